@@ -1,0 +1,32 @@
+# Set-up on a fresh Debian machine: `make run` or `make test`.
+BUILD      ?= build
+BENCHBUILD ?= build-bench
+JOBS       ?= $(shell nproc)
+RUNDIR     ?= $(CURDIR)/run
+
+.PHONY: deps configure build test bench run clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHANAREI_SANITIZE=ON -DHANAREI_TESTS=ON >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHANAREI_TESTS=OFF -DHANAREI_BENCH=ON >/dev/null
+	@cmake --build $(BENCHBUILD) -j $(JOBS)
+	@for b in $(BENCHBUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+run: deps
+	@cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHANAREI_TESTS=OFF >/dev/null
+	@cmake --build $(BENCHBUILD) -j $(JOBS)
+	@bash scripts/run.sh $(BENCHBUILD) $(RUNDIR)
+
+clean:
+	rm -rf $(BUILD) $(BENCHBUILD)

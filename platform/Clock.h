@@ -1,0 +1,14 @@
+#pragma once
+// The program's one clock. No other code reads the system time: tests set it, and
+// $HANAREI_NOW ("yyyy-MM-dd HH:mm:ss") fixes it for a whole run.
+#include <QDateTime>
+
+namespace Clock {
+
+QDateTime Now();
+QDate Today();
+
+// Tests: fix the time (an invalid value returns to the real clock).
+void SetNow(const QDateTime &now);
+
+} // namespace Clock

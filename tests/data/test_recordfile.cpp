@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "data/ClassRecordBuilder.h"
+#include "data/ClassRecordFile.h"
+#include "data/UnitRecord.h"
+
+namespace {
+
+QByteArray Runner(int course, int race, int horse, const QByteArray &created = "20240601") {
+    return TRecordBuilder("SE").Head('7', created).Race("20240602", course, race).SetNumber(29, 2, horse).Build();
+}
+
+TEST(RecordFile, EmptyOrMissingFileHasNoRecords) {
+    QTemporaryDir dir;
+    TRecordFile file("SE", dir.filePath("SE.DAT"));
+    EXPECT_EQ(file.Count(), 0);
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(file.Count(), 0);
+    EXPECT_EQ(file.Find("20240602050101"), -1);
+}
+
+TEST(RecordFile, CommitMergesInKeyOrderAndReplacesEqualKeys) {
+    QTemporaryDir dir;
+    TRecordFile file("SE", dir.filePath("SE.DAT"));
+    ASSERT_TRUE(file.Open());
+    file.Put(Runner(5, 1, 10));
+    file.Put(Runner(5, 1, 1));
+    ASSERT_TRUE(file.Commit());
+    file.Put(Runner(5, 1, 2));
+    file.Put(Runner(5, 1, 10, "20240602"));
+    ASSERT_TRUE(file.Commit());
+    ASSERT_EQ(file.Count(), 3);
+    EXPECT_EQ(JVRecord::Field(file.At(0), 29, 2), "01"); // "01" before "10"
+    EXPECT_EQ(JVRecord::Field(file.At(1), 29, 2), "02");
+    EXPECT_EQ(JVRecord::CreateDate(file.Get("20240602050110")), "20240602");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(file.Find(JVRecord::KeyOf("SE", file.At(i))), i);
+}
+
+TEST(RecordFile, TrailingPartialRecordIsNotCounted) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("SE.DAT");
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write(Runner(5, 1, 1));
+    raw.write("SE7partial");
+    raw.close();
+    TRecordFile file("SE", path);
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(file.Count(), 1);
+    EXPECT_EQ(file.Find("20240602050101"), 0);
+    EXPECT_TRUE(file.At(1).isEmpty());
+}
+
+TEST(RecordFile, RecordOfAnotherLengthIsRefused) {
+    QTemporaryDir dir;
+    TRecordFile file("SE", dir.filePath("SE.DAT"));
+    EXPECT_THROW(file.Put(QByteArray("SE7short\r\n")), std::invalid_argument);
+}
+
+} // namespace

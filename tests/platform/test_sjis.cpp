@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "platform/Sjis.h"
+
+TEST(Sjis, EncodesAndDecodesCp932) {
+    bool ok = false;
+    const QByteArray bytes = Sjis::Encode(QString::fromUtf8("山田ｾﾝ①"), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(bytes, QByteArray("\x8E\x52\x93\x63\xBE\xDD\x87\x40"));
+    EXPECT_EQ(Sjis::Decode(bytes, &ok), QString::fromUtf8("山田ｾﾝ①"));
+    EXPECT_TRUE(ok);
+}
+
+TEST(Sjis, LookAlikesMapToTheirCp932Forms) {
+    bool ok = false;
+    EXPECT_EQ(Sjis::Encode(QString(QChar(0x301C)), &ok), QByteArray("\x81\x60"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Sjis::Encode(QString(QChar(0x2212)), &ok), QByteArray("\x81\x7C"));
+    EXPECT_TRUE(ok);
+}
+
+TEST(Sjis, StrictFailsAndLossyReplaces) {
+    bool ok = true;
+    EXPECT_TRUE(Sjis::Encode(QString::fromUtf8("a😀b"), &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Sjis::EncodeLossy(QString::fromUtf8("a😀b")), QByteArray("a\x81\x48" "b"));
+    ok = true;
+    EXPECT_TRUE(Sjis::Decode(QByteArray("a\x81"), &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Sjis::DecodeLossy(QByteArray("a\xA0" "b")), QString::fromUtf8("a？b"));
+}
