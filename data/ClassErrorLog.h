@@ -1,0 +1,53 @@
+#pragma once
+// The day's operation and error log: entries kept in memory for the whole run and
+// written as a whole to Log/Log<yyyyMMdd>.txt beside the program (CP932, CR LF). The
+// file name is fixed at creation, so a run past midnight keeps the day it started on.
+#include <QString>
+#include <QStringList>
+
+class TErrorLog {
+public:
+    // Reads the folder and LogOutput from Config (the application folder and true when
+    // there is no Config). With LogOutput set the day's earlier entries are loaded
+    // first; an existing day's file that cannot be read throws std::runtime_error.
+    // Takes the complaints that the settings load kept for it.
+    TErrorLog();
+    // Writes the list when SaveOnFree is set; a failure is reported, never thrown.
+    ~TErrorLog();
+    TErrorLog(const TErrorLog &) = delete;
+    TErrorLog &operator=(const TErrorLog &) = delete;
+
+    QStringList Lines;
+    QString LogFileName;
+    bool SaveOnFree = false;
+    bool ShowErrorDialog = true;
+
+    // "yyyy/MM/dd HH:mm:ss zzz text"
+    void AddLine(const QString &text);
+    // "yyyy/MM/dd HH:mm:ss zzz [routine] message"
+    void Trace(const QString &routine, const QString &message);
+    // An error entry of four lines ("エラー : ", "処理 : ", "内容 : ", "詳細 : "); shows
+    // them in an error box while ShowErrorDialog is set; sets SaveOnFree.
+    void WriteError(int code, const QString &routine, const QString &message, const QString &detail);
+    void WriteErrorNoDialog(int code, const QString &routine, const QString &message, const QString &detail);
+    // Holds error dialogs back (false) or lets them show again (true).
+    void SetShowDialog(bool show);
+
+    // The file for today: AppDir + "/Log/Log" + yyyyMMdd + ".txt".
+    QString GetLogFileName() const;
+
+    // Writes the whole list to LogFileName now, replacing the file atomically (the Log
+    // folder is created when missing). False on failure, which is shown in an error box
+    // unless dialogs are held back; never throws.
+    bool Save();
+    QString LastSaveError() const { return lastSaveError_; }
+
+private:
+    void AddError(int code, const QString &routine, const QString &message, const QString &detail, bool dialog);
+    static QString Stamp();
+
+    QString appDir_;
+    QString lastSaveError_;
+};
+
+extern TErrorLog *ErrorLog;

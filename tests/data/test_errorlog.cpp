@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "data/ClassConfig.h"
+#include "data/ClassErrorLog.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Sjis.h"
+#include "tests/support/DialogRecorder.h"
+
+namespace {
+
+QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+class ErrorLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        AppPaths::SetAppDir(dir_.path());
+        Clock::SetNow(QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15, 123)));
+        TestSupport::ResetDialogs();
+        Config = new TConfig;
+    }
+    void TearDown() override {
+        delete ErrorLog;
+        ErrorLog = nullptr;
+        delete Config;
+        Config = nullptr;
+        Clock::SetNow(QDateTime());
+        AppPaths::SetAppDir(QString());
+    }
+    QString LogPath() const { return dir_.path() + "/Log/Log20240501.txt"; }
+    QString ReadLog() const {
+        QFile f(LogPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("<missing>");
+        return Sjis::Decode(f.readAll());
+    }
+    void Run(bool logOutput, const std::function<void(TErrorLog &)> &body) {
+        Config->LogOutput = logOutput;
+        ErrorLog = new TErrorLog;
+        body(*ErrorLog);
+        delete ErrorLog;
+        ErrorLog = nullptr;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(ErrorLogTest, EntryForms) {
+    TErrorLog log;
+    EXPECT_EQ(log.LogFileName, LogPath());
+    log.AddLine(U("アプリケーション起動"));
+    log.Trace("LoadRaceInfoFromText", U("レース詳細　該当レコード無し:2024050105010101"));
+    log.SetShowDialog(false);
+    log.WriteError(-502, U("JV-Link JVClose()"), U("クローズ失敗"), "");
+    ASSERT_EQ(log.Lines.size(), 3);
+    EXPECT_EQ(log.Lines[0], U("2024/05/01 09:30:15 123 アプリケーション起動"));
+    EXPECT_EQ(log.Lines[1], U("2024/05/01 09:30:15 123 [LoadRaceInfoFromText] レース詳細　該当レコード無し:2024050105010101"));
+    EXPECT_EQ(log.Lines[2], U("2024/05/01 09:30:15 123 エラー : -502\r\n処理 : JV-Link JVClose()\r\n内容 : クローズ失敗\r\n詳細 : "));
+}
+
+TEST_F(ErrorLogTest, ErrorDialogFollowsTheSwitch) {
+    Config->LogOutput = false;
+    TErrorLog log;
+    EXPECT_FALSE(log.SaveOnFree);
+
+    log.WriteError(-999, "r1", "m1", "d1");
+    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    const auto &box = TestSupport::Dialogs().messages[0];
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    EXPECT_EQ(box.text, U("エラー : -999\r\n処理 : r1\r\n内容 : m1\r\n詳細 : d1"));
+    EXPECT_TRUE(log.SaveOnFree);
+
+    log.SetShowDialog(false);
+    log.WriteError(-1, "r2", "m2", "d2");
+    log.SetShowDialog(true);
+    log.WriteErrorNoDialog(-2, "r3", "m3", "d3");
+    EXPECT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    EXPECT_EQ(log.Lines.size(), 3);
+}
+
+TEST_F(ErrorLogTest, TwoRunsOfADayWithLogOutput) {
+    EXPECT_FALSE(QDir(dir_.path() + "/Log").exists());
+    Run(true, [](TErrorLog &log) { log.AddLine("first"); });
+    Clock::SetNow(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 5)));
+    Run(true, [](TErrorLog &log) {
+        EXPECT_EQ(log.Lines.size(), 1);
+        log.AddLine("second");
+    });
+    EXPECT_EQ(ReadLog(), "2024/05/01 09:30:15 123 first\r\n2024/05/01 12:00:00 005 second\r\n");
+}
+
+TEST_F(ErrorLogTest, WithoutLogOutputEachSaveHoldsThisRunOnly) {
+    Run(true, [](TErrorLog &log) { log.AddLine("earlier"); });
+    Run(false, [this](TErrorLog &log) {
+        EXPECT_TRUE(log.Lines.isEmpty());
+        log.AddLine("this run");
+        ASSERT_TRUE(log.Save());
+        EXPECT_EQ(ReadLog(), "2024/05/01 09:30:15 123 this run\r\n");
+        log.AddLine("not saved: no error and no LogOutput");
+    });
+    EXPECT_EQ(ReadLog(), "2024/05/01 09:30:15 123 this run\r\n");
+
+    // An error entry makes the run save itself at the end.
+    Run(false, [](TErrorLog &log) { log.WriteErrorNoDialog(1, "r", "m", "d"); });
+    EXPECT_TRUE(ReadLog().contains(U("処理 : r")));
+    EXPECT_FALSE(ReadLog().contains("this run"));
+}
+
+TEST_F(ErrorLogTest, ARunPastMidnightKeepsItsDay) {
+    Clock::SetNow(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 0)));
+    Run(true, [](TErrorLog &log) {
+        Clock::SetNow(QDateTime(QDate(2024, 5, 2), QTime(0, 1, 0)));
+        log.AddLine("after midnight");
+        EXPECT_TRUE(log.LogFileName.endsWith("Log20240501.txt"));
+    });
+    EXPECT_EQ(ReadLog(), "2024/05/02 00:01:00 000 after midnight\r\n");
+    EXPECT_FALSE(QFile::exists(dir_.path() + "/Log/Log20240502.txt"));
+}
+
+TEST_F(ErrorLogTest, ShiftJisFileAndReload) {
+    Run(true, [](TErrorLog &log) { log.WriteErrorNoDialog(-900, U("投票履歴 - 的中判定"), U("①"), ""); });
+    QFile f(LogPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains(Sjis::Encode(U("投票履歴 - 的中判定"))));
+    // The error entry comes back as its four lines, and is written again unchanged.
+    Run(true, [](TErrorLog &log) { EXPECT_EQ(log.Lines.size(), 4); });
+    f.seek(0);
+    QFile again(LogPath());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), bytes);
+}
+
+TEST_F(ErrorLogTest, AFailedSaveIsReportedNotThrown) {
+    // A plain file where the Log folder should be.
+    QFile blocker(dir_.path() + "/Log");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Config->LogOutput = true;
+    auto *log = new TErrorLog;
+    log->AddLine("x");
+    EXPECT_FALSE(log->Save());
+    EXPECT_FALSE(log->LastSaveError().isEmpty());
+    EXPECT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    EXPECT_NO_THROW(delete log);
+}
+
+} // namespace
