@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMdiArea>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -389,6 +390,12 @@ TEST(GeneralWindows, FormExistsFindsWindowsByName) {
         EXPECT_FALSE(FormExists(QStringLiteral("frmBakenNavi")));
     }
     EXPECT_FALSE(FormExists(QStringLiteral("frmProgress")));
+    // A form shown as an MDI child counts too.
+    QMdiArea area;
+    auto *navi = new QWidget;
+    navi->setObjectName(QStringLiteral("frmBakenNavi"));
+    area.addSubWindow(navi);
+    EXPECT_TRUE(FormExists(QStringLiteral("frmBakenNavi")));
 }
 
 TEST(GeneralWindows, WaitMSecKeepsEventsFlowing) {
