@@ -278,10 +278,10 @@ TEST_F(CongratulationsTest, FirstRunnerOfTheDayDecidesTheSideOfTheSlots) {
         .Add(Runner(kToday, 30, 2, 1, "01002", "T0001", 0))  // JRA jockey riding locally only
         .Add(Runner(kToday, 83, 1, 1, "05003", "T0002", 0)); // ban'ei
     TCongratulations &c = day.Refresh();
-    QList<QByteArray> slots;
+    QList<QByteArray> slotKinds;
     for (int i = 0; i < c.SlotCount(); ++i)
-        slots << c.Slots()[static_cast<size_t>(i)].PersonKind + c.Slots()[static_cast<size_t>(i)].PersonCode;
-    EXPECT_EQ(slots, (QList<QByteArray>{"KS01001", "KS01001", "NK05003", "NK05003"}));
+        slotKinds << c.Slots()[static_cast<size_t>(i)].PersonKind + c.Slots()[static_cast<size_t>(i)].PersonCode;
+    EXPECT_EQ(slotKinds, (QList<QByteArray>{"KS01001", "KS01001", "NK05003", "NK05003"}));
     EXPECT_TRUE(c.Slots()[2].BaneiToday);
     EXPECT_FALSE(c.Slots()[0].BaneiToday);
 }
@@ -330,8 +330,8 @@ TEST_F(CongratulationsTest, BirthdaysOfAllMastersAndRunsToday) {
 }
 
 TEST_F(CongratulationsTest, DeletedPersonGetsNeitherBirthdayNorSlots) {
-    for (const QByteArray flag : {QByteArray("1"), QByteArray(" "), QByteArray("X")}) {
-        SCOPED_TRACE(flag.constData());
+    for (const char *flag : {"1", " ", "X"}) {
+        SCOPED_TRACE(flag);
         TDay day;
         day.Add(Master("KS", "01001", 0, 399, "19900602").Set(17, flag))
             .Add(Runner(kToday, 5, 1, 1, "01001", "T0001", 1));
