@@ -69,6 +69,21 @@ TCounts ReadCounts(const QByteArray &rec, int pos, bool withJump) {
 
 } // namespace
 
+void TDayResults::AddFinish(bool earlier, int finish) {
+    int &first = earlier ? EarlierFirst : TodayFirst;
+    int &second = earlier ? EarlierSecond : TodaySecond;
+    int &third = earlier ? EarlierThird : TodayThird;
+    int &other = earlier ? EarlierOther : TodayOther;
+    if (finish == 1)
+        ++first;
+    else if (finish == 2)
+        ++second;
+    else if (finish == 3)
+        ++third;
+    else
+        ++other;
+}
+
 TCongratulations::TCongratulations(TRecordStore *store) : FStore(store) {}
 
 TCongratulations::~TCongratulations() = default;
@@ -130,20 +145,6 @@ void TCongratulations::CountTodayResults(const QByteArray &today) {
     const TRecordFile *se = File("SE");
     if (!se || se->Count() == 0)
         return;
-    auto count = [&](_TodayEntryRec &e, bool earlier, int finish) {
-        int &first = earlier ? e.EarlierFirst : e.TodayFirst;
-        int &second = earlier ? e.EarlierSecond : e.TodaySecond;
-        int &third = earlier ? e.EarlierThird : e.TodayThird;
-        int &other = earlier ? e.EarlierOther : e.TodayOther;
-        if (finish == 1)
-            ++first;
-        else if (finish == 2)
-            ++second;
-        else if (finish == 3)
-            ++third;
-        else
-            ++other;
-    };
     se->ForEach([&](const QByteArray &rec) {
         const QByteArray date = JVRecord::RaceDate(rec);
         // Local racing counts only today's races; JRA records of any date go on.
@@ -158,10 +159,10 @@ void TCongratulations::CountTodayResults(const QByteArray &today) {
         const bool earlier = today > date;
         const int j = IndexOfJockeyToday(Field(rec, kSEJockeyCode, 5));
         if (j >= 0)
-            count(FTodayJockeys[static_cast<size_t>(j)], earlier, finish);
+            FTodayJockeys[static_cast<size_t>(j)].AddFinish(earlier, finish);
         const int t = IndexOfTrainerToday(Field(rec, kSETrainerCode, 5));
         if (t >= 0)
-            count(FTodayTrainers[static_cast<size_t>(t)], earlier, finish);
+            FTodayTrainers[static_cast<size_t>(t)].AddFinish(earlier, finish);
         return true;
     });
 }
@@ -203,20 +204,19 @@ void TCongratulations::ScanMaster(const TMasterScan &scan, const QByteArray &tod
         const bool current = JVRecord::ToInt(deleteFlag, 1) == 0;
         if (!current)
             return true;
-        QByteArray fullName;
-        const QByteArray shortName = Field(rec, scan.ShortNamePos, 8);
+        TPersonHead person;
+        person.PersonKind = kind;
+        person.PersonCode = code;
+        person.DeleteFlag = deleteFlag;
+        person.FullName = JTrim(Field(rec, 42, 34));
+        person.ShortName = Field(rec, scan.ShortNamePos, 8);
 
         const QByteArray birthMMDD = Field(rec, 38, 4);
         if (birthMMDD == todayMMDD) {
             const QByteArray birthText = Field(rec, 34, 4) + birthMMDD;
             if (!HasBirthdayEntry(code, birthText)) {
-                fullName = JTrim(Field(rec, 42, 34));
                 _BirthDayRec b;
-                b.PersonKind = kind;
-                b.PersonCode = code;
-                b.DeleteFlag = deleteFlag;
-                b.FullName = fullName;
-                b.ShortName = shortName;
+                static_cast<TPersonHead &>(b) = person;
                 YMDToDate(birthText, b.BirthDate);
                 b.RunsToday = index >= 0;
                 FBirthdayIndex.insert(code + QLocale::c().toString(b.BirthDate, QStringLiteral("yyyyMMdd")).toLatin1(),
@@ -235,14 +235,9 @@ void TCongratulations::ScanMaster(const TMasterScan &scan, const QByteArray &tod
             (scan.Jockeys ? FTodayJockeys : FTodayTrainers)[static_cast<size_t>(index)];
         const TCounts hon = ReadCounts(rec, scan.ThisYearPos, scan.IsJRA);
         const TCounts rui = ReadCounts(rec, scan.CareerPos, scan.IsJRA);
-        if (fullName.isNull())
-            fullName = JTrim(Field(rec, 42, 34));
         _ReachWinRec slot;
-        slot.PersonKind = kind;
-        slot.PersonCode = code;
-        slot.DeleteFlag = deleteFlag;
-        slot.FullName = fullName;
-        slot.ShortName = shortName;
+        static_cast<TPersonHead &>(slot) = person;
+        static_cast<TDayResults &>(slot) = today;
         slot.HonFirst = hon.First;
         slot.HonSecond = hon.Second;
         slot.HonThird = hon.Third;
@@ -251,14 +246,6 @@ void TCongratulations::ScanMaster(const TMasterScan &scan, const QByteArray &tod
         slot.RuiSecond = rui.Second;
         slot.RuiThird = rui.Third;
         slot.RuiOther = rui.Other;
-        slot.TodayFirst = today.TodayFirst;
-        slot.TodaySecond = today.TodaySecond;
-        slot.TodayThird = today.TodayThird;
-        slot.TodayOther = today.TodayOther;
-        slot.EarlierFirst = today.EarlierFirst;
-        slot.EarlierSecond = today.EarlierSecond;
-        slot.EarlierThird = today.EarlierThird;
-        slot.EarlierOther = today.EarlierOther;
         slot.BaneiToday = today.BaneiToday;
         slot.Period = "H";
         FSlots.push_back(slot);

@@ -17,10 +17,8 @@
 class TRecordFile;
 class TRecordStore;
 
-// One person with a runner today.
-struct _TodayEntryRec {
-    QByteArray PersonCode; // 5 characters, as in the runner record
-    QByteArray ShortName;  // 8 bytes as stored
+// Finishes 1st, 2nd, 3rd and lower in runner records of today (or later) and of earlier days.
+struct TDayResults {
     int TodayFirst = 0;
     int TodaySecond = 0;
     int TodayThird = 0;
@@ -29,29 +27,37 @@ struct _TodayEntryRec {
     int EarlierSecond = 0;
     int EarlierThird = 0;
     int EarlierOther = 0;
+
+    // Counts one confirmed finish (1 or more).
+    void AddFinish(bool earlier, int finish);
+};
+
+// The person as a master record gives it.
+struct TPersonHead {
+    QByteArray PersonKind; // "KS", "CH", "NK" or "NC"
+    QByteArray PersonCode;
+    QByteArray DeleteFlag; // always "0" in a list
+    QByteArray FullName;   // CP932, trimmed at both ends
+    QByteArray ShortName;  // 8 bytes as stored
+};
+
+// One person with a runner today.
+struct _TodayEntryRec : TDayResults {
+    QByteArray PersonCode; // 5 characters, as in the runner record
+    QByteArray ShortName;  // 8 bytes as stored
     bool BaneiToday = false; // the first runner of the day is at course "83"
     bool IsJRA = false;      // that course is 10 or less
 };
 
 // One birthday of today.
-struct _BirthDayRec {
-    QByteArray PersonKind; // "KS", "CH", "NK" or "NC"
-    QByteArray PersonCode;
-    QByteArray DeleteFlag; // always "0" here
-    QByteArray FullName;   // CP932, trimmed at both ends
-    QByteArray ShortName;  // 8 bytes as stored
+struct _BirthDayRec : TPersonHead {
     QDate BirthDate;
     bool RunsToday = false;
 };
 
 // One milestone slot (two per person running today, "H" then "R"), and an entry of the
 // selected milestones.
-struct _ReachWinRec {
-    QByteArray PersonKind;
-    QByteArray PersonCode;
-    QByteArray DeleteFlag;
-    QByteArray FullName;
-    QByteArray ShortName;
+struct _ReachWinRec : TPersonHead, TDayResults {
     QByteArray Period; // "H" this year's wins, "R" career wins
     int HonFirst = 0;
     int HonSecond = 0;
@@ -61,14 +67,6 @@ struct _ReachWinRec {
     int RuiSecond = 0;
     int RuiThird = 0;
     int RuiOther = 0;
-    int TodayFirst = 0;
-    int TodaySecond = 0;
-    int TodayThird = 0;
-    int TodayOther = 0;
-    int EarlierFirst = 0;
-    int EarlierSecond = 0;
-    int EarlierThird = 0;
-    int EarlierOther = 0;
     bool IsReach = false;
     bool IsAchieved = false;
     bool BaneiToday = false;
