@@ -174,6 +174,7 @@ void TCongratulations::RefreshMilestones() {
     FLateNight = c.toString(now.time(), QStringLiteral("HHmm")).toInt() >= kLateNightHHNN;
     const QByteArray todayMMDD = c.toString(now.date(), QStringLiteral("MMdd")).toLatin1();
 
+    FWinIndexBuilt = false; // the winning races are indexed anew on first use
     FSlots.clear(); // keeps its capacity for the next refresh
     FSlotCount = 0;
     FBirthdays.clear();
