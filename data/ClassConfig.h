@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <stdexcept>
 
 // The four codes of an IPAT account.
@@ -273,7 +274,10 @@ public:
 
 private:
     void Complain(const QString &message, const QString &detail);
-    bool ReadSlotItems(const QString &name, int minItems, QStringList &items);
+    // Reads the five values prefix1..prefix5; apply gets the items of each value with at
+    // least minItems items, or null for one that cannot be decrypted.
+    void LoadSlots(const QString &prefix, int minItems,
+                   const std::function<void(int n, const QStringList *items)> &apply);
 
     QList<TConfigProblem> problems_;
 };

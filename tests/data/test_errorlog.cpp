@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ QString U(const char *utf8) { return QString::fromUtf8(utf8); }
 class ErrorLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        AppPaths::SetAppDir(dir_.path());
+        ASSERT_TRUE(home_.IsValid());
         Clock::SetNow(QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15, 123)));
         TestSupport::ResetDialogs();
         Config = new TConfig;
@@ -31,9 +31,8 @@ protected:
         delete Config;
         Config = nullptr;
         Clock::SetNow(QDateTime());
-        AppPaths::SetAppDir(QString());
     }
-    QString LogPath() const { return dir_.path() + "/Log/Log20240501.txt"; }
+    QString LogPath() const { return home_.AppDir() + "/Log/Log20240501.txt"; }
     QString ReadLog() const {
         QFile f(LogPath());
         if (!f.open(QIODevice::ReadOnly))
@@ -48,7 +47,7 @@ protected:
         ErrorLog = nullptr;
     }
 
-    QTemporaryDir dir_;
+    TestSupport::TTempHome home_;
 };
 
 TEST_F(ErrorLogTest, EntryForms) {
@@ -86,7 +85,7 @@ TEST_F(ErrorLogTest, ErrorDialogFollowsTheSwitch) {
 }
 
 TEST_F(ErrorLogTest, TwoRunsOfADayWithLogOutput) {
-    EXPECT_FALSE(QDir(dir_.path() + "/Log").exists());
+    EXPECT_FALSE(QDir(home_.AppDir() + "/Log").exists());
     Run(true, [](TErrorLog &log) { log.AddLine("first"); });
     Clock::SetNow(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 5)));
     Run(true, [](TErrorLog &log) {
@@ -121,7 +120,7 @@ TEST_F(ErrorLogTest, ARunPastMidnightKeepsItsDay) {
         EXPECT_TRUE(log.LogFileName.endsWith("Log20240501.txt"));
     });
     EXPECT_EQ(ReadLog(), "2024/05/02 00:01:00 000 after midnight\r\n");
-    EXPECT_FALSE(QFile::exists(dir_.path() + "/Log/Log20240502.txt"));
+    EXPECT_FALSE(QFile::exists(home_.AppDir() + "/Log/Log20240502.txt"));
 }
 
 TEST_F(ErrorLogTest, ShiftJisFileAndReload) {
@@ -140,7 +139,7 @@ TEST_F(ErrorLogTest, ShiftJisFileAndReload) {
 
 TEST_F(ErrorLogTest, AFailedSaveIsReportedNotThrown) {
     // A plain file where the Log folder should be.
-    QFile blocker(dir_.path() + "/Log");
+    QFile blocker(home_.AppDir() + "/Log");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     Config->LogOutput = true;
@@ -150,6 +149,22 @@ TEST_F(ErrorLogTest, AFailedSaveIsReportedNotThrown) {
     EXPECT_FALSE(log->LastSaveError().isEmpty());
     EXPECT_EQ(TestSupport::Dialogs().messages.size(), 1);
     EXPECT_NO_THROW(delete log);
+}
+
+TEST_F(ErrorLogTest, TakesTheComplaintsOfTheSettingsLoad) {
+    // A bad value in the settings file, before the log exists.
+    QFile ini(Config->IniFileName());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[CustomSetting]\r\nDenmaTimerAutoHun=300\r\n");
+    ini.close();
+    Config->Load();
+    Config->LogOutput = false;
+    TErrorLog log;
+    ASSERT_EQ(log.Lines.size(), 1);
+    EXPECT_TRUE(log.Lines[0].contains("DenmaTimerAutoHun"));
+    EXPECT_TRUE(log.SaveOnFree);
+    EXPECT_TRUE(Config->TakeProblems().isEmpty());
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// An ini file with the platform's ini semantics: "[Section]" lines and "Key=Value"
+// lines; sections and keys compared without regard to case; values trimmed; the order
+// of sections and keys, unknown keys and other lines kept as they were. The file is
+// Shift-JIS (CP932) with CR LF and is written as a whole, atomically. A missing file
+// reads as empty.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TIniFile {
+public:
+    explicit TIniFile(const QString &fileName);
+
+    const QString &FileName() const { return fileName_; }
+
+    // Reads the file; a missing file gives an empty one. False with *error when the file
+    // exists but cannot be read (the contents are then empty).
+    bool Load(QString *error = nullptr);
+    // Writes every section and line; false with *error on failure (the old file stays).
+    bool Save(QString *error = nullptr) const;
+
+    bool SectionExists(const QString &section) const;
+    bool ValueExists(const QString &section, const QString &key) const;
+    // The trimmed value, or def when the key is absent.
+    QString ReadString(const QString &section, const QString &key, const QString &def = QString()) const;
+    // Sets a key: in place when present, else at the end of its section (a new section
+    // goes at the end of the file).
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void DeleteKey(const QString &section, const QString &key);
+    void EraseSection(const QString &section);
+
+    QStringList Sections() const;
+    QStringList Keys(const QString &section) const;
+
+    // The whole text as it would be saved (CR LF line ends).
+    QString Text() const;
+    void SetText(const QString &text);
+
+private:
+    struct Line {
+        QString raw;   // the line as read, for lines that are not key lines
+        QString key;   // empty for other lines
+        QString value;
+    };
+    struct Section {
+        QString name;
+        bool header = true; // false for the lines before the first section
+        QList<Line> lines;
+    };
+
+    Section *FindSection(const QString &name);
+    const Section *FindSection(const QString &name) const;
+    static qsizetype FindKey(const Section &section, const QString &key);
+    static void AppendKey(Section &section, const QString &key, const QString &value);
+
+    QString fileName_;
+    QList<Section> sections_;
+};

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/IniFile.h"
+#include "platform/Sjis.h"
+
+namespace {
+
+QByteArray ReadAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(IniFile, MissingFileReadsEmptyAndFirstSaveCreatesIt) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/sub/new.ini";
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.Load());
+    EXPECT_TRUE(ini.Sections().isEmpty());
+    EXPECT_EQ(ini.ReadString("A", "k", "def"), "def");
+    ini.WriteString("System", "LogOutput", "1");
+    ini.WriteString("Second", "X", "y");
+    ini.WriteString("System", "AutoDelete", "0");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadAll(path), "[System]\r\nLogOutput=1\r\nAutoDelete=0\r\n[Second]\r\nX=y\r\n");
+}
+
+TEST(IniFile, WindowsSemanticsAndEverythingElseKept) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/a.ini";
+    WriteAll(path, "; written by hand\n[system]\n  LogOutput =  1  \nUnknown=keep me\n\n[Other]\nK=1\nK=2\njunk line\n"
+                   "[SYSTEM]\nLate=3\n");
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadString("System", "logoutput"), "1");
+    EXPECT_TRUE(ini.ValueExists("SYSTEM", "UNKNOWN"));
+    EXPECT_EQ(ini.ReadString("other", "k"), "1"); // the first of a repeated key
+    EXPECT_EQ(ini.ReadString("System", "Late"), "3");
+    EXPECT_EQ(ini.Keys("System"), (QStringList{"LogOutput", "Unknown", "Late"}));
+
+    ini.WriteString("SYSTEM", "LOGOUTPUT", "0"); // in place, the stored spelling stays
+    ini.WriteString("System", "AutoDelete", " 1 ");
+    ini.WriteString("New", "Line", "a\r\nb");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(QString::fromLatin1(ReadAll(path)), "; written by hand\r\n[system]\r\nLogOutput=0\r\nUnknown=keep me\r\nLate=3\r\n"
+                             "AutoDelete=1\r\n\r\n[Other]\r\nK=1\r\njunk line\r\n[New]\r\nLine=a  b\r\n");
+}
+
+TEST(IniFile, ShiftJisText) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/j.ini";
+    const QString value = QString::fromUtf8("１０．０～");
+    TIniFile ini(path);
+    ini.WriteString("S", "K", value);
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadAll(path), "[S]\r\nK=" + Sjis::Encode(value) + "\r\n");
+    TIniFile again(path);
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.ReadString("s", "k"), Sjis::MapLookAlikes(value));
+}
+
+TEST(IniFile, FailuresAreReported) {
+    QTemporaryDir dir;
+    // A folder where the file should be: neither readable nor writable as a file.
+    const QString path = dir.path() + "/d.ini";
+    ASSERT_TRUE(QDir().mkpath(path));
+    TIniFile ini(path);
+    QString error;
+    EXPECT_FALSE(ini.Load(&error));
+    EXPECT_TRUE(error.contains("d.ini"));
+    error.clear();
+    ini.WriteString("S", "K", "V");
+    EXPECT_FALSE(ini.Save(&error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(IniFile, DeleteKeyAndEraseSection) {
+    TIniFile ini("unused");
+    ini.SetText("[A]\r\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n");
+    ini.DeleteKey("a", "X");
+    ini.EraseSection("b");
+    EXPECT_EQ(ini.Text(), "[A]\r\ny=2\r\n");
+    EXPECT_FALSE(ini.SectionExists("B"));
+}
+
+} // namespace
