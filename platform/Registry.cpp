@@ -32,7 +32,13 @@ namespace Registry {
 
 bool KeyExists() { return !Store().allKeys().isEmpty(); }
 
-QString ReadString(const QString &name, const QString &def) { return Store().value(name, def).toString(); }
+QString ReadString(const QString &name, const QString &def) {
+    const QVariant value = Store().value(name, def);
+    // The store's text form reads an unquoted "a,b,c" as a list of items.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
 
 bool ValueExists(const QString &name) { return Store().contains(name); }
 

@@ -325,6 +325,22 @@ TEST_F(ConfigTest, AccountSlots) {
     }
 }
 
+TEST_F(ConfigTest, AccountValuesForTheDialogs) {
+    const QStringList items{"1", "label one", "INET0001", "SUBS0001", "1234", "5678"};
+    ASSERT_TRUE(TConfig::WriteAccountValue("IPATCODE1", items));
+    EXPECT_TRUE(UserProtect::IsProtected(Registry::ReadString("IPATCODE1")));
+    EXPECT_FALSE(Registry::ReadString("IPATCODE1").contains("1234"));
+    EXPECT_EQ(TConfig::ReadAccountValue("IPATCODE1"), items);
+    EXPECT_TRUE(TConfig::ReadAccountValue("IPATCODE2").isEmpty());
+
+    // A plain value written by hand into the store's file, unquoted.
+    QFile store(home_.ConfigDir() + "/Hanarei/Hanarei.conf");
+    ASSERT_TRUE(store.open(QIODevice::Append));
+    store.write("IPATCODE3=0,three,INET0003,SUBS0003,3333,3333\n");
+    store.close();
+    EXPECT_EQ(TConfig::ReadAccountValue("IPATCODE3").value(1), "three");
+}
+
 TEST_F(ConfigTest, TheCodesOfTheActiveSlot) {
     SetRegistry("IPATCODE2", Protected({"1", "two", "INET0002", "SUBS0002", "9876", "5432"}));
     SetRegistry("RAKUTENCODE1", Protected({"1", "r", "me@example.jp", "pa ss,word", "1357"}));
