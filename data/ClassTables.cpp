@@ -1,0 +1,460 @@
+#include "data/ClassTables.h"
+
+#include "data/ClassErrorLog.h"
+#include "data/ClassRecordFile.h"
+#include "data/ClassRecordStore.h"
+#include "data/UnitGeneral.h"
+#include "data/UnitRecord.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Sjis.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+std::string_view View(const QByteArray &bytes, int pos, int len) {
+    // 1-based position; the part beyond the end is left out.
+    if (pos < 1 || pos > bytes.size())
+        return {};
+    const qsizetype n = std::min<qsizetype>(len, bytes.size() - (pos - 1));
+    return std::string_view(bytes.constData() + pos - 1, static_cast<size_t>(n));
+}
+
+// Lines of the payout and odds files are ordered by the race key of positions 12-27.
+std::string_view LineRaceKey(const QByteArray &line) { return View(line, 12, 16); }
+
+qint64 DayNumber(const QDate &date) {
+    return date.isValid() ? date.toJulianDay() : std::numeric_limits<qint64>::min();
+}
+
+QDate LineCreateDate(const QByteArray &line) {
+    QDate date;
+    if (!YMDToDate(JVRecord::CreateDate(line), date))
+        return QDate();
+    return date;
+}
+
+QString YMD(const QDate &date) { return QLocale::c().toString(date, QStringLiteral("yyyyMMdd")); }
+
+// Whole lines, ascending, letters compared without regard to case.
+bool LessIgnoringCase(const QByteArray &a, const QByteArray &b) {
+    const auto fold = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+    };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char x = fold(a.at(i));
+        const unsigned char y = fold(b.at(i));
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+bool IsSokuhoFileType(QStringView type) {
+    return type == u"WE" || type == u"AV" || type == u"WH" || type == u"JC";
+}
+
+// The quick-data file of a line: "WE<course>.dat" for weather and going, else
+// "<type><course><race>.dat"; empty when the racecourse or race is not two digits, so a
+// line can never name a file outside the day's folder.
+QString SokuhoFileName(const QByteArray &line) {
+    const QByteArray type = JVRecord::RecordType(line);
+    const QByteArray course = JVRecord::Course(line);
+    if (!JVRecord::IsTwoDigits(course))
+        return QString();
+    if (type == "WE")
+        return QString::fromLatin1(type + course) + QStringLiteral(".dat");
+    const QByteArray race = JVRecord::RaceNumber(line);
+    if (!JVRecord::IsTwoDigits(race))
+        return QString();
+    return QString::fromLatin1(type + course + race) + QStringLiteral(".dat");
+}
+
+// The racecourse of a quick-data file name written by SokuhoFileName, or -1.
+int SokuhoFileCourse(const QString &name) {
+    if (!name.endsWith(QStringLiteral(".dat")))
+        return -1;
+    const QStringView stem = QStringView(name).chopped(4);
+    const QStringView type = stem.left(2);
+    if (!IsSokuhoFileType(type) || stem.size() != (type == u"WE" ? 4 : 6))
+        return -1;
+    for (qsizetype i = 2; i < stem.size(); ++i) {
+        if (stem.at(i) < u'0' || stem.at(i) > u'9')
+            return -1;
+    }
+    return stem.mid(2, 2).toInt();
+}
+
+} // namespace
+
+TTables::TTables(TRecordStore &store, TTablesRules rules) : FStore(store), rules_(std::move(rules)) {}
+
+TTables::~TTables() {
+    try {
+        CommitAll(QString(), false);
+    } catch (...) {
+        // Freed at shut-down, possibly after the error log: nothing to report to.
+    }
+}
+
+// ---- Dispatch ------------------------------------------------------------------------------
+
+int TTables::ReflectRecord(const QByteArray &record) { return Reflect(record, false); }
+
+int TTables::ReflectSokuhoRecord(const QByteArray &record) { return Reflect(record, true); }
+
+int TTables::Reflect(const QByteArray &record, bool quick) {
+    FRecord = record;
+    try {
+        FRecordType = JVRecord::RecordType(record);
+        // Stored data without a valid creation date counts as made on 1 January 1980;
+        // quick data keeps a null date, older than any other.
+        if (!YMDToDate(JVRecord::CreateDate(record), FCreateDate))
+            FCreateDate = quick ? QDate() : QDate(1980, 1, 1);
+        if (quick)
+            quickFetch_ = true;
+        return Dispatch(quick);
+    } catch (const std::exception &e) {
+        return Failed(rules_.UnitLabel + (quick ? QStringLiteral(" - ReflectSokuhoRecord")
+                                                : QStringLiteral(" - ReflectRecord")),
+                      e.what(), 19);
+    }
+}
+
+bool TTables::IsDatType(const QByteArray &type) {
+    return type == "HR" || (type.size() == 2 && type.at(0) == 'O' && type.at(1) >= '1' && type.at(1) <= '6');
+}
+
+bool TTables::IsSokuhoType(const QByteArray &type) {
+    return type == "WE" || type == "AV" || type == "WH" || type == "JC";
+}
+
+// ---- Record shape ----------------------------------------------------------------------------
+
+void TTables::RequireShape() const {
+    const int fixed = JVRecord::RecordLength(FRecordType);
+    if (fixed > 0 && FRecord.size() != fixed) {
+        throw std::invalid_argument(QStringLiteral("レコード長が不正です（%1バイト、%2レコードは%3バイト）")
+                                        .arg(FRecord.size())
+                                        .arg(QString::fromLatin1(FRecordType))
+                                        .arg(fixed)
+                                        .toStdString());
+    }
+    if (!FRecord.endsWith("\r\n"))
+        throw std::invalid_argument(QStringLiteral("レコードが改行（CR LF）で終わっていません").toStdString());
+    const QByteArrayView body = QByteArrayView(FRecord).chopped(2);
+    if (body.contains('\r') || body.contains('\n'))
+        throw std::invalid_argument(QStringLiteral("レコードの途中に改行があります").toStdString());
+}
+
+// ---- Record files --------------------------------------------------------------------------
+
+bool TTables::RaceDateKept(const QString &label) const {
+    const QByteArray raceDate = JVRecord::RaceDate(FRecord);
+    if (rules_.RacesOfTodayOnly)
+        return raceDate == YMD(Clock::Today()).toLatin1();
+    QDate date;
+    if (!YMDToDate(raceDate, date)) {
+        if (ErrorLog) {
+            ErrorLog->Trace(label, QStringLiteral("レース日付が不正なため保存しません：") +
+                                       Sjis::DecodeLossy(FRecord.left(27)));
+        }
+        return false;
+    }
+    // Races of the last four days and later.
+    return date >= Clock::Today().addDays(-4);
+}
+
+int TTables::MergeRecord(TRecordFile &file, bool kind9OnlyReplaces) {
+    if (!file.IsOpen())
+        throw std::runtime_error(("record file not open: " + file.Path()).toStdString());
+    const QByteArray stored = file.Lookup(JVRecord::KeyOf(file.Type(), FRecord));
+    if (!stored.isEmpty()) {
+        // Same creation date or newer replaces; older leaves the stored record.
+        if (JVRecord::CreateDate(FRecord) < JVRecord::CreateDate(stored))
+            return 0;
+    } else if (kind9OnlyReplaces && JVRecord::DataKind(FRecord) == '9') {
+        return 0; // a kind-9 record only ever replaces a stored one
+    }
+    file.Put(FRecord);
+    return 0;
+}
+
+int TTables::ReflectRaceText(TRecordFile &file) {
+    const QString label = Label(true, FRecordType);
+    try {
+        RequireShape();
+        if (rules_.LeftOutRaceKinds.contains(JVRecord::DataKind(FRecord)))
+            return 0;
+        if (!RaceDateKept(label))
+            return 0;
+        return MergeRecord(file, true);
+    } catch (const std::exception &e) {
+        return Failed(label, e.what(), 27);
+    }
+}
+
+int TTables::ReflectMasterText(TRecordFile &file) {
+    const QString label = Label(true, FRecordType);
+    try {
+        RequireShape();
+        const int kind = JVRecord::FieldInt(FRecord, 3, 1, 10);
+        if (kind == 0 || kind == 9)
+            return 0;
+        if (!rules_.DeletedMastersStored && JVRecord::FieldInt(FRecord, 17, 1, 0) == 1)
+            return 0;
+        return MergeRecord(file, false);
+    } catch (const std::exception &e) {
+        return Failed(label, e.what(), 27);
+    }
+}
+
+// ---- Payout and odds files -----------------------------------------------------------------
+
+QString TTables::DatPath(const QByteArray &type) const {
+    return QDir::cleanPath(FStore.DbDir() + QLatin1Char('/') + QString::fromLatin1(rules_.Service) +
+                           QLatin1Char('/') + QString::fromLatin1(type) + QStringLiteral(".DAT"));
+}
+
+bool TTables::NewerThanLine(const QByteArray &line, bool byAnnouncementTime, bool *same) const {
+    const qint64 mine = DayNumber(FCreateDate);
+    const qint64 theirs = DayNumber(LineCreateDate(line));
+    if (same)
+        *same = mine == theirs;
+    if (mine != theirs)
+        return mine > theirs;
+    if (!byAnnouncementTime)
+        return true;
+    // Same creation date: a later announcement time (month, day, hour, minute) wins.
+    return View(FRecord, 28, 8) > View(line, 28, 8);
+}
+
+void TTables::PlaceByRaceKey(const QByteArray &line, bool byAnnouncementTime) {
+    QList<QByteArray> &lines = FDatLines.Lines();
+    const std::string_view key = LineRaceKey(line);
+    const auto it = std::lower_bound(lines.begin(), lines.end(), key,
+                                     [](const QByteArray &l, std::string_view k) { return LineRaceKey(l) < k; });
+    if (it == lines.end()) {
+        lines.append(line);
+    } else if (LineRaceKey(*it) != key) {
+        lines.insert(it, line);
+    } else if (NewerThanLine(*it, byAnnouncementTime)) {
+        *it = line;
+    } else {
+        return;
+    }
+    FDatLines.MarkChanged();
+}
+
+void TTables::PlaceInArrivalOrder(const QByteArray &line) {
+    // The race is its racecourse and race number; the date is not part of it.
+    const std::string_view course = View(line, 20, 2);
+    const std::string_view race = View(line, 26, 2);
+    bool replaced = false;
+    for (QByteArray &stored : FDatLines.Lines()) {
+        if (View(stored, 20, 2) != course || View(stored, 26, 2) != race)
+            continue;
+        if (!NewerThanLine(stored, true)) {
+            if (replaced)
+                FDatLines.MarkChanged();
+            return;
+        }
+        stored = line;
+        replaced = true;
+    }
+    if (!replaced)
+        FDatLines.Lines().append(line);
+    FDatLines.MarkChanged();
+}
+
+int TTables::ReflectDatText() {
+    const bool payout = FRecordType == "HR";
+    const QString label = Label(false, FRecordType);
+    try {
+        RequireShape();
+        FDatLines.Select(DatPath(FRecordType));
+        const QByteArray line = FRecord.chopped(2);
+        if (rules_.O6InArrivalOrder && FRecordType == "O6")
+            PlaceInArrivalOrder(line);
+        else
+            PlaceByRaceKey(line, !payout);
+        return 0;
+    } catch (const std::exception &e) {
+        return Failed(label, e.what(), payout ? 27 : 19);
+    }
+}
+
+int TTables::ReflectNotStored(const char *writer) {
+    const QString label = rules_.UnitLabel + QStringLiteral(" - ") + QLatin1String(writer);
+    try {
+        RequireShape();
+        return 0;
+    } catch (const std::exception &e) {
+        return Failed(label, e.what(), 19);
+    }
+}
+
+// ---- File bracket and commit points ------------------------------------------------------------
+
+int TTables::OpenTable(const QByteArray &type) {
+    if (!rules_.TableTypes.contains(type))
+        return -903;
+    // Lines already saved are read again from their file; unsaved ones stay.
+    if (!FDatLines.Changed())
+        FDatLines.Clear();
+    return 0;
+}
+
+int TTables::CloseTable(const QByteArray &type) {
+    if (!rules_.TableTypes.contains(type))
+        return -900;
+    if (quickFetch_)
+        return 0; // the quick-data loop closes after every record: the fetch's end commits
+    return CommitAll(rules_.UnitLabel + QStringLiteral(" - CloseTable"), true) ? 0 : -900;
+}
+
+bool TTables::Commit() { return CommitAll(rules_.UnitLabel + QStringLiteral(" - Commit"), true); }
+
+void TTables::ClearSokuho() {
+    CommitAll(rules_.UnitLabel + QStringLiteral(" - ClearSokuho"), true);
+    if (!FDatLines.Changed())
+        FDatLines.Clear();
+}
+
+void TTables::FlushDat() { CommitAll(rules_.UnitLabel + QStringLiteral(" - FlushDat"), true); }
+
+bool TTables::CommitAll(const QString &routine, bool report) {
+    quickFetch_ = false;
+    bool ok = true;
+    try {
+        FDatLines.Save();
+    } catch (const std::exception &e) {
+        ok = false;
+        if (report && ErrorLog)
+            ErrorLog->WriteError(-900, routine, QString::fromUtf8(e.what()), FDatLines.Path());
+    }
+    for (const QByteArray &type : rules_.RecordTypes) {
+        TRecordFile *file = FStore.File(type);
+        if (!file || file->StagedCount() == 0 || !file->IsOpen())
+            continue;
+        QString error;
+        if (!file->Commit(&error)) {
+            ok = false;
+            if (report && ErrorLog)
+                ErrorLog->WriteError(-900, routine, error, file->Path());
+        }
+    }
+    return ok;
+}
+
+// ---- Quick data ------------------------------------------------------------------------------
+
+QString TTables::SokuhoFolder(const QDate &date) { return AppPaths::Path(QStringLiteral("Sokuho/") + YMD(date)); }
+
+int TTables::AddSokuhoLine() {
+    RequireShape();
+    const QByteArray line = FRecord.chopped(2);
+    const QString name = SokuhoFileName(line);
+    const QString label = rules_.UnitLabel + QStringLiteral(" - AddSokuhoLine");
+    if (name.isEmpty()) {
+        if (ErrorLog)
+            ErrorLog->Trace(label, QStringLiteral("競馬場・レース番号が不正なため保存しません：") +
+                                       Sjis::DecodeLossy(line.left(27)));
+        return 0;
+    }
+    const int course = JVRecord::FieldInt(line, 20, 2);
+    if ((course > 10) != rules_.LocalCourses) {
+        if (ErrorLog)
+            ErrorLog->Trace(label, QStringLiteral("他の主催者の競馬場のため保存しません：") +
+                                       Sjis::DecodeLossy(line.left(27)));
+        return 0;
+    }
+    FSokuhoLines.append(line);
+    return 0;
+}
+
+void TTables::MakeSokuhoFolder(const QDate &date) {
+    CommitAll(rules_.UnitLabel + QStringLiteral(" - MakeSokuhoFolder"), true);
+    FSokuhoLines.clear();
+    QDir().mkpath(SokuhoFolder(date));
+}
+
+int TTables::WriteSokuhoFiles(const QDate &date) {
+    CommitAll(rules_.UnitLabel + QStringLiteral(" - WriteSokuhoFiles"), true);
+    if (FSokuhoLines.isEmpty())
+        return -902;
+    try {
+        QList<QByteArray> lines = FSokuhoLines;
+        std::stable_sort(lines.begin(), lines.end(), LessIgnoringCase);
+        std::map<QString, QByteArray> files;
+        for (const QByteArray &line : lines) {
+            QByteArray &content = files[SokuhoFileName(line)];
+            content += line;
+            content += "\r\n";
+        }
+
+        // The new files are written beside the day's folder first; only when all of them
+        // are complete do they replace this service's files there (the other service's
+        // files of the day stay).
+        const QString folder = SokuhoFolder(date);
+        const QString root = QFileInfo(folder).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error("cannot create " + folder.toStdString());
+        QTemporaryDir staging(root + QStringLiteral("/.") + YMD(date) + QStringLiteral("-XXXXXX"));
+        if (!staging.isValid())
+            throw std::runtime_error(staging.errorString().toStdString());
+        for (const auto &[name, content] : files) {
+            QFile out(staging.filePath(name));
+            if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.flush())
+                throw std::runtime_error(out.errorString().toStdString());
+            out.close();
+        }
+        for (const auto &[name, content] : files) {
+            const QByteArray from = QFile::encodeName(staging.filePath(name));
+            const QByteArray to = QFile::encodeName(folder + QLatin1Char('/') + name);
+            if (std::rename(from.constData(), to.constData()) != 0)
+                throw std::runtime_error("cannot move " + name.toStdString());
+        }
+        const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : present) {
+            const int course = SokuhoFileCourse(name);
+            if (course >= 0 && (course > 10) == rules_.LocalCourses && files.count(name) == 0)
+                QFile::remove(folder + QLatin1Char('/') + name);
+        }
+        return 0;
+    } catch (...) {
+        return -900;
+    }
+}
+
+// ---- Failures --------------------------------------------------------------------------------
+
+QString TTables::Label(bool form, const QByteArray &writer) const {
+    return (form ? rules_.FormLabel : rules_.UnitLabel) + QStringLiteral(" - Reflect") +
+           QString::fromLatin1(writer) + QStringLiteral("Text");
+}
+
+int TTables::Failed(const QString &label, const char *what, int detailLength) const {
+    if (ErrorLog) {
+        ErrorLog->WriteError(-900, label, QString::fromUtf8(what), Sjis::DecodeLossy(FRecord.left(detailLength)));
+        QByteArray whole = FRecord;
+        if (whole.endsWith("\r\n"))
+            whole.chop(2);
+        whole.replace('\r', ' ').replace('\n', ' ');
+        ErrorLog->AddLine(Sjis::DecodeLossy(whole));
+    }
+    return -900;
+}
