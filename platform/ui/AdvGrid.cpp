@@ -1,0 +1,622 @@
+#include "platform/ui/AdvGrid.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QCache>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/ui/AdvGridHtml.h"
+
+namespace {
+
+constexpr int kTextMargin = 2;
+constexpr int kHtmlCacheSize = 4000;
+
+bool ReadNumber(const QString &text, double *value) {
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    t.remove(QLatin1Char(','));
+    bool ok = false;
+    *value = t.toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+// Cached documents of the markup cells, keyed by everything that changes their layout.
+struct TAdvGrid::HtmlCache {
+    struct Entry {
+        QTextDocument doc;
+        AdvGridHtml::Layout layout{{}, {}};
+    };
+    mutable QCache<QString, Entry> cache{kHtmlCacheSize};
+};
+
+// Draws every data cell through the grid, toggles check boxes on click and offers the
+// column's editor.
+class TAdvGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TAdvGridDelegate(TAdvGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        grid_->PaintCell(painter, option.rect, index.column(), index.row() + 1, selected);
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const int col = index.column();
+            const int row = index.row() + 1;
+            if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint()) &&
+                grid_->HasCheckBox(col, row)) {
+                grid_->ToggleCheckBox(col, row);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override {
+        auto *edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        const int col = index.column();
+        if (grid_->ColEditor(col) == TAdvEditor::PositiveNumeric) {
+            static const QRegularExpression digits(QStringLiteral("[0-9]*"));
+            edit->setValidator(new QRegularExpressionValidator(digits, edit));
+        }
+        const TAdvCellStyle style = grid_->CellStyle(col, index.row() + 1);
+        edit->setAlignment(style.alignment);
+        return edit;
+    }
+
+private:
+    TAdvGrid *grid_;
+};
+
+// The header row (grid row 0), drawn like the cells.
+class TAdvGridHeader : public QHeaderView {
+public:
+    explicit TAdvGridHeader(TAdvGrid *grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override {
+        if (!rect.isValid())
+            return;
+        painter->save();
+        grid_->PaintCell(painter, rect, logicalIndex, 0, false);
+        painter->setPen(palette().color(QPalette::Mid));
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter->restore();
+    }
+
+private:
+    TAdvGrid *grid_;
+};
+
+TAdvGrid::TAdvGrid(QWidget *parent)
+    : QTableView(parent), model_(new TAdvGridModel(this)), fixedColor_(0xF0, 0xF0, 0xF0),
+      html_(std::make_unique<HtmlCache>()) {
+    auto *header = new TAdvGridHeader(this);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(0);
+    header->setDefaultSectionSize(64);
+    setHorizontalHeader(header);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setModel(model_);
+    setItemDelegate(new TAdvGridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    SetDefaultRowHeight(24);
+
+    model_->SetEditableHandler([this](int col, int row) { return CanEdit(col, row); });
+    model_->SetCommitHandler([this](int col, int row, QString &value) { return !validate_ || validate_(col, row, value); });
+    connect(model_, &TAdvGridModel::cellCommitted, this, &TAdvGrid::cellEdited);
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &index) { emit cellClicked(index.column(), index.row() + 1); });
+    connect(header, &QHeaderView::sectionClicked, this, &TAdvGrid::OnHeaderClicked);
+}
+
+TAdvGrid::~TAdvGrid() = default;
+
+int TAdvGrid::ColCount() const {
+    return model_->ColCount();
+}
+
+void TAdvGrid::SetColCount(int cols) {
+    model_->SetColCount(cols);
+    colAlignment_.resize(std::size_t(cols));
+    colEditor_.resize(std::size_t(cols), TAdvEditor::Text);
+    const int oldCount = int(colWidth_.size());
+    colWidth_.resize(std::size_t(cols), horizontalHeader()->defaultSectionSize());
+    for (int c = 0; c < cols; ++c) {
+        if (c >= oldCount)
+            colWidth_[std::size_t(c)] = horizontalHeader()->defaultSectionSize();
+        SetColWidth(c, colWidth_[std::size_t(c)]);
+    }
+}
+
+int TAdvGrid::RowCount() const {
+    return model_->RowCount();
+}
+
+void TAdvGrid::SetRowCount(int rows) {
+    model_->SetRowCount(rows);
+}
+
+void TAdvGrid::SetFixedCols(int cols) {
+    fixedCols_ = std::max(0, cols);
+    viewport()->update();
+}
+
+QString TAdvGrid::Cell(int col, int row) const {
+    const TAdvCell *cell = model_->Find(col, row);
+    return cell ? cell->text : QString();
+}
+
+void TAdvGrid::SetCell(int col, int row, const QString &text) {
+    model_->At(col, row).text = text;
+    Repaint(row);
+}
+
+void TAdvGrid::ClearRow(int row) {
+    ClearRows(row, 1);
+}
+
+void TAdvGrid::ClearRows(int first, int count) {
+    model_->ClearRows(first, count);
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
+void TAdvGrid::ClearDataRows() {
+    clearSpans();
+    ClearRows(1, RowCount() - 1);
+}
+
+void TAdvGrid::ClearAll() {
+    clearSpans();
+    ClearRows(0, RowCount());
+}
+
+void TAdvGrid::BeginUpdate() {
+    ++updating_;
+}
+
+void TAdvGrid::EndUpdate() {
+    if (updating_ > 0 && --updating_ == 0) {
+        model_->NotifyChanged(0, RowCount() - 1);
+        viewport()->update();
+        horizontalHeader()->viewport()->update();
+    }
+}
+
+void TAdvGrid::Repaint(int row) {
+    if (updating_ > 0)
+        return;
+    if (row == 0)
+        horizontalHeader()->viewport()->update();
+    else
+        viewport()->update();
+}
+
+void TAdvGrid::SetColWidth(int col, int width) {
+    if (col < 0 || col >= ColCount())
+        throw std::out_of_range("TAdvGrid::SetColWidth: column outside the grid");
+    width = std::max(0, width);
+    colWidth_[std::size_t(col)] = width;
+    if (width == 0) {
+        setColumnHidden(col, true);
+    } else {
+        setColumnHidden(col, false);
+        setColumnWidth(col, width);
+    }
+}
+
+int TAdvGrid::ColWidth(int col) const {
+    if (col < 0 || col >= ColCount() || isColumnHidden(col))
+        return 0;
+    return columnWidth(col);
+}
+
+void TAdvGrid::SetDefaultColWidth(int width) {
+    horizontalHeader()->setDefaultSectionSize(std::max(0, width));
+}
+
+void TAdvGrid::SetRowHeight(int row, int height) {
+    if (row < 0 || row >= RowCount())
+        throw std::out_of_range("TAdvGrid::SetRowHeight: row outside the grid");
+    if (row == 0)
+        horizontalHeader()->setFixedHeight(height);
+    else
+        setRowHeight(row - 1, height);
+}
+
+int TAdvGrid::RowHeight(int row) const {
+    if (row == 0)
+        return horizontalHeader()->height();
+    return rowHeight(row - 1);
+}
+
+void TAdvGrid::SetDefaultRowHeight(int height) {
+    verticalHeader()->setDefaultSectionSize(height);
+    horizontalHeader()->setFixedHeight(height);
+}
+
+void TAdvGrid::SetCellColor(int col, int row, const QColor &background) {
+    model_->Extra(col, row).background = background;
+    Repaint(row);
+}
+
+void TAdvGrid::SetFontColor(int col, int row, const QColor &foreground) {
+    model_->Extra(col, row).foreground = foreground;
+    Repaint(row);
+}
+
+void TAdvGrid::SetAlignment(int col, int row, Qt::Alignment alignment) {
+    model_->Extra(col, row).alignment = alignment;
+    Repaint(row);
+}
+
+void TAdvGrid::SetColAlignment(int col, Qt::Alignment alignment) {
+    if (col < 0 || col >= ColCount())
+        throw std::out_of_range("TAdvGrid::SetColAlignment: column outside the grid");
+    colAlignment_[std::size_t(col)] = alignment;
+    viewport()->update();
+}
+
+void TAdvGrid::SetDefaultAlignment(Qt::Alignment alignment) {
+    defaultAlignment_ = alignment;
+    viewport()->update();
+}
+
+void TAdvGrid::SetHeaderAlignment(Qt::Alignment alignment) {
+    headerAlignment_ = alignment;
+    horizontalHeader()->viewport()->update();
+}
+
+void TAdvGrid::SetFixedFont(const QFont &font) {
+    fixedFont_ = std::make_unique<QFont>(font);
+    horizontalHeader()->viewport()->update();
+}
+
+void TAdvGrid::SetFixedColor(const QColor &color) {
+    fixedColor_ = color;
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
+void TAdvGrid::SetStyleHandler(StyleHandler handler) {
+    styleHandler_ = std::move(handler);
+    viewport()->update();
+}
+
+TAdvCellStyle TAdvGrid::CellStyle(int col, int row) const {
+    TAdvCellStyle style;
+    const bool fixed = row == 0 || col < fixedCols_;
+    style.background = fixed ? fixedColor_ : QColor(Qt::white);
+    style.foreground = QColor(Qt::black);
+    if (row == 0)
+        style.alignment = headerAlignment_;
+    else if (col >= 0 && col < int(colAlignment_.size()) && colAlignment_[std::size_t(col)])
+        style.alignment = *colAlignment_[std::size_t(col)];
+    else
+        style.alignment = defaultAlignment_;
+    if (const TAdvCellExtra *extra = model_->FindExtra(col, row)) {
+        if (extra->background)
+            style.background = *extra->background;
+        if (extra->foreground)
+            style.foreground = *extra->foreground;
+        if (extra->alignment)
+            style.alignment = *extra->alignment;
+    }
+    if (styleHandler_)
+        styleHandler_(col, row, style);
+    return style;
+}
+
+void TAdvGrid::AddPicture(int col, int row, const QPixmap &pixmap, TAdvPictureFit fit, int margin,
+                          Qt::Alignment alignment) {
+    model_->Extra(col, row).picture = TAdvCellPicture{pixmap, fit, margin, alignment};
+    Repaint(row);
+}
+
+void TAdvGrid::RemovePicture(int col, int row) {
+    if (model_->FindExtra(col, row))
+        model_->Extra(col, row).picture.reset();
+    Repaint(row);
+}
+
+bool TAdvGrid::HasPicture(int col, int row) const {
+    const TAdvCellExtra *extra = model_->FindExtra(col, row);
+    return extra && extra->picture;
+}
+
+void TAdvGrid::AddCheckBox(int col, int row, bool checked) {
+    TAdvCellExtra &extra = model_->Extra(col, row);
+    extra.hasCheckBox = true;
+    extra.checked = checked;
+    Repaint(row);
+}
+
+void TAdvGrid::RemoveCheckBox(int col, int row) {
+    if (model_->FindExtra(col, row)) {
+        TAdvCellExtra &extra = model_->Extra(col, row);
+        extra.hasCheckBox = false;
+        extra.checked = false;
+    }
+    Repaint(row);
+}
+
+bool TAdvGrid::HasCheckBox(int col, int row) const {
+    const TAdvCellExtra *extra = model_->FindExtra(col, row);
+    return extra && extra->hasCheckBox;
+}
+
+bool TAdvGrid::CheckBoxState(int col, int row) const {
+    const TAdvCellExtra *extra = model_->FindExtra(col, row);
+    return extra && extra->hasCheckBox && extra->checked;
+}
+
+void TAdvGrid::SetCheckBoxState(int col, int row, bool checked) {
+    TAdvCellExtra &extra = model_->Extra(col, row);
+    if (!extra.hasCheckBox)
+        return;
+    extra.checked = checked;
+    Repaint(row);
+}
+
+bool TAdvGrid::ToggleCheckBox(int col, int row) {
+    if (!HasCheckBox(col, row) || !CanEdit(col, row))
+        return false;
+    TAdvCellExtra &extra = model_->Extra(col, row);
+    extra.checked = !extra.checked;
+    Repaint(row);
+    emit checkBoxClicked(col, row, extra.checked);
+    return true;
+}
+
+void TAdvGrid::MergeCells(int col, int row, int cols, int rows) {
+    if (row < 1 || !model_->IsValid(col, row) || !model_->IsValid(col + cols - 1, row + rows - 1) || cols < 1 ||
+        rows < 1)
+        throw std::out_of_range("TAdvGrid::MergeCells: span outside the data rows");
+    setSpan(row - 1, col, rows, cols);
+}
+
+void TAdvGrid::SplitAllCells() {
+    clearSpans();
+}
+
+void TAdvGrid::SetEditing(bool on) {
+    editing_ = on;
+    setEditTriggers(on ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed)
+                       : QAbstractItemView::NoEditTriggers);
+}
+
+void TAdvGrid::SetCanEditHandler(CanEditHandler handler) {
+    canEdit_ = std::move(handler);
+}
+
+void TAdvGrid::SetValidateHandler(ValidateHandler handler) {
+    validate_ = std::move(handler);
+}
+
+void TAdvGrid::SetColEditor(int col, TAdvEditor editor) {
+    if (col < 0 || col >= ColCount())
+        throw std::out_of_range("TAdvGrid::SetColEditor: column outside the grid");
+    colEditor_[std::size_t(col)] = editor;
+}
+
+TAdvEditor TAdvGrid::ColEditor(int col) const {
+    if (col < 0 || col >= int(colEditor_.size()))
+        return TAdvEditor::Text;
+    return colEditor_[std::size_t(col)];
+}
+
+bool TAdvGrid::CanEdit(int col, int row) const {
+    if (!editing_ || row < 1 || col < fixedCols_ || !model_->IsValid(col, row))
+        return false;
+    return !canEdit_ || canEdit_(col, row);
+}
+
+void TAdvGrid::SetRowSelect(bool on) {
+    setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void TAdvGrid::SetShowSelection(bool on) {
+    showSelection_ = on;
+    viewport()->update();
+}
+
+int TAdvGrid::Row() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+int TAdvGrid::Col() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : 0;
+}
+
+void TAdvGrid::SelectRow(int row) {
+    if (row <= 0 || row >= RowCount()) {
+        clearSelection();
+        setCurrentIndex(QModelIndex());
+        return;
+    }
+    const int col = std::max(Col(), fixedCols_);
+    SelectCell(std::min(col, ColCount() - 1), row);
+}
+
+void TAdvGrid::SelectCell(int col, int row) {
+    if (row <= 0 || !model_->IsValid(col, row)) {
+        SelectRow(0);
+        return;
+    }
+    setCurrentIndex(model_->index(row - 1, col));
+}
+
+void TAdvGrid::SortRows(const QList<TAdvSortKey> &keys) {
+    const int dataRows = RowCount() - 1;
+    std::vector<int> order(std::size_t(std::max(0, dataRows)));
+    for (int i = 0; i < dataRows; ++i)
+        order[std::size_t(i)] = i + 1;
+    auto compare = [this, &keys](int a, int b) {
+        for (const TAdvSortKey &key : keys) {
+            const QString ta = Cell(key.col, a);
+            const QString tb = Cell(key.col, b);
+            double na = 0, nb = 0;
+            int c;
+            if (ReadNumber(ta, &na) && ReadNumber(tb, &nb))
+                c = na < nb ? -1 : (na > nb ? 1 : 0);
+            else
+                c = ta.compare(tb);
+            if (c != 0)
+                return key.ascending ? c < 0 : c > 0;
+        }
+        return false;
+    };
+    std::stable_sort(order.begin(), order.end(), compare);
+    model_->ReorderDataRows(order);
+    viewport()->update();
+}
+
+void TAdvGrid::OnHeaderClicked(int col) {
+    if (clickSort_) {
+        lastSortAscending_ = col == lastSortCol_ ? !lastSortAscending_ : true;
+        lastSortCol_ = col;
+        SortRows({TAdvSortKey{col, lastSortAscending_}});
+    }
+    emit cellClicked(col, 0);
+    if (clickSort_)
+        emit clickSorted(col);
+}
+
+QRect TAdvGrid::CellRect(int col, int row) const {
+    if (row == 0) {
+        const QHeaderView *header = horizontalHeader();
+        return QRect(header->sectionViewportPosition(col), 0, header->sectionSize(col), header->height());
+    }
+    return visualRect(model_->index(row - 1, col));
+}
+
+void TAdvGrid::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Space && state() != QAbstractItemView::EditingState) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && HasCheckBox(current.column(), current.row() + 1)) {
+            ToggleCheckBox(current.column(), current.row() + 1);
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TAdvGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (!enterMovesDown_ || hint != QAbstractItemDelegate::SubmitModelCache) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() + 1 < model_->rowCount())
+        setCurrentIndex(model_->index(current.row() + 1, current.column()));
+}
+
+void TAdvGrid::PaintCell(QPainter *painter, const QRect &rect, int col, int row, bool selected) const {
+    const TAdvCell *cell = model_->Find(col, row);
+    if (!cell)
+        return;
+    TAdvCellStyle style = CellStyle(col, row);
+    if (selected && showSelection_ && row > 0 && col >= fixedCols_) {
+        style.background = palette().color(QPalette::Highlight);
+        style.foreground = palette().color(QPalette::HighlightedText);
+    }
+    painter->save();
+    painter->setClipRect(rect);
+    painter->fillRect(rect, style.background);
+    const QFont font = (row == 0 && fixedFont_) ? *fixedFont_ : this->font();
+
+    const TAdvCellExtra *extra = cell->extra.get();
+    if (extra && extra->picture && !extra->picture->pixmap.isNull()) {
+        const TAdvCellPicture &pic = *extra->picture;
+        const QRect area = rect.adjusted(pic.margin, pic.margin, -pic.margin, -pic.margin);
+        QSize size = pic.pixmap.deviceIndependentSize().toSize();
+        if (pic.fit == TAdvPictureFit::Stretch ||
+            (pic.fit == TAdvPictureFit::Shrink && (size.width() > area.width() || size.height() > area.height())))
+            size.scale(area.size(), Qt::KeepAspectRatio);
+        const QRect target = QStyle::alignedRect(layoutDirection(), pic.alignment, size, area);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(target, pic.pixmap);
+    }
+    if (extra && extra->hasCheckBox) {
+        QStyleOptionButton option;
+        option.initFrom(this);
+        const int side = QWidget::style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
+        const Qt::Alignment h = style.alignment & Qt::AlignHorizontal_Mask;
+        option.rect = QStyle::alignedRect(layoutDirection(), (h ? h : Qt::AlignHCenter) | Qt::AlignVCenter,
+                                          QSize(side, side), rect);
+        option.state = QStyle::State_Enabled | (extra->checked ? QStyle::State_On : QStyle::State_Off);
+        if (!CanEdit(col, row) && editing_)
+            option.state &= ~QStyle::State_Enabled;
+        QWidget::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, painter, this);
+    }
+    if (!cell->text.isEmpty())
+        PaintText(painter, rect, cell->text, font, style);
+    painter->restore();
+}
+
+void TAdvGrid::PaintText(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
+                         const TAdvCellStyle &style) const {
+    const QRect area = rect.adjusted(kTextMargin, 1, -kTextMargin, -1);
+    if (!AdvGridHtml::IsHtml(text)) {
+        QString shown = text;
+        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        painter->setFont(font);
+        painter->setPen(style.foreground);
+        painter->drawText(area, int(style.alignment), shown);
+        return;
+    }
+    const QString key = text + QChar(0x1F) + QString::number(area.width()) + QChar(0x1F) +
+                        QString::number(style.foreground.rgba()) + QChar(0x1F) + font.key() + QChar(0x1F) +
+                        QString::number(int(style.alignment));
+    HtmlCache::Entry *entry = html_->cache.object(key);
+    if (!entry) {
+        entry = new HtmlCache::Entry;
+        entry->layout = AdvGridHtml::Build(entry->doc, text, font, style.foreground,
+                                           style.alignment & Qt::AlignHorizontal_Mask);
+        entry->doc.setTextWidth(area.width());
+        html_->cache.insert(key, entry);
+    }
+    const Qt::Alignment vertical =
+        entry->layout.vertical ? entry->layout.vertical : (style.alignment & Qt::AlignVertical_Mask);
+    const qreal height = entry->doc.size().height();
+    qreal y = area.top();
+    if (vertical & Qt::AlignVCenter)
+        y += (area.height() - height) / 2;
+    else if (vertical & Qt::AlignBottom)
+        y += area.height() - height;
+    painter->translate(area.left(), y);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, style.foreground);
+    context.clip = QRectF(0, area.top() - y, area.width(), area.height());
+    entry->doc.documentLayout()->draw(painter, context);
+}

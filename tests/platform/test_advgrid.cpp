@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <stdexcept>
+
+#include "platform/ui/AdvGrid.h"
+#include "platform/ui/AdvGridHtml.h"
+
+namespace {
+
+QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// A grid shown offscreen, 5 columns x (header + 4 rows), 20-pixel rows.
+class AdvGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        grid.SetColCount(5);
+        grid.SetRowCount(5);
+        grid.SetDefaultRowHeight(20);
+        for (int c = 0; c < 5; ++c)
+            grid.SetColWidth(c, 40);
+        grid.resize(400, 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    }
+
+    void Click(int col, int row) {
+        const QRect rect = grid.CellRect(col, row);
+        QWidget *target = row == 0 ? grid.horizontalHeader()->viewport() : grid.viewport();
+        QTest::mouseClick(target, Qt::LeftButton, {}, rect.center());
+    }
+
+    TAdvGrid grid;
+};
+
+TEST_F(AdvGridTest, CellsAreAddressedByColumnAndRowWithTheHeaderAsRowZero) {
+    grid.SetCell(0, 0, U("本日の記念"));
+    grid.SetCell(3, 4, "last");
+    EXPECT_EQ(grid.Cell(0, 0), U("本日の記念"));
+    EXPECT_EQ(grid.Cell(3, 4), "last");
+    // The Qt model sees the header row as header data and the data rows from 0.
+    EXPECT_EQ(grid.model()->rowCount(), 4);
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), U("本日の記念"));
+    EXPECT_EQ(grid.model()->index(3, 3).data().toString(), "last");
+    // Reads outside the grid are empty, writes outside it throw.
+    EXPECT_EQ(grid.Cell(5, 1), QString());
+    EXPECT_EQ(grid.Cell(0, 5), QString());
+    EXPECT_THROW(grid.SetCell(0, 5, "x"), std::out_of_range);
+    EXPECT_THROW(grid.SetCell(-1, 1, "x"), std::out_of_range);
+    // Shrinking drops the rows beyond; growing brings them back empty.
+    grid.SetRowCount(2);
+    EXPECT_EQ(grid.Cell(3, 4), QString());
+    grid.SetRowCount(5);
+    EXPECT_EQ(grid.Cell(3, 4), QString());
+    EXPECT_EQ(grid.Cell(0, 0), U("本日の記念"));
+}
+
+TEST_F(AdvGridTest, ZeroWidthHidesAColumnAndRowZeroIsTheHeaderHeight) {
+    grid.SetColWidth(1, 0);
+    EXPECT_TRUE(grid.isColumnHidden(1));
+    EXPECT_EQ(grid.ColWidth(1), 0);
+    grid.SetCell(1, 1, "KS01234"); // a hidden column still holds its text
+    EXPECT_EQ(grid.Cell(1, 1), "KS01234");
+    grid.SetColWidth(1, 24);
+    EXPECT_FALSE(grid.isColumnHidden(1));
+    EXPECT_EQ(grid.ColWidth(1), 24);
+
+    grid.SetRowHeight(0, 40);
+    grid.SetRowHeight(2, 32);
+    EXPECT_EQ(grid.RowHeight(0), 40);
+    EXPECT_EQ(grid.RowHeight(2), 32);
+    EXPECT_EQ(grid.RowHeight(1), 20);
+}
+
+TEST_F(AdvGridTest, SpansCoverCellsAndClearingRemovesThem) {
+    grid.SetCell(0, 1, "1");
+    grid.MergeCells(0, 1, 1, 3);
+    EXPECT_EQ(grid.rowSpan(0, 0), 3);
+    EXPECT_EQ(grid.columnSpan(0, 0), 1);
+    EXPECT_EQ(grid.CellRect(0, 1).bottom(), grid.CellRect(1, 3).bottom());
+    EXPECT_THROW(grid.MergeCells(0, 0, 1, 2), std::out_of_range); // header row
+    EXPECT_THROW(grid.MergeCells(0, 3, 1, 3), std::out_of_range); // beyond the last row
+    grid.ClearDataRows();
+    EXPECT_EQ(grid.rowSpan(0, 0), 1);
+    EXPECT_EQ(grid.Cell(0, 1), QString());
+}
+
+TEST_F(AdvGridTest, CheckBoxesToggleOnUserClicksOnlyAndProgramChangesAreSilent) {
+    grid.SetEditing(true);
+    grid.SetCanEditHandler([](int col, int row) { return col == 2 && row != 3; });
+    for (int r = 1; r <= 4; ++r)
+        grid.AddCheckBox(2, r, false);
+    QSignalSpy toggled(&grid, &TAdvGrid::checkBoxClicked);
+
+    grid.SetCheckBoxState(2, 1, true);
+    grid.SetCheckBoxState(2, 1, false);
+    EXPECT_EQ(toggled.count(), 0);
+
+    Click(2, 1);
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_EQ(toggled.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(toggled.at(0).at(1).toInt(), 1);
+    EXPECT_TRUE(toggled.at(0).at(2).toBool());
+    EXPECT_TRUE(grid.CheckBoxState(2, 1));
+
+    Click(2, 3); // refused by the can-edit handler (a scratched runner)
+    EXPECT_EQ(toggled.count(), 1);
+    EXPECT_FALSE(grid.CheckBoxState(2, 3));
+
+    grid.SetEditing(false);
+    Click(2, 1);
+    EXPECT_EQ(toggled.count(), 1);
+    EXPECT_TRUE(grid.CheckBoxState(2, 1));
+
+    // A cell without a check box never reports one.
+    EXPECT_FALSE(grid.HasCheckBox(3, 1));
+    grid.SetCheckBoxState(3, 1, true);
+    EXPECT_FALSE(grid.CheckBoxState(3, 1));
+    grid.ClearRow(1);
+    EXPECT_FALSE(grid.HasCheckBox(2, 1));
+}
+
+TEST_F(AdvGridTest, ClicksReportColumnAndRowHeaderIncluded) {
+    QSignalSpy clicked(&grid, &TAdvGrid::cellClicked);
+    grid.SetRowSelect(true);
+    Click(3, 2);
+    Click(1, 0);
+    ASSERT_EQ(clicked.count(), 2);
+    EXPECT_EQ(clicked.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(clicked.at(0).at(1).toInt(), 2);
+    EXPECT_EQ(clicked.at(1).at(0).toInt(), 1);
+    EXPECT_EQ(clicked.at(1).at(1).toInt(), 0);
+    EXPECT_EQ(grid.Row(), 2);
+    grid.SelectRow(0);
+    EXPECT_EQ(grid.Row(), 0);
+}
+
+TEST_F(AdvGridTest, StyleComesFromStoredValuesThenTheHandler) {
+    grid.SetFixedCols(1);
+    grid.SetColAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    grid.SetCellColor(2, 1, QColor(0xA6, 0xCA, 0xF0));
+    grid.SetFontColor(2, 1, Qt::red);
+    EXPECT_EQ(grid.CellStyle(0, 1).background, QColor(0xF0, 0xF0, 0xF0)); // fixed column
+    EXPECT_EQ(grid.CellStyle(1, 1).background, QColor(Qt::white));
+    EXPECT_EQ(grid.CellStyle(2, 1).foreground, QColor(Qt::red));
+    EXPECT_EQ(grid.CellStyle(3, 2).alignment, Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(grid.CellStyle(3, 0).alignment, Qt::AlignCenter); // header centred
+    grid.SetStyleHandler([](int col, int row, TAdvCellStyle &style) {
+        if (col == 2 && row == 1)
+            style.background = Qt::yellow;
+    });
+    EXPECT_EQ(grid.CellStyle(2, 1).background, QColor(Qt::yellow));
+    EXPECT_EQ(grid.CellStyle(2, 1).foreground, QColor(Qt::red));
+}
+
+TEST_F(AdvGridTest, EditsPassTheValidateHandler) {
+    grid.SetEditing(true);
+    grid.SetCanEditHandler([](int col, int) { return col == 4; });
+    grid.SetValidateHandler([](int, int, QString &value) { return value.toInt() % 100 == 0; });
+    QSignalSpy edited(&grid, &TAdvGrid::cellEdited);
+    QAbstractItemModel *model = grid.model();
+    EXPECT_FALSE(model->flags(model->index(0, 3)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->flags(model->index(0, 4)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->setData(model->index(0, 4), "200", Qt::EditRole));
+    EXPECT_FALSE(model->setData(model->index(0, 4), "150", Qt::EditRole));
+    EXPECT_EQ(grid.Cell(4, 1), "200");
+    ASSERT_EQ(edited.count(), 1);
+    EXPECT_EQ(edited.at(0).at(0).toInt(), 4);
+    EXPECT_EQ(edited.at(0).at(1).toInt(), 1);
+}
+
+TEST_F(AdvGridTest, SortMovesWholeRowsAndComparesNumbersAsNumbers) {
+    const char *rows[][2] = {{"10", "b"}, {"9", "a"}, {"1,200", "a"}, {"9", "c"}};
+    for (int r = 0; r < 4; ++r) {
+        grid.SetCell(0, r + 1, rows[r][0]);
+        grid.SetCell(1, r + 1, rows[r][1]);
+    }
+    grid.AddCheckBox(2, 2, true); // travels with the row "9","a"
+    grid.SortRows({{0, true}, {1, false}});
+    const QStringList expected = {"9c", "9a", "10b", "1,200a"};
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_EQ(grid.Cell(0, r) + grid.Cell(1, r), expected[r - 1]) << r;
+    EXPECT_TRUE(grid.CheckBoxState(2, 2));
+
+    QSignalSpy sorted(&grid, &TAdvGrid::clickSorted);
+    grid.SetClickSort(true);
+    Click(1, 0);
+    EXPECT_EQ(sorted.count(), 1);
+    EXPECT_EQ(grid.Cell(1, 1), "a");
+    EXPECT_EQ(grid.Cell(1, 4), "c");
+}
+
+TEST_F(AdvGridTest, PaintsMarkupPicturesAndCheckBoxes) {
+    grid.SetCell(0, 0, U("枠\r\n番"));
+    grid.SetCell(1, 1, U("<body><p align=\"right\"><font size =\"12\">1</p></font></body>"));
+    grid.SetCell(2, 1, U("<body><B><font size=\"12\">ハナレイ</B></font><BR><font face=\"ＭＳ ゴシック\" size=\"9\">（牡 3歳・鹿毛）</font></body>"));
+    grid.AddCheckBox(3, 1, true);
+    QImage icon(16, 16, QImage::Format_RGB32);
+    icon.fill(Qt::blue);
+    grid.AddPicture(4, 1, QPixmap::fromImage(icon), TAdvPictureFit::Shrink, 3);
+    grid.MergeCells(0, 1, 1, 2);
+    const QImage shot = grid.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    // The picture is drawn inside its cell (margin 3, shrunk to 14 x 14, centred).
+    const QRect cell = grid.CellRect(4, 1);
+    const QPoint inViewport = cell.center();
+    const QPoint inGrid = grid.viewport()->mapTo(&grid, inViewport);
+    EXPECT_EQ(shot.pixelColor(inGrid), QColor(Qt::blue));
+}
+
+struct HtmlCase {
+    const char *name;
+    const char *markup;
+    const char *plain;
+};
+
+TEST(AdvGridHtml, ReadsTheCellMarkupLeniently) {
+    const HtmlCase cases[] = {
+        {"misnested close", "<body><p align=\"right\"><font size =\"12\">7</p></font></body>", "7"},
+        {"semicolons between attributes", "<body><p align=\"left\"; valign=\"middle\";><font size=\"11\">山田</font></p></body>", "山田"},
+        {"line break", "<body><p align=\"right\"><font size=\"10\"> 9.5%<br>12.0%</font></p></body>", " 9.5%\n12.0%"},
+        {"unclosed tag and stray close", "<b>bold</i> text", "bold text"},
+        {"lone angle bracket", "01 < 02", "01 < 02"},
+        {"entities", "<p>a&amp;b &lt;c&gt; &#65;</p>", "a&b <c> A"},
+        {"unknown tags skipped", "<body><blink>x</blink><img src=a></body>", "x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AdvGridHtml::PlainText(U(c.markup)), U(c.plain));
+    }
+    EXPECT_TRUE(AdvGridHtml::IsHtml("  <body>x</body>"));
+    EXPECT_FALSE(AdvGridHtml::IsHtml("01>02"));
+    EXPECT_FALSE(AdvGridHtml::IsHtml(""));
+}
+
+TEST(AdvGridHtml, BuildsSizesColoursWeightsAndAlignment) {
+    QTextDocument doc;
+    QFont base;
+    base.setPixelSize(13);
+    const QString markup = U("<body><p align=\"right\" valign=\"middle\" ><font size=\"10\" color=\"#FF00FF\">"
+                             "<B>12.5</font> x</B></p></body>");
+    const AdvGridHtml::Layout layout = AdvGridHtml::Build(doc, markup, base, Qt::black, Qt::AlignLeft);
+    EXPECT_EQ(layout.horizontal, Qt::AlignRight);
+    EXPECT_EQ(layout.vertical, Qt::AlignVCenter);
+    const QTextBlock block = doc.begin();
+    EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    // Fragments: "12.5" (size 10, fuchsia, bold), " x" (base size, black, still bold:
+    // </font> closed only the font).
+    auto it = block.begin();
+    ASSERT_FALSE(it.atEnd());
+    const QTextCharFormat first = it.fragment().charFormat();
+    EXPECT_EQ(it.fragment().text(), "12.5");
+    EXPECT_DOUBLE_EQ(first.fontPointSize(), 10.0);
+    EXPECT_EQ(first.foreground().color(), QColor(0xFF, 0x00, 0xFF));
+    EXPECT_EQ(first.fontWeight(), QFont::Bold);
+    ++it;
+    ASSERT_FALSE(it.atEnd());
+    const QTextCharFormat second = it.fragment().charFormat();
+    EXPECT_EQ(it.fragment().text(), " x");
+    EXPECT_EQ(second.foreground().color(), QColor(Qt::black));
+    EXPECT_EQ(second.fontWeight(), QFont::Bold);
+}
+
+} // namespace
