@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include "platform/datalink/JVLink.h"
+#include "platform/datalink/LinkComponent.h"
+#include "platform/datalink/LinkError.h"
+#include "platform/datalink/LinkFiles.h"
+#include "platform/datalink/LinkPropertyHook.h"
+#include "platform/datalink/NVLink.h"
+#include "platform/ui/LinkPropertyDialog.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/FakeLink.h"
+
+namespace {
+
+void WriteFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray ReadFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A stand-in root in a temporary folder, pointed to by both environment variables.
+class StandIn {
+public:
+    explicit StandIn(const QByteArray &linkIni = QByteArray()) {
+        root_ = dir_.path();
+        WriteFile(root_ + "/link.ini", linkIni);
+        qputenv(LinkFiles::kJVLinkDirVariable, root_.toUtf8());
+        qputenv(LinkFiles::kNVLinkDirVariable, root_.toUtf8());
+    }
+    ~StandIn() {
+        qunsetenv(LinkFiles::kJVLinkDirVariable);
+        qunsetenv(LinkFiles::kNVLinkDirVariable);
+    }
+    void Put(const QString &relative, const QByteArray &bytes) { WriteFile(root_ + "/" + relative, bytes); }
+    QString Path(const QString &relative) const { return root_ + "/" + relative; }
+
+private:
+    QTemporaryDir dir_;
+    QString root_;
+};
+
+// One call of the protocol and what it must answer.
+struct Step {
+    const char *op; // init open rtopen read skip query close
+    QString a, b;
+    int option;
+    int expect;           // result; for a record read: its length
+    QByteArray recordHead; // read: the record's first bytes
+};
+
+void RunSteps(TJVLink &link, const QList<Step> &steps) {
+    for (int i = 0; i < steps.size(); ++i) {
+        const Step &s = steps.at(i);
+        SCOPED_TRACE(QStringLiteral("step %1 %2(%3,%4)").arg(i).arg(s.op, s.a, s.b).toStdString());
+        const QByteArray op(s.op);
+        int r = 0;
+        QByteArray buff;
+        if (op == "init") {
+            r = link.JVInit(s.a);
+        } else if (op == "open") {
+            int reads = 0, downloads = 0;
+            QString stamp;
+            r = link.JVOpen(s.a, s.b, s.option, reads, downloads, stamp);
+        } else if (op == "rtopen") {
+            r = link.JVRTOpen(s.a, s.b);
+        } else if (op == "read") {
+            int size = 110000;
+            QString name;
+            r = link.JVRead(buff, size, name);
+            if (r > 0) {
+                EXPECT_EQ(size, r);
+                EXPECT_TRUE(buff.startsWith(s.recordHead)) << buff.left(20).toStdString();
+                EXPECT_TRUE(buff.endsWith("\r\n"));
+            }
+        } else if (op == "skip") {
+            r = link.SkipFile();
+        } else if (op == "query") {
+            r = link.QueryDownloadedCount();
+        } else if (op == "close") {
+            r = link.JVClose();
+        }
+        EXPECT_EQ(r, s.expect);
+    }
+}
+
+const QString kSid = QStringLiteral("RI130697/RO461208/Hanarei/Ver.1.0.2");
+
+TEST(DataLinkCreation, RootWithoutLinkIniIsNotInstalled) {
+    QTemporaryDir dir;
+    qputenv(LinkFiles::kJVLinkDirVariable, dir.path().toUtf8());
+    qputenv(LinkFiles::kNVLinkDirVariable, (dir.path() + "/missing").toUtf8());
+    EXPECT_THROW(DataLink::CreateComponent("JVDTLab.JVLink"), LinkError);
+    EXPECT_THROW(DataLink::CreateNVLink(), LinkError);
+    EXPECT_FALSE(DataLink::IsInstalled("JVDTLab.JVLink"));
+    WriteFile(dir.path() + "/link.ini", ""); // an empty link.ini: installed, all defaults
+    auto jv = DataLink::CreateJVLink();
+    EXPECT_EQ(jv->ProgId(), "JVDTLab.JVLink");
+    EXPECT_EQ(jv->ComponentVersion(), "0420");
+    EXPECT_THROW(DataLink::CreateComponent("Other.Component"), LinkError);
+    qunsetenv(LinkFiles::kJVLinkDirVariable);
+    qunsetenv(LinkFiles::kNVLinkDirVariable);
+}
+
+TEST(DataLinkStandIn, ContractOfOpenReadSkipAndCallOrder) {
+    StandIn root("[link]\r\nversion=0450\r\n");
+    root.Put("stored/RCOV/20240601100000_KS.txt", "KS1aaa\r\nKS1bbb\r\n");
+    root.Put("stored/RCOV/20240601110000_CH.txt", "CH1ccc\n"); // bare LF accepted
+    root.Put("stored/RCOV/20240501000000_OLD.txt", "KS1old\r\n");
+    root.Put("stored/RCOV/20240601120000_EMPTY.txt", "");
+    root.Put("stored/RCOV/notes.txt", "ignored\r\n");
+    root.Put("stored/RCOV/downloaded.lst", "20240601100000_KS.txt\r\n20240601120000_EMPTY.txt\r\n");
+    root.Put("rt/0B15/20240602.txt", "RA7ddd\r\nSE7eee\r\n");
+    auto link = DataLink::CreateJVLink();
+    EXPECT_EQ(link->ComponentVersion(), "0450");
+
+    RunSteps(*link, {
+        {"read", {}, {}, 0, -201, {}},
+        {"open", "RCOV", "00000000000000", 2, -201, {}},
+        {"close", {}, {}, 0, -201, {}},
+        {"init", "", {}, 0, -101, {}},
+        {"init", QString(65, 'x'), {}, 0, -102, {}},
+        {"init", kSid, {}, 0, 0, {}},
+        {"read", {}, {}, 0, -203, {}},
+        {"skip", {}, {}, 0, -203, {}},
+        {"query", {}, {}, 0, -203, {}},
+        {"open", "rcov", "20240515000000", 2, -111, {}},
+        {"open", "RCOV", "2024051500", 2, -112, {}},
+        {"open", "RCOV", "20240515000000", 5, -115, {}},
+        {"open", "RCOV", "20240601120000", 2, -1, {}}, // nothing newer
+        {"open", "TOKU", "00000000000000", 1, -1, {}}, // no folder
+        {"open", "RCOV", "20240515000000", 2, 0, {}},
+        {"open", "RCOV", "20240515000000", 2, -202, {}},
+        {"rtopen", "0B15", "20240602", 0, -202, {}},
+        {"query", {}, {}, 0, 1, {}}, // the CH file, complete at once
+        {"read", {}, {}, 0, 8, "KS1aaa"},
+        {"read", {}, {}, 0, 8, "KS1bbb"},
+        {"read", {}, {}, 0, -1, {}},
+        {"read", {}, {}, 0, 8, "CH1ccc"},
+        {"read", {}, {}, 0, -1, {}},
+        {"read", {}, {}, 0, -1, {}}, // the empty file ends at once
+        {"read", {}, {}, 0, 0, {}},
+        {"read", {}, {}, 0, 0, {}},
+        {"close", {}, {}, 0, 0, {}},
+        {"rtopen", "0B15", "20240603", 0, -1, {}},
+        {"rtopen", "0B15", "../etc", 0, -114, {}},
+        {"rtopen", "0B15", "20240602", 0, 0, {}},
+        {"read", {}, {}, 0, 8, "RA7ddd"},
+        {"skip", {}, {}, 0, 0, {}}, // no -1 for the skipped file
+        {"read", {}, {}, 0, 0, {}},
+        {"close", {}, {}, 0, 0, {}},
+        {"open", "RCOV", "20240515000000", 2, 0, {}},
+        {"init", kSid, {}, 0, 0, {}}, // resets the open session
+        {"read", {}, {}, 0, -203, {}},
+    });
+    EXPECT_TRUE(ReadFile(root.Path("stored/RCOV/downloaded.lst")).contains("20240601110000_CH.txt\r\n"));
+}
+
+TEST(DataLinkStandIn, OpenReportsCountsStampAndSizes) {
+    StandIn root;
+    root.Put("stored/DIFF/20240601100000_A.txt", QByteArray(1500, 'x') + "\r\n");
+    root.Put("stored/DIFF/20240601090000_B.txt", "SE1\r\n");
+    auto link = DataLink::CreateNVLink();
+    ASSERT_EQ(link->NVInit("DI702169/VO350716/Hanarei/Ver.1.0.2"), 0);
+    int reads = 0, downloads = 0;
+    QString stamp;
+    ASSERT_EQ(link->NVOpen("DIFF", "20240601000000", 3, reads, downloads, stamp), 0);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(downloads, 2);
+    EXPECT_EQ(stamp, "20240601100000");
+    EXPECT_EQ(link->TotalDataSize(), 2); // 1507 bytes: thousands, rounded up
+    QByteArray rec;
+    int size = 110000;
+    QString name;
+    EXPECT_EQ(link->NVRead(rec, size, name), 5);
+    EXPECT_EQ(name, "20240601090000_B.txt");
+    EXPECT_EQ(link->SkipFile(), 0); // the rest of B
+    EXPECT_EQ(link->FileDataSize(), 5);
+    EXPECT_EQ(link->NVRead(rec, size, name), 1502); // size passed in is the last length
+    EXPECT_EQ(link->NVRead(rec, size, name), -1);
+    EXPECT_EQ(link->FileDataSize(), 1502);
+    EXPECT_EQ(link->NVRead(rec, size, name), 0);
+}
+
+TEST(DataLinkStandIn, DownloadPacingAnswersStillDownloading) {
+    StandIn root("[download]\r\nstep=1\r\n");
+    root.Put("stored/DIFF/20240601100000_A.txt", "RA1\r\n");
+    root.Put("stored/DIFF/20240601110000_B.txt", "SE1\r\n");
+    auto link = DataLink::CreateNVLink();
+    ASSERT_EQ(link->NVInit("sid"), 0);
+    int reads = 0, downloads = 0;
+    QString stamp;
+    ASSERT_EQ(link->NVOpen("DIFF", "00000000000000", 3, reads, downloads, stamp), 0);
+    ASSERT_EQ(downloads, 2);
+    QByteArray rec;
+    int size = 110000;
+    QString name;
+    EXPECT_EQ(link->NVRead(rec, size, name), -3);
+    EXPECT_EQ(link->QueryDownloadedCount(), 1);
+    EXPECT_EQ(link->NVRead(rec, size, name), 5);
+    EXPECT_EQ(link->NVRead(rec, size, name), -1);
+    EXPECT_EQ(link->NVRead(rec, size, name), -3);
+    EXPECT_EQ(link->QueryDownloadedCount(), 2);
+    EXPECT_EQ(link->QueryDownloadedCount(), 2);
+    EXPECT_EQ(link->NVRead(rec, size, name), 5);
+}
+
+TEST(DataLinkStandIn, FaultScriptAnswersOrThrowsAtTheNthCall) {
+    StandIn root("[faults]\r\n"
+                 "; maintenance on the second trial open\r\n"
+                 "JVOpen:RCOV@2 = -504\r\n"
+                 "JVRead@2 = throw\r\n"
+                 "JVRTOpen:20240602 = -1\r\n"
+                 "Bogus@x = 1\r\n");
+    root.Put("stored/RCOV/20240601100000_KS.txt", "KS1\r\nKS2\r\n");
+    root.Put("rt/0B15/20240602.txt", "RA1\r\n");
+    auto link = DataLink::CreateJVLink();
+    ASSERT_EQ(link->JVInit(kSid), 0);
+    int reads = 0, downloads = 0;
+    QString stamp;
+    EXPECT_EQ(link->JVOpen("RCOV", "00000000000000", 2, reads, downloads, stamp), 0);
+    EXPECT_EQ(link->JVClose(), 0);
+    EXPECT_EQ(link->JVOpen("RCOV", "00000000000000", 2, reads, downloads, stamp), -504);
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(link->JVOpen("RCOV", "00000000000000", 2, reads, downloads, stamp), 0); // nothing opened before
+    QByteArray rec;
+    int size = 110000;
+    QString name;
+    EXPECT_GT(link->JVRead(rec, size, name), 0);
+    EXPECT_THROW(link->JVRead(rec, size, name), LinkError);
+    EXPECT_GT(link->JVRead(rec, size, name), 0); // the throw consumed nothing
+    EXPECT_EQ(link->JVClose(), 0);
+    EXPECT_EQ(link->JVRTOpen("0B15", "20240602"), -1);
+
+    int shown = 99;
+    DataLink::SetPropertyDialogHook([&](const TLinkPropertyInfo &info) {
+        EXPECT_TRUE(info.problems.join("").contains("Bogus@x"));
+        return shown = 0;
+    });
+    EXPECT_EQ(link->ShowPropertyDialog(), 0);
+    EXPECT_EQ(shown, 0);
+    DataLink::SetPropertyDialogHook(nullptr);
+    EXPECT_EQ(link->ShowPropertyDialog(), -1);
+}
+
+TEST(DataLinkStandIn, PropertyDialogShowsRootAndVersionThroughTheSeam) {
+    StandIn root("[link]\r\nversion=0300\r\n");
+    TLinkPropertyDialog::Install();
+    TestSupport::ResetDialogs();
+    auto link = DataLink::CreateJVLink();
+    TestSupport::Dialogs().modalResult = QDialog::Accepted;
+    EXPECT_EQ(link->ShowPropertyDialog(), 0);
+    TestSupport::Dialogs().modalResult = QDialog::Rejected;
+    EXPECT_EQ(link->ShowPropertyDialog(), -2);
+    EXPECT_EQ(TestSupport::Dialogs().modals, QStringList({"dlgLinkProperty", "dlgLinkProperty"}));
+    TLinkPropertyInfo info{"JVDTLab.JVLink", root.Path(""), "0300", 0, {}};
+    TLinkPropertyDialog dialog(info);
+    EXPECT_EQ(dialog.findChild<QLabel *>("lblVersion")->text(), "0300");
+    EXPECT_EQ(dialog.findChild<QLabel *>("lblRoot")->text(), root.Path(""));
+    DataLink::SetPropertyDialogHook(nullptr);
+}
+
+TEST(DataLinkStandIn, SilksPictures) {
+    StandIn root;
+    QTemporaryDir out;
+    auto link = DataLink::CreateJVLink();
+    const QString path = out.filePath("FukuImage/f.bmp");
+    EXPECT_EQ(link->SaveFukuBitmap("   ", path), -1);
+    EXPECT_EQ(link->SaveFukuBitmap("\x81\x40", path), -1); // an ideographic blank
+    EXPECT_FALSE(QFile::exists(path));
+    const QByteArray colour = "\x8d\x95\x81\x45\x94\x92\x8e\x4f"; // CP932 colour words
+    EXPECT_EQ(link->SaveFukuBitmap(colour + "  ", out.filePath("FukuImage/a.bmp")), 0);
+    EXPECT_TRUE(ReadFile(out.filePath("FukuImage/a.bmp")).startsWith("BM"));
+    root.Put("silks/" + LinkFiles::SilksFileName(colour), "BMown");
+    EXPECT_EQ(link->SaveFukuBitmap(colour, out.filePath("b.bmp")), 0);
+    EXPECT_EQ(ReadFile(out.filePath("b.bmp")), "BMown");
+}
+
+QByteArray BetLine(int stake, char first = '0') {
+    QByteArray line = first + QByteArray("0602") + "44" + "11" + "7" + "0";
+    line += QByteArray("001") + QByteArray(21, '0'); // horse 3
+    line += QByteArray(11, '0') + "1" + QByteArray(12, '0'); // horse 12
+    line += QByteArray(24, '0');
+    line += QByteArray::number(stake).rightJustified(5, '0') + "00";
+    return line;
+}
+
+TEST(DataLinkRakuten, LoginVoteMarksLogAndDeposit) {
+    const QByteArray hash = QCryptographicHash::hash("s3cret-pw", QCryptographicHash::Sha256).toHex();
+    StandIn root;
+    root.Put("rakuten/accounts.ini", "[user01]\r\npassword=sha256:" + hash + "\r\npin=4321\r\n");
+    root.Put("rakuten/balance.ini", "[user01]\r\nlimit=1000\r\ncount=2\r\ndeposit=5000\r\n");
+    auto link = DataLink::CreateNVLink();
+    int amount = -1, count = -1, limit = -1;
+    QString marks;
+    const QString three = QString::fromLatin1(BetLine(3) + BetLine(0) + BetLine(8));
+
+    EXPECT_EQ(link->Vote("4321", three, 0, amount, count, limit, marks), -10100);
+    EXPECT_EQ(link->Login("user01", "wrong"), -301);
+    EXPECT_EQ(link->Login("nobody", "s3cret-pw"), -301);
+    EXPECT_EQ(link->Login("user01", "s3cret-pw"), 0);
+    EXPECT_EQ(link->Login("user01", "s3cret-pw"), -202);
+    EXPECT_EQ(link->Vote("1111", three, 0, amount, count, limit, marks), -10300);
+
+    struct BadText { const char *why; QString text; };
+    const BadText bad[] = {
+        {"empty", QString()},
+        {"89 characters", QString::fromLatin1(BetLine(1).left(89))},
+        {"51 lines", QString::fromLatin1(BetLine(1).repeated(51))},
+        {"not ASCII", QString::fromLatin1(BetLine(1).left(89)) + QChar(0x3042)},
+    };
+    for (const BadText &b : bad) {
+        SCOPED_TRACE(b.why);
+        EXPECT_EQ(link->Vote("4321", b.text, 0, amount, count, limit, marks), -10400);
+        EXPECT_EQ(amount, 0);
+    }
+
+    // 300 yen placed; a line without stake refused; 800 yen over the 700 left refused.
+    EXPECT_EQ(link->Vote("4321", three, 0, amount, count, limit, marks), 0);
+    EXPECT_EQ(marks, "011");
+    EXPECT_EQ(amount, 300);
+    EXPECT_EQ(limit, 700);
+    EXPECT_EQ(count, 1);
+    const QList<QByteArray> log = ReadFile(root.Path("rakuten/votes.log")).split('\n');
+    ASSERT_EQ(log.size(), 2); // one line and the empty rest
+    EXPECT_TRUE(log.at(0).endsWith(",user01," + BetLine(3) + "\r"));
+
+    // Nothing placeable: -10800 with amount 0; a malformed line ("1" first) is refused too.
+    EXPECT_EQ(link->Vote("4321", QString::fromLatin1(BetLine(8) + BetLine(1, '1')), 0, amount, count, limit, marks),
+              -10800);
+    EXPECT_EQ(amount, 0);
+    EXPECT_EQ(marks, "11");
+
+    EXPECT_EQ(link->Deposit(), 0);
+    EXPECT_EQ(link->Vote("4321", QString::fromLatin1(BetLine(8)), 0, amount, count, limit, marks), 0);
+    EXPECT_EQ(limit, 700 + 5000 - 800);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(link->Vote("4321", QString::fromLatin1(BetLine(1)), 0, amount, count, limit, marks), -10800); // count used up
+    EXPECT_EQ(link->Logout(), 0);
+    EXPECT_EQ(link->Logout(), -1);
+    EXPECT_EQ(link->Deposit(), -10100);
+
+    // The stand-in wrote neither the password nor the PIN anywhere.
+    for (const char *file : {"rakuten/balance.ini", "rakuten/votes.log"}) {
+        const QByteArray bytes = ReadFile(root.Path(file));
+        EXPECT_FALSE(bytes.contains("s3cret-pw")) << file;
+        EXPECT_FALSE(bytes.contains("4321")) << file;
+    }
+}
+
+TEST(DataLinkFiles, SplitRecordsAndFaultRules) {
+    EXPECT_TRUE(LinkFiles::SplitRecords("").isEmpty());
+    EXPECT_EQ(LinkFiles::SplitRecords("A\r\n\r\nB\nC"), QList<QByteArray>({"A\r\n", "B\r\n", "C\r\n"}));
+
+    struct Case { const char *key, *value; bool ok; const char *op, *filter; int nth, code; bool raise; };
+    const Case cases[] = {
+        {"JVOpen:RCOV@1", "-504", true, "JVOpen", "RCOV", 1, -504, false},
+        {"NVRead@2", "-3", true, "NVRead", "", 2, -3, false},
+        {"Vote", "throw", true, "Vote", "", 0, 0, true},
+        {"JVOpen@0", "-1", false, "", "", 0, 0, false},
+        {"JVOpen:", "-1", false, "", "", 0, 0, false},
+        {"JVOpen", "soon", false, "", "", 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const auto rule = LinkFiles::ParseFaultRule(c.key, c.value);
+        ASSERT_EQ(rule.has_value(), c.ok);
+        if (!rule)
+            continue;
+        EXPECT_EQ(rule->operation, c.op);
+        EXPECT_EQ(rule->filter, c.filter);
+        EXPECT_EQ(rule->nth, c.nth);
+        EXPECT_EQ(rule->code, c.code);
+        EXPECT_EQ(rule->raise, c.raise);
+    }
+}
+
+TEST(FakeLink, ScriptsAnswersRecordsCallsAndStandsInForCreation) {
+    TestSupport::TFakeLink fake;
+    fake.AddFile("RCOV", "20240601100000", "KS", {"KS1a", "KS1b"}, false);
+    fake.Answers("QueryDownloadedCount", {0, -502});
+    fake.ThrowAt("JVRead", 2);
+    fake.SetInstalled(true, false);
+    fake.InstallAsFactory();
+    EXPECT_THROW(DataLink::CreateNVLink(), LinkError);
+    auto link = DataLink::CreateJVLink();
+    ASSERT_EQ(link->JVInit("sid"), 0);
+    int reads = 0, downloads = 0;
+    QString stamp;
+    ASSERT_EQ(link->JVOpen("RCOV", "00000000000000", 2, reads, downloads, stamp), 0);
+    EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(link->QueryDownloadedCount(), 0);
+    EXPECT_EQ(link->QueryDownloadedCount(), -502);
+    EXPECT_EQ(link->QueryDownloadedCount(), 1);
+    QByteArray rec;
+    int size = 110000;
+    QString name;
+    EXPECT_EQ(link->JVRead(rec, size, name), 6);
+    EXPECT_EQ(rec, "KS1a\r\n");
+    EXPECT_THROW(link->JVRead(rec, size, name), LinkError);
+    EXPECT_EQ(fake.Calls().mid(0, 3), QStringList({"JVInit(sid)", "JVOpen(RCOV,00000000000000,2)",
+                                                   "QueryDownloadedCount(RCOV)"}));
+    EXPECT_EQ(fake.CallCount("JVRead"), 2);
+
+    TestSupport::TFakeLink betting;
+    betting.AddAccount("u", "pw", "9999", 500);
+    auto nv = betting.CreateNVLink();
+    betting.QueueVote({-10900, 200, 3, 300, "01"});
+    int amount = 0, count = 0, limit = 0;
+    QString marks;
+    ASSERT_EQ(nv->Login("u", "pw"), 0);
+    EXPECT_EQ(nv->Vote("9999", QString::fromLatin1(BetLine(2) + BetLine(2)), 0, amount, count, limit, marks), -10900);
+    EXPECT_EQ(amount, 200);
+    EXPECT_EQ(marks, "01");
+    EXPECT_EQ(nv->Vote("9999", QString::fromLatin1(BetLine(2)), 0, amount, count, limit, marks), 0);
+    EXPECT_EQ(betting.Balance("u").limit, 300);
+    EXPECT_EQ(betting.Placed(), QList<QByteArray>({BetLine(2)}));
+    EXPECT_EQ(betting.LastPin(), "9999");
+    EXPECT_FALSE(betting.Calls().join(" ").contains("pw"));
+}
+
+} // namespace
