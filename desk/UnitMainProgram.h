@@ -1,0 +1,18 @@
+#pragma once
+// The program's road from start to end: one running copy per user, the main window (whose
+// creation is the start-up), the message loop, and the main window's destruction (the
+// shut-down), also when a termination signal ends the program.
+class QApplication;
+class QWidget;
+class TSingleInstance;
+
+// Restores a minimised window, raises and activates it.
+void BringToFront(QWidget *window);
+
+// A second start's request brings the main window forward once it is shown; during the
+// start-up there is nothing to bring forward.
+void ConnectRaise(TSingleInstance &instance);
+
+// Runs the program in app; returns the exit code: 0, also when another copy is running
+// (which is then brought forward); 1 when the single-instance lock cannot be had at all.
+int RunProgram(QApplication &app);
