@@ -82,6 +82,7 @@ const std::vector<KeyDef> &Keys() {
         KEY_S(S, SeisekiCHRuiFukuritsu, "25.0"),
         KEY_N(S, ExplainTypeItemIndex, 0),
         KEY_N(S, NarDataUse, 1),
+        KEY_N(S, DownloadWaitLimit, 3600),
 
         KEY_D(CI, TOKU, WeekAgo),
         KEY_D(CI, RACE, WeekAgo),

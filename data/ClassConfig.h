@@ -117,6 +117,9 @@ public:
     int LogHozonKikan = 0;        // at least 1 after Load
     int SokuhoDataHozonKikan = 0; // at least 1 after Load
     int MemoryWinCount = 0;
+    // Seconds that a data component's download may take before the import gives it up
+    // (download failed); below 1 counts as the default.
+    int DownloadWaitLimit = 0;
 
     bool RecountRequired = false; // run time only
 

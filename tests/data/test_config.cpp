@@ -82,6 +82,7 @@ TEST_F(ConfigTest, MissingFileGivesDefaultsAndTheFirstSaveWritesEveryKeyInOrder)
     EXPECT_EQ(config_->SeisekiKSHonFukuritsu, "25.0");
     EXPECT_TRUE(config_->SeisekiCHRuiFukuritsuCheck);
     EXPECT_EQ(config_->NarDataUse, 1);
+    EXPECT_EQ(config_->DownloadWaitLimit, 3600);
     EXPECT_EQ(config_->TOKU, "20240424093015");
     EXPECT_EQ(config_->YSCHNV, "20240424093015");
     EXPECT_EQ(config_->WakuColor7, 0x99FF);
@@ -100,9 +101,9 @@ TEST_F(ConfigTest, MissingFileGivesDefaultsAndTheFirstSaveWritesEveryKeyInOrder)
     ASSERT_TRUE(ini.Load());
     EXPECT_EQ(ini.Sections(), (QStringList{"System", "CurrentInformation", "CustomSetting", "ColWidths", "Ipat", "NAR"}));
     const QStringList system = ini.Keys("System");
-    ASSERT_EQ(system.size(), 23);
+    ASSERT_EQ(system.size(), 24);
     EXPECT_EQ(system.first(), "LogOutput");
-    EXPECT_EQ(system.last(), "NarDataUse");
+    EXPECT_EQ(system.last(), "DownloadWaitLimit");
     const QStringList current = ini.Keys("CurrentInformation");
     ASSERT_EQ(current.size(), 11 + 14);
     EXPECT_EQ(current[10], "YSCHNV");
@@ -147,7 +148,7 @@ TEST_F(ConfigTest, RoundTripOfEveryKeyAwayFromItsDefault) {
             ++changed;
         }
     }
-    ASSERT_EQ(changed, 23 + 25 + 44 + 12 + 8 + 7);
+    ASSERT_EQ(changed, 24 + 25 + 44 + 12 + 8 + 7);
     ASSERT_TRUE(ini.Save());
     const QByteArray changedFile = ReadIni();
 

@@ -1,0 +1,647 @@
+#include "data/FormLinkBase.h"
+
+#include "data/ClassConfig.h"
+#include "data/ClassErrorLog.h"
+#include "data/ClassTables.h"
+#include "data/FormProgress.h"
+#include "data/UnitGeneral.h"
+#include "data/UnitMoney.h"
+#include "platform/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kBufferSize = 110000;
+constexpr int kFlushEvery = 500;        // accepted records of a file between two commits
+constexpr qint64 kDefaultLimitSec = 3600; // download limit when the setting is below 1
+constexpr qint64 kPumpEveryMSec = 20;
+
+int ClampInt(qint64 value) {
+    if (value > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (value < 0)
+        return 0;
+    return static_cast<int>(value);
+}
+
+QString Message(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// Texts of the fault codes that both components share; each service adds its own rows
+// (the ones that name the component) through its profile.
+const QHash<int, QString> &CommonErrorTexts() {
+    static const QHash<int, QString> texts = {
+        {0, QStringLiteral("正常")},
+        {-1, QStringLiteral("該当データなし")},
+        {-2, QStringLiteral("セットアップダイアログでキャンセルが押された")},
+        {-100, QStringLiteral("パラメタが不正あるいはレジストリへの保存に失敗")},
+        {-101, QStringLiteral("sidが設定されていない")},
+        {-102, QStringLiteral("sidが64byteを超えている")},
+        {-103, QStringLiteral("sidが不正")},
+        {-111, QStringLiteral("dataspecパラメタが不正")},
+        {-112, QStringLiteral("fromdateパラメタが不正")},
+        {-113, QStringLiteral("todateパラメタが不正")},
+        {-114, QStringLiteral("keyパラメタが不正")},
+        {-115, QStringLiteral("optionパラメタが不正")},
+        {-116, QStringLiteral("dataspecとoptionの組み合わせが不正")},
+        {-211, QStringLiteral("レジストリ内容が不正")},
+        {-301, QStringLiteral("認証エラー")},
+        {-302, QStringLiteral("サービスキーの有効期限切れ")},
+        {-303, QStringLiteral("サービスキーが設定されていない")},
+        {-402, QStringLiteral("ダウンロードしたファイルが異常（サイズ=0）")},
+        {-403, QStringLiteral("ダウンロードしたファイルが異常（データ内容）")},
+        {-411, QStringLiteral("サーバエラー（HTTPステータス404NotFound）")},
+        {-412, QStringLiteral("サーバエラー（HTTPステータス403Forbidden）")},
+        {-413, QStringLiteral("サーバエラー（HTTPステータス200,403,404以外）")},
+        {-421, QStringLiteral("サーバエラー（サーバの応答が不正）")},
+        {-431, QStringLiteral("サーバエラー（サーバアプリケーション内部エラー）")},
+        {-501, QStringLiteral("セットアップ処理においてCD-ROMが無効")},
+        {-502, QStringLiteral("ダウンロード失敗")},
+        {-503, QStringLiteral("ファイルが見つからない")},
+        {-504, QStringLiteral("サーバメンテナンス中")},
+        {-999, QStringLiteral("Hanarei固有のエラー")},
+    };
+    return texts;
+}
+
+} // namespace
+
+TfrmLinkBase::TfrmLinkBase(QWidget *mainForm, TLinkProfile profile, std::unique_ptr<TTables> tables)
+    : QWidget(mainForm, Qt::Window), FTables(std::move(tables)), profile_(std::move(profile)) {
+    setWindowTitle(profile_.Caption);
+    setAttribute(Qt::WA_DontShowOnScreen); // a holder of the component, never on screen
+
+    memLog = new QPlainTextEdit(this);
+    memLog->setObjectName(QStringLiteral("memLog"));
+    memLog->setReadOnly(true);
+    barDL = new QProgressBar(this);
+    barDL->setObjectName(QStringLiteral("barDL"));
+    barRead = new QProgressBar(this);
+    barRead->setObjectName(QStringLiteral("barRead"));
+    txtTotalReadCount = new QLabel(QStringLiteral("0"), this);
+    txtTotalReadCount->setObjectName(QStringLiteral("txtTotalReadCount"));
+    txtReadingCount = new QLabel(QStringLiteral("0"), this);
+    txtReadingCount->setObjectName(QStringLiteral("txtReadingCount"));
+    staBar = new QStatusBar(this);
+    staBar->setObjectName(QStringLiteral("staBar"));
+    staBarPanel1 = new QLabel(staBar);
+    staBarPanel1->setObjectName(QStringLiteral("staBarPanel1"));
+    staBarPanel2 = new QLabel(staBar);
+    staBarPanel2->setObjectName(QStringLiteral("staBarPanel2"));
+    staBar->addWidget(staBarPanel1);
+    staBar->addWidget(staBarPanel2, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(memLog, 1);
+    layout->addWidget(barDL);
+    layout->addWidget(barRead);
+    layout->addWidget(txtTotalReadCount);
+    layout->addWidget(txtReadingCount);
+    layout->addWidget(staBar);
+
+    Trace(QStringLiteral("生成"));
+}
+
+TfrmLinkBase::~TfrmLinkBase() = default;
+
+// ---- Helpers ---------------------------------------------------------------------------------
+
+void TfrmLinkBase::Trace(const QString &message) const {
+    if (ErrorLog)
+        ErrorLog->Trace(profile_.Caption, message);
+}
+
+void TfrmLinkBase::LogLine(const QString &text) {
+    if (ErrorLog)
+        ErrorLog->AddLine(text);
+}
+
+void TfrmLinkBase::WriteException(const QString &label, const QString &message, const QString &detail) {
+    if (ErrorLog)
+        ErrorLog->WriteError(-999, label, message, detail);
+}
+
+void TfrmLinkBase::AddLog(const QString &text) { memLog->appendPlainText(text); }
+
+QStringList TfrmLinkBase::LogLines() const { return memLog->toPlainText().split(QLatin1Char('\n')); }
+
+void TfrmLinkBase::PumpMessages(bool force) {
+    if (!force && pumped_.isValid() && pumped_.elapsed() < kPumpEveryMSec)
+        return;
+    QCoreApplication::processEvents();
+    pumped_.restart();
+}
+
+void TfrmLinkBase::SetProgressMasterLabel(const QString &text) const {
+    if (frmProgress)
+        (profile_.Local ? frmProgress->lblNARMasterDLValue : frmProgress->lblJRAMasterDLValue)->setText(text);
+}
+
+void TfrmLinkBase::SetProgressRaceLabel(const QString &text) const {
+    if (frmProgress)
+        (profile_.Local ? frmProgress->lblNARRaceImportValue : frmProgress->lblJRARaceImportValue)->setText(text);
+}
+
+void TfrmLinkBase::SetProgressGaugeMax(qint64 maximum) const {
+    if (frmProgress)
+        frmProgress->SetGaugeMax(ClampInt(maximum), profile_.Local ? 2 : 1);
+}
+
+void TfrmLinkBase::SetProgressGauge(qint64 position) const {
+    if (frmProgress)
+        frmProgress->SetGaugeProgress(ClampInt(position), profile_.Local ? 2 : 1);
+}
+
+void TfrmLinkBase::SetBar(QProgressBar *bar, qint64 value, bool maximum) {
+    if (maximum)
+        bar->setMaximum(ClampInt(value));
+    else
+        bar->setValue(std::min(ClampInt(value), bar->maximum()));
+}
+
+QString TfrmLinkBase::YMD(const QDate &date) { return QLocale::c().toString(date, QStringLiteral("yyyyMMdd")); }
+
+qint64 TfrmLinkBase::DownloadLimit() const {
+    if (downloadLimit_ >= 0)
+        return downloadLimit_;
+    const qint64 seconds = Config && Config->DownloadWaitLimit >= 1 ? Config->DownloadWaitLimit : kDefaultLimitSec;
+    return seconds * 1000;
+}
+
+// ---- Default hooks ---------------------------------------------------------------------------
+
+void TfrmLinkBase::OpenAnswered(const QString &, const QString &, int, int) {}
+
+int TfrmLinkBase::ReadAfterOpen(int) { return ExecReadStored(false); }
+
+QList<QByteArray> TfrmLinkBase::MasterTypes() const { return {}; }
+
+// ---- Fault codes -----------------------------------------------------------------------------
+
+bool TfrmLinkBase::IsReportedError(int code) {
+    switch (code) {
+    case -101: case -102: case -103:
+    case -201: case -202: case -203: case -211:
+    case -301: case -302: case -303:
+    case -401: case -402: case -403: case -411: case -412: case -413: case -421: case -431:
+    case -501: case -502: case -503: case -504:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString TfrmLinkBase::ErrorText(int code) const {
+    QString text = profile_.ErrorTexts.value(code);
+    if (text.isEmpty())
+        text = CommonErrorTexts().value(code, QStringLiteral("その他エラー"));
+    return text + QStringLiteral(" （") + QString::number(code) + QStringLiteral("）");
+}
+
+// ---- One specification -----------------------------------------------------------------------
+
+int TfrmLinkBase::ImportData(const QString &spec, const QString &fromTime, int option) {
+    TBusy busy(*this);
+    const auto stepLine = [this](const QString &line) {
+        if (!line.isEmpty())
+            LogLine(line);
+    };
+    try {
+        staBarPanel1->setText(QStringLiteral("データ種別：") + spec + QStringLiteral("を処理中"));
+        AddLog(QString());
+        AddLog(QStringLiteral("データ種別：") + spec);
+        SetProgressMasterLabel(profile_.MasterDLStartText);
+
+        stepLine(profile_.ImportStepBefore);
+        const int r = OpenAndDownload(spec, fromTime, option);
+        stepLine(profile_.ImportStepAfter);
+        SetProgressMasterLabel(QStringLiteral("ダウンロード終了"));
+
+        int read = 0;
+        if (r == 0) {
+            stepLine(profile_.ImportStepBefore);
+            read = ReadAfterOpen(option);
+            stepLine(profile_.ImportStepAfter);
+        }
+        CloseLink();
+
+        if (r == 0 && read == 0) {
+            AddLog(QStringLiteral("全件DBに反映されました"));
+            StoreTimestamp(spec, fromTime);
+            if (Config)
+                Config->Save();
+            return 0;
+        }
+        if (r == 0) {
+            AddLog(QStringLiteral("DBに反映されなかったデータがあります"));
+            AddLog(QStringLiteral("読込処理エラーコード = ") + QString::number(read));
+            return -900;
+        }
+        if (r == -905 || r == -999) {
+            AddLog(QStringLiteral("処理を中止します"));
+            return r;
+        }
+        if (r == -902) {
+            AddLog(QStringLiteral("新規データはありません"));
+            return 0;
+        }
+        AddLog(QStringLiteral("ダウンロードできませんでした"));
+        AddLog(QStringLiteral("ダウンロード・エラーコード = ") + QString::number(r));
+        return -900;
+    } catch (const std::exception &e) {
+        WriteException(profile_.ImportLabel, Message(e), QStringLiteral("Exception"));
+        AddLog(QStringLiteral("DBに反映されなかったデータがあります"));
+        // The session must not stay open, or the next open is refused.
+        try {
+            CloseLink();
+        } catch (const std::exception &) {
+        }
+        return -900;
+    }
+}
+
+int TfrmLinkBase::OpenAndDownload(const QString &spec, const QString &fromTime, int option) {
+    TBusy busy(*this);
+    Trace(profile_.OpenTrace + spec + QStringLiteral(")"));
+    FAbortState = 0;
+    AddLog(QString());
+    AddLog(QStringLiteral("> ダウンロード開始"));
+
+    int r = 0;
+    try {
+        LinkInit();
+        r = LinkOpen(spec, fromTime, option, FReadCount, FDownloadCount, FLastFileTimestamp);
+    } catch (const std::exception &e) {
+        return OpenRaised(Message(e), r);
+    }
+    OpenAnswered(spec, fromTime, option, r);
+
+    barDL->setValue(0);
+    barRead->setValue(0);
+    SetBar(barDL, FDownloadCount, true);
+    SetBar(barRead, FReadCount, true);
+    update();
+
+    if (r == 0 && FDownloadCount > 0) {
+        const qint64 limit = DownloadLimit();
+        waited_ = 0;
+        while ((r = StatusStep()) == 1) {
+            if (waited_ >= limit) {
+                Trace(QStringLiteral("ダウンロードが制限時間（%1秒）内に終わりませんでした").arg(limit / 1000));
+                r = -502; // download failed
+                break;
+            }
+            WaitMSec(pollInterval_);
+            waited_ += pollInterval_;
+        }
+    } else if (r == 0) {
+        barDL->setMaximum(1);
+        barDL->setValue(1);
+    }
+
+    int result;
+    if (r == 0) {
+        result = 0;
+    } else if (r == -1) {
+        result = -902;
+    } else if (IsReportedError(r)) {
+        AddLog(QStringLiteral("> ダウンロード・エラー：") + ErrorText(r));
+        result = -905;
+    } else {
+        result = -900;
+    }
+    AddLog(QStringLiteral("> ダウンロード終了"));
+    return result;
+}
+
+int TfrmLinkBase::StatusStep() {
+    PumpMessages(true);
+    const int n = LinkQueryDownloadedCount();
+    if (n < 0)
+        return n;
+    if (n < FDownloadCount) {
+        barDL->setValue(n);
+        PumpMessages(true);
+        return 1;
+    }
+    if (n == FDownloadCount) {
+        barDL->setValue(barDL->maximum());
+        PumpMessages(true);
+        return 0;
+    }
+    return -900;
+}
+
+// ---- Read loops ------------------------------------------------------------------------------
+
+int TfrmLinkBase::ExecReadStored(bool masterOnly) {
+    TBusy busy(*this);
+    const bool gaugeFollows = masterOnly || profile_.StoredLoopMovesGauge;
+    const QList<QByteArray> masterTypes = masterOnly ? MasterTypes() : QList<QByteArray>();
+
+    AddLog(QStringLiteral("> 読込処理開始"));
+    SetBar(barRead, LinkTotalDataSize(), true);
+    txtTotalReadCount->setText(QStringLiteral("0"));
+    txtReadingCount->setText(QStringLiteral("0"));
+    if (gaugeFollows)
+        SetProgressGaugeMax(LinkTotalDataSize());
+
+    qint64 sum = 0;        // sizes of the finished and skipped files
+    qint64 totalCount = 0; // records of the finished files
+    int fileCount = 0;     // records of the current file
+    int pending = 0;       // accepted records since the table was opened
+    QString currentFile;
+    QByteArray openType; // the table opened for the current file, empty when none
+
+    const auto closeTable = [&]() {
+        if (!openType.isEmpty()) {
+            Tables().CloseTable(openType);
+            openType.clear();
+        }
+    };
+    // Skipping the rest of a file: what was accepted from it is written first.
+    const auto skipFile = [&](const QString &fileName, const QByteArray &type, bool logged) {
+        closeTable();
+        if (logged) {
+            AddLog(QStringLiteral("> ") + fileName + QStringLiteral(" (") + QString::fromLatin1(type) +
+                   QStringLiteral(") スキップ"));
+        }
+        LinkSkipFile();
+        sum = CheckedAdd(sum, LinkFileDataSize());
+        if (!masterOnly)
+            SetBar(barRead, sum / 1000, false);
+        if (gaugeFollows)
+            SetProgressGauge(sum / 1024);
+        fileCount = 0;
+    };
+
+    QByteArray buff;
+    QString fileName;
+    for (;;) {
+        PumpMessages();
+        int size = kBufferSize;
+        const int r = LinkRead(buff, size, fileName);
+        if (r > 0) {
+            const QByteArray type = buff.left(2);
+            if (masterOnly && !masterTypes.contains(type)) {
+                skipFile(fileName, type, false);
+                continue;
+            }
+            if (fileCount == 0) {
+                staBarPanel2->setText(fileName);
+                txtReadingCount->setText(QStringLiteral("0"));
+                if (Tables().OpenTable(type) != 0) {
+                    skipFile(fileName, type, true);
+                    continue;
+                }
+                openType = type;
+                currentFile = fileName;
+                pending = 0;
+            }
+            ++fileCount;
+            txtReadingCount->setText(QString::number(fileCount));
+            const int c = Tables().ReflectRecord(buff);
+            if (c == 0) {
+                if (++pending >= kFlushEvery) {
+                    closeTable();
+                    Tables().OpenTable(type);
+                    openType = type;
+                    pending = 0;
+                }
+            } else if (c == -903) {
+                skipFile(fileName, type, true);
+            } else {
+                closeTable();
+                AddLog(QStringLiteral("> ") + fileName + QStringLiteral(" ") + QString::number(fileCount) +
+                       QStringLiteral("件目でエラー"));
+                return c;
+            }
+        } else if (r == -1) {
+            totalCount = CheckedAdd(totalCount, fileCount);
+            txtTotalReadCount->setText(QString::number(totalCount));
+            sum = CheckedAdd(sum, LinkFileDataSize());
+            SetBar(barRead, sum / 1000, false);
+            SetProgressGauge(gaugeFollows ? sum / 1024 : sum / 1000);
+            closeTable();
+            AddLog(QStringLiteral("> ") + currentFile + QStringLiteral(" ") + QString::number(fileCount) +
+                   QStringLiteral("件"));
+            fileCount = 0;
+        } else if (r == 0) {
+            closeTable();
+            barRead->setValue(barRead->maximum());
+            AddLog(QStringLiteral("> 読込処理終了"));
+            // Only what reached the disk counts as read: the time stamp moves on after it.
+            return Tables().Commit() ? 0 : -900;
+        } else {
+            closeTable();
+            LogLine(profile_.ReadErrorStored + ErrorText(r));
+            AddLog(QStringLiteral("> ") + fileName + QStringLiteral(" エラー") + QString::number(r));
+            return r;
+        }
+    }
+}
+
+int TfrmLinkBase::ExecReadSokuho() {
+    TBusy busy(*this);
+    AddLog(QStringLiteral("> 読込処理開始"));
+    SetBar(barRead, LinkTotalDataSize(), true);
+    txtTotalReadCount->setText(QStringLiteral("0"));
+
+    qint64 sum = 0;
+    qint64 totalCount = 0;
+    int fileCount = 0;
+    QByteArray type;
+    QByteArray buff;
+    QString fileName;
+    for (;;) {
+        PumpMessages();
+        int size = kBufferSize;
+        const int r = LinkRead(buff, size, fileName);
+        if (r > 0) {
+            type = buff.left(2);
+            const int c = Tables().ReflectSokuhoRecord(buff);
+            if (c == 0) {
+                ++fileCount;
+                totalCount = CheckedAdd(totalCount, 1);
+                txtTotalReadCount->setText(QString::number(totalCount));
+                Tables().CloseTable(type);
+                Tables().OpenTable(type);
+            } else if (c == -903) {
+                // A type that these writers do not handle: the rest of its file is left
+                // out and the fetch goes on with the next file.
+                Tables().CloseTable(type);
+                AddLog(QStringLiteral("> ") + fileName + QStringLiteral(" (") + QString::fromLatin1(type) +
+                       QStringLiteral(") スキップ"));
+                Trace(QStringLiteral("未対応のデータ種別のためファイルをスキップ：") + fileName + QStringLiteral(" (") +
+                      QString::fromLatin1(type) + QStringLiteral(")"));
+                LinkSkipFile();
+                sum = CheckedAdd(sum, LinkFileDataSize());
+                SetBar(barRead, sum / 1000, false);
+                fileCount = 0;
+            } else {
+                FAbortState = -1;
+                break;
+            }
+        } else if (r == -1) {
+            sum = CheckedAdd(sum, LinkFileDataSize());
+            SetBar(barRead, sum / 1000, false);
+            AddLog(QStringLiteral("> ") + fileName + QStringLiteral(" ") + QString::number(fileCount) +
+                   QStringLiteral("件"));
+            Tables().CloseTable(type);
+            fileCount = 0;
+        } else if (r == 0) {
+            barRead->setValue(barRead->maximum());
+            break;
+        } else {
+            LogLine(profile_.ReadErrorSokuho + ErrorText(r));
+            AddLog(QStringLiteral("> ") + fileName + QStringLiteral(" エラー") + QString::number(r));
+            FAbortState = -1;
+            break;
+        }
+    }
+    // The quick-data writers keep their work until the fetch ends; it ends here.
+    if (!Tables().Commit())
+        FAbortState = -1;
+
+    if (FAbortState == 0) {
+        AddLog(QStringLiteral("> 読込処理終了"));
+        return 0;
+    }
+    AddLog(QStringLiteral("> 読込処理中にエラー"));
+    return -900;
+}
+
+// ---- Quick data ------------------------------------------------------------------------------
+
+int TfrmLinkBase::RTOpen(const QString &spec, const QString &key) {
+    TBusy busy(*this);
+    Trace(QStringLiteral("速報系ダウンロード実行（") + spec + QStringLiteral(",") + key + QStringLiteral("）"));
+    FAbortState = 0;
+    int r = 0;
+    try {
+        LinkInit();
+        r = LinkRTOpen(spec, key);
+    } catch (const std::exception &e) {
+        return RTOpenRaised(Message(e), r);
+    }
+    return r;
+}
+
+int TfrmLinkBase::CloseLink() {
+    const int r = LinkClose();
+    unsetCursor();
+    if (r != 0 && ErrorLog)
+        ErrorLog->WriteError(r, profile_.CloseRoutine, QStringLiteral("終了エラー"), ErrorText(r));
+    return r;
+}
+
+int TfrmLinkBase::FetchDay(const QString &spec, const QDate &date, bool readCounts, const QString &label) {
+    TBusy busy(*this);
+    try {
+        const int r = RTOpen(spec, YMD(date));
+        int result = -900;
+        if (r == -1) {
+            result = 0; // nothing to read
+        } else if (r == 0) {
+            const int c = ExecReadSokuho();
+            result = readCounts && c != 0 ? -900 : 0;
+        }
+        CloseLink();
+        return result;
+    } catch (const std::exception &e) {
+        WriteException(label, Message(e), QStringLiteral("開催日 = ") + DateToStr(date));
+        try {
+            CloseLink();
+        } catch (const std::exception &) {
+        }
+        return -900;
+    }
+}
+
+int TfrmLinkBase::RequestSokuhoSpec(const QString &spec, const QDate &date) {
+    return FetchDay(spec, date, false, profile_.SpecLabel);
+}
+
+int TfrmLinkBase::RequestSokuhoBataiju(const QDate &date) {
+    return FetchDay(QStringLiteral("0B11"), date, true, profile_.BataijuLabel);
+}
+
+int TfrmLinkBase::RequestSokuhoKaisai(const QDate &date) {
+    return FetchDay(QStringLiteral("0B14"), date, false, profile_.KaisaiLabel);
+}
+
+int TfrmLinkBase::RequestSokuhoInfo(const QDate &date) {
+    TBusy busy(*this);
+    try {
+        Trace(QStringLiteral("速報開催情報取得メソッド"));
+        Tables().MakeSokuhoFolder(date);
+        if (RequestSokuhoBataiju(date) != 0) {
+            Trace(QStringLiteral("速報馬体重取得エラー"));
+            return -900;
+        }
+        if (RequestSokuhoKaisai(date) != 0) {
+            Trace(QStringLiteral("速報開催情報(一括)取得エラー"));
+            return -900;
+        }
+        // -902 as well: neither fetch buffered a line (a day without racing).
+        if (Tables().WriteSokuhoFiles(date) != 0)
+            return -900;
+        return 0;
+    } catch (const std::exception &e) {
+        WriteException(profile_.InfoLabel, Message(e), QStringLiteral("開催日 = ") + DateToStr(date));
+        return -900;
+    }
+}
+
+int TfrmLinkBase::RequestSokuhoOdds(const QString &course, int race, const QDate &date) {
+    TBusy busy(*this);
+    Trace(QStringLiteral("速報オッズ取得メソッド"));
+    const QString key = YMD(date) + course + QString::asprintf("%.2d", race);
+    try {
+        const int r = RTOpen(QStringLiteral("0B30"), key);
+        int c = 0;
+        if (r == 0) {
+            Tables().ClearSokuho();
+            c = ExecReadSokuho();
+            Tables().FlushDat();
+        }
+        CloseLink();
+        return r != 0 ? r : c;
+    } catch (const std::exception &e) {
+        WriteException(profile_.OddsLabel, Message(e), QStringLiteral("Key = ") + key);
+        try {
+            CloseLink();
+        } catch (const std::exception &) {
+        }
+        return -900;
+    }
+}
+
+int TfrmLinkBase::GetFukuImage(const QByteArray &colour) {
+    TBusy busy(*this);
+    const QString folder = AppPaths::Path(QStringLiteral("FukuImage"));
+    const QString name = GetFukuFileName(colour);
+    const QString path = folder + QLatin1Char('/') + name;
+    try {
+        QDir().mkpath(folder);
+        const int r = LinkSaveFukuBitmap(colour, path);
+        // No picture: a stale one of that colour must not be shown (the empty colour
+        // text's "f.bmp" stays).
+        if (r == -1 && name != QStringLiteral("f.bmp") && QFile::exists(path))
+            QFile::remove(path);
+        return r;
+    } catch (const std::exception &e) {
+        WriteException(profile_.FormLabel + QStringLiteral(" - GetFukuImage"), Message(e), path);
+        return -999;
+    }
+}

@@ -1,0 +1,258 @@
+#pragma once
+// The common ground of the two data-import windows, TfrmJVLink (JRA data through JV-Link)
+// and TfrmNVLink (local-racing data through NV-Link). Each is the program's only gateway
+// to its component: every open, download wait, read and close goes through one instance.
+// The windows are created hidden and never shown; their log memo, bars, count texts and
+// status bar receive the progress anyway, and the progress window (frmProgress, while it
+// exists) shows what the user sees of an import.
+//
+// What lives here, the same for both services:
+//   * the download wait (OpenAndDownload / StatusStep): a poll every PollInterval() ms
+//     through WaitMSec until the component has downloaded every file, given up after the
+//     setting DownloadWaitLimit (seconds) with the component's download-failed code -502;
+//   * the stored-data read loop (ExecReadStored, with the master variant that keeps only
+//     the record types of MasterTypes and skips every other file silently), the
+//     quick-data read loop (ExecReadSokuho), the real-time open (RTOpen) and the close
+//     (CloseLink), writing through the service's record writers (TTables);
+//   * one specification from open to close (ImportData), the quick-data fetches of a day
+//     (RequestSokuhoSpec, RequestSokuhoBataiju, RequestSokuhoKaisai, RequestSokuhoInfo),
+//     the quick odds of one race (RequestSokuhoOdds) and the silks picture (GetFukuImage);
+//   * the fault codes: IsReportedError and ErrorText over one common table of texts, with
+//     the service's own rows (TLinkProfile::ErrorTexts) taking precedence;
+//   * trace lines (routine name: the window's caption) and error entries (labels from the
+//     profile).
+//
+// What a service supplies (see TfrmJVLink for the JRA side):
+//   * a TLinkProfile: caption, software identifier, texts and labels, error-text rows,
+//     whether the progress window's JRA or local-racing parts are meant;
+//   * the component calls (the pure virtual Link... functions), usually one line each;
+//   * the hooks below where the two services behave differently (what an exception of an
+//     open leaves behind, which read loop follows an open, where the time stamp goes).
+//
+// Result codes: 0 success; -900 failure; -902 no (new) data; -903 record type not
+// handled; -905 an open failed with a fault code that the component reports; -999 an
+// exception caught inside a routine. Codes of the component pass through unchanged.
+//
+// UI thread only. The routines pump window messages while they work; IsBusy() is true
+// meanwhile, so that callers can keep their commands from re-entering an import.
+#include <QByteArray>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QStatusBar;
+class TTables;
+
+struct TLinkProfile {
+    // The window's caption; trace lines carry it as the routine name.
+    QString Caption;
+    // The software identifier passed to the component's initialisation.
+    QString SoftwareId;
+    // false: the progress window's JRA parts (lblJRAMasterDLValue, lblJRARaceImportValue,
+    // gauge 1); true: the local-racing parts (lblNARMasterDLValue, lblNARRaceImportValue,
+    // gauge 2).
+    bool Local = false;
+
+    // Trace at every stored-data open: OpenTrace + spec + ")".
+    QString OpenTrace;
+    // Error log lines of a read error: the prefix + ErrorText(code).
+    QString ReadErrorStored;
+    QString ReadErrorSokuho;
+    // Routine name of the error entry of a failed close.
+    QString CloseRoutine;
+    // The progress window's master label before an open (after it: "ダウンロード終了").
+    QString MasterDLStartText;
+    // When not empty: plain log lines written before and after the open, and again
+    // before and after the read, of ImportData.
+    QString ImportStepBefore;
+    QString ImportStepAfter;
+    // The progress window's gauge follows the stored-data read loop (maximum at the
+    // start, sum / 1024 after every finished or skipped file). Otherwise only the master
+    // loop moves it that way, and the stored-data loop sets it to sum / 1000 at the end
+    // of each file.
+    bool StoredLoopMovesGauge = false;
+
+    // Labels of the error entries of caught exceptions.
+    QString FormLabel;    // "<FormLabel> - GetFukuImage"
+    QString ImportLabel;  // ImportData (detail "Exception")
+    QString OddsLabel;    // RequestSokuhoOdds ("Key = " + key)
+    QString InfoLabel;    // RequestSokuhoInfo ("開催日 = " + date)
+    QString SpecLabel;    // RequestSokuhoSpec
+    QString BataijuLabel; // RequestSokuhoBataiju
+    QString KaisaiLabel;  // RequestSokuhoKaisai
+
+    // The service's own texts of fault codes, over the common table.
+    QHash<int, QString> ErrorTexts;
+};
+
+class TfrmLinkBase : public QWidget {
+    Q_OBJECT
+public:
+    ~TfrmLinkBase() override;
+
+    // ---- Stored data -------------------------------------------------------------------
+    // One specification from open to close: open and download, read (ReadAfterOpen),
+    // close; on a complete read the specification's time stamp is stored (StoreTimestamp)
+    // and the settings saved. 0 (also when there was no new data), -900, -905 or -999.
+    int ImportData(const QString &spec, const QString &fromTime, int option);
+    // Opens a specification and waits for its downloads. 0, -902 (no new data), -905 (a
+    // reported fault code of the component), -999 (the open raised), -900.
+    int OpenAndDownload(const QString &spec, const QString &fromTime, int option);
+    // One poll of the download: 1 not yet complete, 0 complete, -900 more files than
+    // announced, a negative code of the component.
+    int StatusStep();
+    // The stored-data read loop. masterOnly: only the types of MasterTypes() are read,
+    // every other file is skipped without a log line (the progress window's gauge follows
+    // the sizes). 0 when all was read, else the failing code (writer or component).
+    int ExecReadStored(bool masterOnly);
+    // The quick-data read loop: 0, or -900 when a record was refused or the read failed.
+    int ExecReadSokuho();
+
+    // ---- Quick data --------------------------------------------------------------------
+    // A real-time open: 0, -1 (no data), a code of the component, -999 when it raised.
+    int RTOpen(const QString &spec, const QString &key);
+    // Ends the open session; a non-zero answer is written as an error entry and returned.
+    int CloseLink();
+    // One quick-data specification of a day: 0 (also when the component has no data, and
+    // whatever the read loop gave) or -900 (the open failed).
+    int RequestSokuhoSpec(const QString &spec, const QDate &date);
+    // "0B11" (body weights; a failed read counts) and "0B14" (meeting information; the
+    // read is not looked at) of a day: 0 or -900.
+    int RequestSokuhoBataiju(const QDate &date);
+    int RequestSokuhoKaisai(const QDate &date);
+    // Quick data of the day: empties the buffer, fetches body weights and meeting
+    // information and rewrites the day's quick-data files. 0 or -900 (also when nothing
+    // was buffered: a day without racing).
+    int RequestSokuhoInfo(const QDate &date);
+    // Quick odds of one race ("0B30", key yyyymmdd + course + two-digit race number).
+    // 0, the open's code when not 0 (-1: no odds yet), the read loop's code, -900.
+    int RequestSokuhoOdds(const QString &course, int race, const QDate &date);
+    // The silks picture of a colour text, saved as <AppDir>/FukuImage/<GetFukuFileName>.
+    // The component's result; -1 = no picture (a stale file of that name is removed).
+    int GetFukuImage(const QByteArray &colour);
+
+    // ---- Fault codes -------------------------------------------------------------------
+    // True for the codes that the component reports as faults of an open.
+    static bool IsReportedError(int code);
+    // The code's text followed by " （" + code + "）".
+    QString ErrorText(int code) const;
+
+    // ---- State -------------------------------------------------------------------------
+    int AbortState() const { return FAbortState; }
+    int ReadCount() const { return FReadCount; }
+    int DownloadCount() const { return FDownloadCount; }
+    const QString &LastFileTimestamp() const { return FLastFileTimestamp; }
+    const TLinkProfile &Profile() const { return profile_; }
+    bool IsBusy() const { return busy_ > 0; }
+
+    // The download poll interval in ms (500; tests make it small).
+    void SetPollInterval(int msec) { pollInterval_ = msec < 0 ? 0 : msec; }
+    int PollInterval() const { return pollInterval_; }
+    // The download limit in ms: the setting DownloadWaitLimit (seconds; default 3600) or,
+    // when set to 0 or more here, this value. The waiting time is the sum of the polls'
+    // intervals.
+    void SetDownloadLimit(qint64 msec) { downloadLimit_ = msec; }
+    qint64 DownloadLimit() const;
+
+    // The log memo's lines.
+    QStringList LogLines() const;
+
+    // Controls (object names as the fields).
+    QPlainTextEdit *memLog = nullptr;
+    QProgressBar *barDL = nullptr;
+    QProgressBar *barRead = nullptr;
+    QLabel *txtTotalReadCount = nullptr;
+    QLabel *txtReadingCount = nullptr;
+    QStatusBar *staBar = nullptr;
+    QLabel *staBarPanel1 = nullptr; // specification in work
+    QLabel *staBarPanel2 = nullptr; // file in work
+
+protected:
+    // mainForm: the application's main window (the window's owner), or null. The window
+    // stays hidden. tables: the service's record writers, owned from here on.
+    TfrmLinkBase(QWidget *mainForm, TLinkProfile profile, std::unique_ptr<TTables> tables);
+
+    // ---- Component calls ---------------------------------------------------------------
+    virtual int LinkInit() = 0; // with Profile().SoftwareId
+    virtual int LinkOpen(const QString &spec, const QString &fromTime, int option, int &readCount,
+                         int &downloadCount, QString &lastFileTimestamp) = 0;
+    virtual int LinkQueryDownloadedCount() = 0;
+    virtual int LinkRead(QByteArray &buff, int &size, QString &fileName) = 0;
+    virtual int LinkSkipFile() = 0;
+    virtual int LinkRTOpen(const QString &spec, const QString &key) = 0;
+    virtual int LinkClose() = 0;
+    virtual int LinkSaveFukuBitmap(const QByteArray &colour, const QString &path) = 0;
+    virtual qint64 LinkTotalDataSize() const = 0;
+    virtual qint64 LinkFileDataSize() const = 0;
+
+    // ---- Where the services differ -----------------------------------------------------
+    // After the open raised: what the service logs and does; r: what the open answered
+    // before (0 when the call itself raised). Returns the open's result (-999).
+    virtual int OpenRaised(const QString &message, int r) = 0;
+    // The same for a real-time open.
+    virtual int RTOpenRaised(const QString &message, int r) = 0;
+    // Every answer of a stored-data open (the NV side traces a non-zero one).
+    virtual void OpenAnswered(const QString &spec, const QString &fromTime, int option, int r);
+    // The read that follows a successful open of ImportData.
+    virtual int ReadAfterOpen(int option);
+    // Stores the specification's time stamp after a complete read.
+    virtual void StoreTimestamp(const QString &spec, const QString &fromTime) = 0;
+    // Record types the master read loop keeps.
+    virtual QList<QByteArray> MasterTypes() const;
+
+    // ---- Helpers for the services ------------------------------------------------------
+    TTables &Tables() const { return *FTables; }
+    // A trace line with the caption as the routine name.
+    void Trace(const QString &message) const;
+    // A plain line of the error log.
+    static void LogLine(const QString &text);
+    // An error entry (code -999) of a caught exception.
+    static void WriteException(const QString &label, const QString &message, const QString &detail);
+    // memLog += text.
+    void AddLog(const QString &text);
+    // Pumps window messages (at most every few milliseconds, so read loops stay fast).
+    void PumpMessages(bool force = false);
+    // The progress window's master or race label of this service (nothing while the
+    // progress window does not exist).
+    void SetProgressMasterLabel(const QString &text) const;
+    void SetProgressRaceLabel(const QString &text) const;
+    void SetProgressGaugeMax(qint64 maximum) const;
+    void SetProgressGauge(qint64 position) const;
+    static QString YMD(const QDate &date);
+
+    // Counts the nesting of the public routines (IsBusy).
+    class TBusy {
+    public:
+        explicit TBusy(TfrmLinkBase &form) : form_(form) { ++form_.busy_; }
+        ~TBusy() { --form_.busy_; }
+        TBusy(const TBusy &) = delete;
+        TBusy &operator=(const TBusy &) = delete;
+
+    private:
+        TfrmLinkBase &form_;
+    };
+
+    std::unique_ptr<TTables> FTables;
+    int FAbortState = 0;
+    int FReadCount = 0;
+    int FDownloadCount = 0;
+    QString FLastFileTimestamp;
+
+private:
+    int FetchDay(const QString &spec, const QDate &date, bool readCounts, const QString &label);
+    static void SetBar(QProgressBar *bar, qint64 value, bool maximum);
+
+    TLinkProfile profile_;
+    int pollInterval_ = 500;
+    qint64 downloadLimit_ = -1;
+    qint64 waited_ = 0;
+    int busy_ = 0;
+    QElapsedTimer pumped_;
+};
