@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
 # Starts Hanarei on a generated sample day in the folder given (default run/).
+# The day is that of $HANAREI_NOW ("yyyy-MM-dd HH:mm:ss") when set, else today; races
+# posted before its time carry results. The sample is written once per day.
 set -euo pipefail
 build=${1:-build-bench}
 home=${2:-run}
 mkdir -p "$home"
-if [ ! -x "$build/desk/Hanarei" ]; then
-  echo "Hanarei's main window is not built yet; nothing to start."
-  exit 0
-fi
 export HANAREI_HOME=$(cd "$home" && pwd)
 export HANAREI_JVLINK_DIR="$HANAREI_HOME/components/jvlink"
 export HANAREI_NVLINK_DIR="$HANAREI_HOME/components/nvlink"
-today=$(date +%Y%m%d)
-if [ -x "$build/tools/hanarei-sample/hanarei-sample" ] && [ ! -f "$HANAREI_HOME/components/sample-$today" ]; then
-  "$build/tools/hanarei-sample/hanarei-sample" --date "$today" --jvlink "$HANAREI_JVLINK_DIR" --nvlink "$HANAREI_NVLINK_DIR"
+if [ -n "${HANAREI_NOW:-}" ]; then
+  today=$(date -d "$HANAREI_NOW" +%Y%m%d)
+  now=$(date -d "$HANAREI_NOW" +%H:%M)
+else
+  today=$(date +%Y%m%d)
+  now=$(date +%H:%M)
+fi
+sample="$build/tools/hanarei-sample/hanarei-sample"
+if [ -x "$sample" ] && [ ! -f "$HANAREI_HOME/components/sample-$today" ]; then
+  "$sample" --date "$today" --time "$now" --jvlink "$HANAREI_JVLINK_DIR" --nvlink "$HANAREI_NVLINK_DIR"
   touch "$HANAREI_HOME/components/sample-$today"
+  echo "Sample racing day $today (results before $now) written to $HANAREI_HOME/components."
+fi
+if [ ! -x "$build/desk/Hanarei" ]; then
+  echo "Hanarei's main window is not built yet; nothing to start."
+  exit 0
 fi
 exec "$build/desk/Hanarei"
