@@ -53,6 +53,9 @@ QString Today() { return QLocale::c().toString(Clock::Today(), QStringLiteral("y
 
 QString TfrmJVLink::SoftwareId() { return QStringLiteral("RI130697/RO461208/Hanarei/Ver.1.0.2"); }
 
+TfrmJVLink::TfrmJVLink(TRecordStore &store, QWidget *mainForm)
+    : TfrmJVLink(store, mainForm, DataLink::CreateJVLink()) {}
+
 TfrmJVLink::TfrmJVLink(TRecordStore &store, QWidget *mainForm, std::unique_ptr<TJVLink> link)
     : TfrmLinkBase(mainForm, JVProfile(), std::make_unique<TJVTables>(store)),
       FLink(link ? std::move(link) : DataLink::CreateJVLink()) {

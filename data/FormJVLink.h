@@ -19,9 +19,11 @@ class TfrmJVLink : public TfrmLinkBase {
     Q_OBJECT
 public:
     // store: the record files the writers write into (the main window's). mainForm: the
-    // application's main window, the owner, or null. link: the component; null creates it
-    // by its ProgID, which throws LinkError when JV-Link is not installed.
-    explicit TfrmJVLink(TRecordStore &store, QWidget *mainForm = nullptr, std::unique_ptr<TJVLink> link = nullptr);
+    // application's main window, the owner, or null. The component is created by its
+    // ProgID, which throws LinkError when JV-Link is not installed.
+    explicit TfrmJVLink(TRecordStore &store, QWidget *mainForm = nullptr);
+    // The same with a component made elsewhere (tests).
+    TfrmJVLink(TRecordStore &store, QWidget *mainForm, std::unique_ptr<TJVLink> link);
     // Clears frmJVLink when it points here.
     ~TfrmJVLink() override;
 
