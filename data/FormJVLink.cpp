@@ -9,7 +9,6 @@
 #include "platform/datalink/LinkComponent.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <stdexcept>
 
@@ -46,8 +45,6 @@ TLinkProfile JVProfile() {
     };
     return p;
 }
-
-QString Today() { return QLocale::c().toString(Clock::Today(), QStringLiteral("yyyyMMdd")); }
 
 } // namespace
 
@@ -174,7 +171,7 @@ void TfrmJVLink::ImportLatestData() {
     TBusy busy(*this);
     if (!Config)
         return;
-    const QString today = Today();
+    const QString today = YMD(Clock::Today());
     const QDate now = Clock::Today();
 
     LogLine(QStringLiteral("中央競馬　マスタ系インポート前"));
@@ -218,7 +215,7 @@ int TfrmJVLink::RequestSokuhoInfoRace(const QDate &date) {
     try {
         Trace(QStringLiteral("中央速報レース情報取得メソッド"));
         Tables().MakeSokuhoFolder(date);
-        const QString today = Today();
+        const QString today = YMD(Clock::Today());
         for (const Step &step : steps) {
             if (Config && Config->*step.mark == today)
                 continue;

@@ -344,6 +344,17 @@ int TfrmLinkBase::StatusStep() {
 
 // ---- Read loops ------------------------------------------------------------------------------
 
+int TfrmLinkBase::ReadNext(QByteArray &buff, QString &fileName) {
+    PumpMessages();
+    int size = kBufferSize;
+    return LinkRead(buff, size, fileName);
+}
+
+void TfrmLinkBase::LogSkip(const QString &fileName, const QByteArray &type) {
+    AddLog(QStringLiteral("> ") + fileName + QStringLiteral(" (") + QString::fromLatin1(type) +
+           QStringLiteral(") スキップ"));
+}
+
 int TfrmLinkBase::ExecReadStored(bool masterOnly) {
     TBusy busy(*this);
     const bool gaugeFollows = masterOnly || profile_.StoredLoopMovesGauge;
@@ -373,8 +384,7 @@ int TfrmLinkBase::ExecReadStored(bool masterOnly) {
     const auto skipFile = [&](const QString &fileName, const QByteArray &type, bool logged) {
         closeTable();
         if (logged) {
-            AddLog(QStringLiteral("> ") + fileName + QStringLiteral(" (") + QString::fromLatin1(type) +
-                   QStringLiteral(") スキップ"));
+            LogSkip(fileName, type);
         }
         LinkSkipFile();
         sum = CheckedAdd(sum, LinkFileDataSize());
@@ -388,9 +398,7 @@ int TfrmLinkBase::ExecReadStored(bool masterOnly) {
     QByteArray buff;
     QString fileName;
     for (;;) {
-        PumpMessages();
-        int size = kBufferSize;
-        const int r = LinkRead(buff, size, fileName);
+        const int r = ReadNext(buff, fileName);
         if (r > 0) {
             const QByteArray type = buff.left(2);
             if (masterOnly && !masterTypes.contains(type)) {
@@ -464,9 +472,7 @@ int TfrmLinkBase::ExecReadSokuho() {
     QByteArray buff;
     QString fileName;
     for (;;) {
-        PumpMessages();
-        int size = kBufferSize;
-        const int r = LinkRead(buff, size, fileName);
+        const int r = ReadNext(buff, fileName);
         if (r > 0) {
             type = buff.left(2);
             const int c = Tables().ReflectSokuhoRecord(buff);
@@ -480,8 +486,7 @@ int TfrmLinkBase::ExecReadSokuho() {
                 // A type that these writers do not handle: the rest of its file is left
                 // out and the fetch goes on with the next file.
                 Tables().CloseTable(type);
-                AddLog(QStringLiteral("> ") + fileName + QStringLiteral(" (") + QString::fromLatin1(type) +
-                       QStringLiteral(") スキップ"));
+                LogSkip(fileName, type);
                 Trace(QStringLiteral("未対応のデータ種別のためファイルをスキップ：") + fileName + QStringLiteral(" (") +
                       QString::fromLatin1(type) + QStringLiteral(")"));
                 LinkSkipFile();

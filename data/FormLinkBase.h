@@ -246,6 +246,9 @@ protected:
     QString FLastFileTimestamp;
 
 private:
+    // Pumps messages and reads the next record.
+    int ReadNext(QByteArray &buff, QString &fileName);
+    void LogSkip(const QString &fileName, const QByteArray &type);
     int FetchDay(const QString &spec, const QDate &date, bool readCounts, const QString &label);
     static void SetBar(QProgressBar *bar, qint64 value, bool maximum);
 
