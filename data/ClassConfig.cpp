@@ -26,7 +26,7 @@ constexpr int kProblemCode = -900;
 
 // Every key of Hanarei.ini, in the order in which Load reads and Save writes them. A
 // file written for the first time therefore holds its sections in the order System,
-// CurrentInformation, CustomSetting, ColWidths, Ipat, NAR.
+// CurrentInformation, CustomSetting, ColWidths, Ipat, NAR, WebAddress.
 using Field = std::variant<bool TConfig::*, int TConfig::*, quint8 TConfig::*, quint16 TConfig::*,
                            QString TConfig::*, QDate TConfig::*>;
 
@@ -56,6 +56,7 @@ const char *const CS = "CustomSetting";
 const char *const CW = "ColWidths";
 const char *const IP = "Ipat";
 const char *const NR = "NAR";
+const char *const WA = "WebAddress";
 
 const std::vector<KeyDef> &Keys() {
     static const std::vector<KeyDef> keys = {
@@ -188,6 +189,8 @@ const std::vector<KeyDef> &Keys() {
         KEY_N(NR, NARLatestKonyuKanouKensu, 0),
         KEY_S(NR, NARLatestUpdateTime, ""),
         KEY_D(NR, NARLatestKanriDate, Yesterday),
+
+        KEY_S(WA, TweetIntentUrl, "https://twitter.com/intent/tweet"),
     };
     return keys;
 }

@@ -217,6 +217,10 @@ public:
     quint16 ColShushiKanriDetailBetShushi = 0;
     quint16 ShushiKanriRaceHeight = 0;
 
+    // Section WebAddress: the social network's tweet-intent page (takes the post in the
+    // query key "text").
+    QString TweetIntentUrl;
+
     QString DefaultLatestDate; // creation time minus one month, "yyyyMMddHHmmss"
     QString LatestDate;
 

@@ -99,7 +99,7 @@ TEST_F(ConfigTest, MissingFileGivesDefaultsAndTheFirstSaveWritesEveryKeyInOrder)
     ASSERT_TRUE(config_->Save());
     TIniFile ini(config_->IniFileName());
     ASSERT_TRUE(ini.Load());
-    EXPECT_EQ(ini.Sections(), (QStringList{"System", "CurrentInformation", "CustomSetting", "ColWidths", "Ipat", "NAR"}));
+    EXPECT_EQ(ini.Sections(), (QStringList{"System", "CurrentInformation", "CustomSetting", "ColWidths", "Ipat", "NAR", "WebAddress"}));
     const QStringList system = ini.Keys("System");
     ASSERT_EQ(system.size(), 24);
     EXPECT_EQ(system.first(), "LogOutput");
@@ -116,6 +116,7 @@ TEST_F(ConfigTest, MissingFileGivesDefaultsAndTheFirstSaveWritesEveryKeyInOrder)
     EXPECT_EQ(ini.Keys("ColWidths").size(), 12);
     EXPECT_EQ(ini.Keys("Ipat").size(), 8);
     EXPECT_EQ(ini.Keys("NAR").size(), 7);
+    EXPECT_EQ(ini.ReadString("WebAddress", "TweetIntentUrl"), "https://twitter.com/intent/tweet");
     EXPECT_EQ(ini.ReadString("Ipat", "IpatLatestKanriDate"), "2024/04/30");
     EXPECT_EQ(ini.ReadString("System", "AutoDelete"), "1");
     EXPECT_TRUE(ReadIni().startsWith("[System]\r\nLogOutput=1\r\nAutoDelete=1\r\nLogHozonKikan=7\r\n"));
@@ -148,7 +149,7 @@ TEST_F(ConfigTest, RoundTripOfEveryKeyAwayFromItsDefault) {
             ++changed;
         }
     }
-    ASSERT_EQ(changed, 24 + 25 + 44 + 12 + 8 + 7);
+    ASSERT_EQ(changed, 24 + 25 + 44 + 12 + 8 + 7 + 1);
     ASSERT_TRUE(ini.Save());
     const QByteArray changedFile = ReadIni();
 
