@@ -22,6 +22,8 @@
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
 #include "data/FormProgress.h"
+#include "desk/FrameMemoryList.h"
+#include "desk/FrameRaceList.h"
 #include "desk/UnitMainClock.h"
 #include "platform/Clock.h"
 #include "platform/ui/AdvGrid.h"
@@ -87,6 +89,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent) {
     BuildMenu();
     BuildToolBar();
     BuildDesk();
+    BuildLists();
     resize(1192, 585 + menuBar()->sizeHint().height() + toolbarMain->height() + stbMain->sizeHint().height());
 
     timMain = new QTimer(this);
@@ -390,15 +393,26 @@ void TfrmMain::btnDispLatestInfoClick() {
 
 // ---- The milestone list ------------------------------------------------------------------
 
-void TfrmMain::ShowMemoryList() {
-    // Call site of the milestone list's filling (desk/UnitMemoryList): rows, message text.
-    pnlMainMemory->show();
-    btnDispLatestInfo->setEnabled(true);
+void TfrmMain::BuildLists() {
+    TMainListControls c;
+    c.memMain = memMain;
+    c.btnDispLatestInfo = btnDispLatestInfo;
+    c.pnlMainMemory = pnlMainMemory;
+    c.grdMemoryList = grdMemoryList;
+    c.pnlMainRaceList = pnlMainRaceList;
+    c.grdRaceList = grdRaceList;
+    c.pnlMainRight = pnlMainRight;
+    c.grdDenmaMain = grdDenmaMain;
+    c.chkAllRaceList = chkAllRaceList;
+    c.betControlsParent = this;
+    c.reportException = [this](const QString &message) { evtMainException(message); };
+    FRaceListFrame = new TRaceListFrame(c, [this] { return Store(); }, this);
+    FMemoryListFrame = new TMemoryListFrame(c, *FRaceListFrame, [this] { return StartDate(); }, this);
 }
 
-void TfrmMain::SaveMemoryList() {
-    // Call site of the milestone list's archive (desk/UnitMemoryList).
-}
+void TfrmMain::ShowMemoryList() { FMemoryListFrame->ShowMemoryList(); }
+
+void TfrmMain::SaveMemoryList() { FMemoryListFrame->SaveMemoryList(); }
 
 // ---- What the start-up and shut-down reach -----------------------------------------------
 

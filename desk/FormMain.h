@@ -22,6 +22,8 @@ class QTimer;
 class QToolBar;
 class QWidget;
 class TAdvGrid;
+class TMemoryListFrame;
+class TRaceListFrame;
 class TRecordStore;
 
 class TfrmMain : public QMainWindow, private TStartupHost {
@@ -119,6 +121,8 @@ private:
     void BuildMenu();
     void BuildToolBar();
     void BuildDesk();
+    // The milestone list and the race list on their controls.
+    void BuildLists();
     void FormCreate();
     void FormShow();
     void FormDestroy();
@@ -150,6 +154,8 @@ private:
 
     std::unique_ptr<TStartup> FStartup;
     bool FShownOnce = false;
+    TRaceListFrame *FRaceListFrame = nullptr;     // child of the window
+    TMemoryListFrame *FMemoryListFrame = nullptr; // child of the window
 };
 
 extern TfrmMain *frmMain;
