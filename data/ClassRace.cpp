@@ -1,6 +1,5 @@
 #include "data/ClassRace.h"
 
-#include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
 #include "data/ClassRaceTextFile.h"
 #include "data/ClassRecordFile.h"
@@ -246,9 +245,8 @@ void TRace::CalcHeikinTekichuRitsu() {
 }
 
 QString TRace::SokuhoPath(const QString &fileName) const {
-    const QString appDir = Config ? Config->AppDir : AppPaths::AppDir();
-    return appDir + QStringLiteral("/Sokuho/") + date_.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('/') +
-           fileName;
+    return AppPaths::Path(QStringLiteral("Sokuho/") + date_.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('/') +
+                          fileName);
 }
 
 int TRace::LoadSokuhoRaceData() {
@@ -307,7 +305,8 @@ void TRace::ClearMarks() {
 }
 
 QString TRace::OddsPath(TOddsService service, int file) const {
-    return RaceTextFilePath(RaceDbDir(), service == TOddsService::NAR,
+    // The folder the writers use: the record store's, the settings' when there is none.
+    return RaceTextFilePath(store_ ? store_->DbDir() : RaceDbDir(), service == TOddsService::NAR,
                             QStringLiteral("O%1.DAT").arg(file));
 }
 

@@ -41,6 +41,26 @@ int TRaceKaime::Make(int betIndex, int /*methodIndex*/, int runnerCount,
                      const std::array<TRunnerMarks, 25> &marks) {
     const int n = std::clamp(runnerCount, 0, 24);
     auto marked = [&](int h, int k) { return marks[h][k] == 1; };
+    // Every first-place runner i, second-place runner j != i, in ascending order.
+    auto forEachPair = [&](auto &&fn) {
+        for (int i = 1; i <= n; ++i) {
+            if (!marked(i, 0))
+                continue;
+            for (int j = 1; j <= n; ++j) {
+                if (j != i && marked(j, 1))
+                    fn(i, j);
+            }
+        }
+    };
+    // ... and every third-place runner k other than both.
+    auto forEachTriple = [&](auto &&fn) {
+        forEachPair([&](int i, int j) {
+            for (int k = 1; k <= n; ++k) {
+                if (k != i && k != j && marked(k, 2))
+                    fn(i, j, k);
+            }
+        });
+    };
 
     switch (betIndex) {
     case 0:
@@ -57,30 +77,17 @@ int TRaceKaime::Make(int betIndex, int /*methodIndex*/, int runnerCount,
     case 3: {
         Clear(153);
         const quint8 code = betIndex == 2 ? 4 : 5;
-        for (int i = 1; i <= n; ++i) {
-            if (!marked(i, 0))
-                continue;
-            for (int j = 1; j <= n; ++j) {
-                if (j == i || !marked(j, 1))
-                    continue;
-                // The pair was appended already as (j, i).
-                if (j < i && marked(j, 0) && marked(i, 1))
-                    continue;
-                Append(code, std::min(i, j), std::max(i, j), 0);
-            }
-        }
+        forEachPair([&](int i, int j) {
+            // The pair was appended already as (j, i).
+            if (j < i && marked(j, 0) && marked(i, 1))
+                return;
+            Append(code, std::min(i, j), std::max(i, j), 0);
+        });
         break;
     }
     case 4:
         Clear(306);
-        for (int i = 1; i <= n; ++i) {
-            if (!marked(i, 0))
-                continue;
-            for (int j = 1; j <= n; ++j) {
-                if (j != i && marked(j, 1))
-                    Append(6, i, j, 0);
-            }
-        }
+        forEachPair([&](int i, int j) { Append(6, i, j, 0); });
         break;
     case 5: {
         Clear(816);
@@ -93,41 +100,20 @@ int TRaceKaime::Make(int betIndex, int /*methodIndex*/, int runnerCount,
                         .toStdString());
         }
         trioSeen_.fill(false);
-        for (int i = 1; i <= n; ++i) {
-            if (!marked(i, 0))
-                continue;
-            for (int j = 1; j <= n; ++j) {
-                if (j == i || !marked(j, 1))
-                    continue;
-                for (int k = 1; k <= n; ++k) {
-                    if (k == i || k == j || !marked(k, 2))
-                        continue;
-                    int s[3] = {i, j, k};
-                    std::sort(s, s + 3);
-                    bool &seen = trioSeen_[(s[0] * 19 + s[1]) * 19 + s[2]];
-                    if (seen)
-                        continue;
-                    seen = true;
-                    Append(7, s[0], s[1], s[2]);
-                }
+        forEachTriple([&](int i, int j, int k) {
+            int s[3] = {i, j, k};
+            std::sort(s, s + 3);
+            bool &seen = trioSeen_[(s[0] * 19 + s[1]) * 19 + s[2]];
+            if (!seen) {
+                seen = true;
+                Append(7, s[0], s[1], s[2]);
             }
-        }
+        });
         break;
     }
     case 6:
         Clear(kMaxRows);
-        for (int i = 1; i <= n; ++i) {
-            if (!marked(i, 0))
-                continue;
-            for (int j = 1; j <= n; ++j) {
-                if (j == i || !marked(j, 1))
-                    continue;
-                for (int k = 1; k <= n; ++k) {
-                    if (k != i && k != j && marked(k, 2))
-                        Append(8, i, j, k);
-                }
-            }
-        }
+        forEachTriple([&](int i, int j, int k) { Append(8, i, j, k); });
         break;
     default:
         count_ = 0;

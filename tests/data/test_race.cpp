@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "data/ClassErrorLog.h"
@@ -94,6 +95,17 @@ TEST_F(RaceTest, MissingRaceTracesAndHoldsNothingOfThePreviousRace) {
     EXPECT_EQ(race.WakuCount(1), 0);
     EXPECT_TRUE(LogLines().last().endsWith(U("[LoadRaceInfoFromText] レース詳細　該当レコード無し:202406020512")));
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+}
+
+TEST_F(RaceTest, LoadingProcessesNoEvents) {
+    PutRace(16);
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
+    TRace race(store_.get());
+    ASSERT_EQ(Load(race), 0);
+    EXPECT_FALSE(ran); // a click queued meanwhile waits until the load is done
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(RaceTest, RaceDetailsFromTheRecord) {
