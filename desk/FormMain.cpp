@@ -21,11 +21,13 @@
 
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
+#include "data/ClassRace.h"
 #include "data/FormProgress.h"
 #include "desk/FrameMemoryList.h"
 #include "desk/FrameRaceList.h"
 #include "desk/UnitMainClock.h"
 #include "platform/Clock.h"
+#include "platform/datalink/LinkComponent.h"
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/Dialogs.h"
 
@@ -304,11 +306,13 @@ void TfrmMain::BuildDesk() {
 
     stbMain = new QStatusBar(this);
     stbMain->setObjectName(QStringLiteral("stbMain"));
-    for (int width : {180, 120, 64, 800}) {
+    for (int width : {180, 120, 64}) {
         auto *panel = new QLabel(stbMain);
         panel->setFixedWidth(width);
         stbMain->addWidget(panel);
     }
+    // The last panel (800 wide as designed) takes the rest, so the window can be narrower.
+    stbMain->addWidget(new QLabel(stbMain), 1);
     setStatusBar(stbMain);
 }
 
@@ -433,9 +437,7 @@ void TfrmMain::ShowProgress(bool localRacingGroup) {
 
 void TfrmMain::FreeProgress() { delete frmProgress; }
 
-void TfrmMain::CreateRace() {
-    // Call site of the window's race model (TRace of data/ClassRace, on the record store).
-}
+void TfrmMain::CreateRace() { FRace = std::make_unique<TRace>(Store()); }
 
 void TfrmMain::HideRaceListAndCard() {
     pnlMainRaceList->hide();
@@ -457,9 +459,12 @@ QRect TfrmMain::Bounds() const { return QRect(pos(), size()); }
 void TfrmMain::ReportException(const QString &message) { evtMainException(message); }
 
 bool TfrmMain::CreateComponent(const QString &progId) {
-    // Call site of the data components' creation (CreateComponent of platform/datalink).
-    Q_UNUSED(progId);
-    return false;
+    // A component whose creation fails in any way counts as not installed.
+    try {
+        return DataLink::CreateComponent(progId) != nullptr; // released at once
+    } catch (...) {
+        return false;
+    }
 }
 
 void TfrmMain::CheckJVOpen() {

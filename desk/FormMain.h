@@ -24,6 +24,7 @@ class QWidget;
 class TAdvGrid;
 class TMemoryListFrame;
 class TRaceListFrame;
+class TRace;
 class TRecordStore;
 
 class TfrmMain : public QMainWindow, private TStartupHost {
@@ -40,6 +41,8 @@ public:
     TRecordStore *Store() const;
     // The start-up's date "yyyymmdd"; it names the milestone archive.
     QString StartDate() const;
+    // The race of the card on show; the bet navigator reads it.
+    TRace *Race() const { return FRace.get(); }
 
     // The latest-data import of both services (JRA when usable; local racing when usable
     // and before 22:00). Also run by the refresh.
@@ -153,6 +156,7 @@ private:
     void FreeNVLink() override;
 
     std::unique_ptr<TStartup> FStartup;
+    std::unique_ptr<TRace> FRace; // freed before the record files it reads
     bool FShownOnce = false;
     TRaceListFrame *FRaceListFrame = nullptr;     // child of the window
     TMemoryListFrame *FMemoryListFrame = nullptr; // child of the window
