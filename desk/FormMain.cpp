@@ -22,6 +22,7 @@
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
 #include "data/ClassRace.h"
+#include "data/FormJVLink.h"
 #include "data/FormProgress.h"
 #include "desk/FrameMemoryList.h"
 #include "desk/FrameRaceList.h"
@@ -467,8 +468,14 @@ bool TfrmMain::CreateComponent(const QString &progId) {
     }
 }
 
+void TfrmMain::EnsureJVLink() {
+    if (!frmJVLink)
+        frmJVLink = new TfrmJVLink(*Store(), this);
+}
+
 void TfrmMain::CheckJVOpen() {
-    // Call site of frmJVLink's trial open (data/FormJVLink).
+    EnsureJVLink();
+    frmJVLink->CheckJVOpen();
 }
 
 void TfrmMain::CheckNVOpen() {
@@ -476,16 +483,17 @@ void TfrmMain::CheckNVOpen() {
 }
 
 void TfrmMain::ImportJVLatest() {
-    // Call site of frmJVLink's ImportLatestData (data/FormJVLink).
+    EnsureJVLink();
+    frmJVLink->ImportLatestData();
 }
 
 void TfrmMain::ImportNVLatest() {
     // Call site of frmNVLink's ImportLatestData (data/FormNVLink).
 }
 
-bool TfrmMain::HasJVLink() const { return false; }
+bool TfrmMain::HasJVLink() const { return frmJVLink != nullptr; }
 
-void TfrmMain::FreeJVLink() {}
+void TfrmMain::FreeJVLink() { delete frmJVLink; }
 
 bool TfrmMain::HasNVLink() const { return false; }
 

@@ -131,6 +131,8 @@ private:
     void FormDestroy();
     // A command's trace entry, written before it acts.
     void TraceCommand(const QString &text);
+    // Creates the JRA import window (hidden) when it does not exist.
+    void EnsureJVLink();
 
     // TStartupHost
     void SetTodayLabel(const QString &text) override;

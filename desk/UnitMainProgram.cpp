@@ -27,10 +27,12 @@ void ConnectRaise(TSingleInstance &instance) {
     });
 }
 
-int RunProgram(QApplication &app) {
+int RunProgram(QApplication &app, const QString &lockFolder) {
     QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    // From here on a termination signal is kept until the loop can act on it.
+    TTerminationSignals termination;
 
-    TSingleInstance instance(QStringLiteral("Hanarei"));
+    TSingleInstance instance(QStringLiteral("Hanarei"), lockFolder);
     switch (instance.Acquire()) {
     case TSingleInstance::Result::AnotherRunning:
         return 0;
@@ -45,7 +47,6 @@ int RunProgram(QApplication &app) {
     }
     ConnectRaise(instance);
 
-    TTerminationSignals termination;
     QObject::connect(&termination, &TTerminationSignals::terminationRequested, &app, [] {
         // Before the window is shown (inside the start-up) the request is kept and the
         // program ends right after the start-up.

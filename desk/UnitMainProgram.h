@@ -2,6 +2,8 @@
 // The program's road from start to end: one running copy per user, the main window (whose
 // creation is the start-up), the message loop, and the main window's destruction (the
 // shut-down), also when a termination signal ends the program.
+#include <QString>
+
 class QApplication;
 class QWidget;
 class TSingleInstance;
@@ -15,4 +17,5 @@ void ConnectRaise(TSingleInstance &instance);
 
 // Runs the program in app; returns the exit code: 0, also when another copy is running
 // (which is then brought forward); 1 when the single-instance lock cannot be had at all.
-int RunProgram(QApplication &app);
+// lockFolder: where the lock lives (empty: the user's runtime folder).
+int RunProgram(QApplication &app, const QString &lockFolder = QString());

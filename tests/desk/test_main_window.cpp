@@ -33,6 +33,7 @@
 #include "platform/Sjis.h"
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/SingleInstance.h"
+#include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -204,6 +205,15 @@ TEST_F(MainWindowTest, ASecondStartBringsTheShownWindowForward) {
     EXPECT_EQ(second.Acquire(), TSingleInstance::Result::AnotherRunning);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isMinimized(); }, 3000));
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST(MainProgram, RefusesToRunWithoutTheSingleInstanceLock) {
+    TestSupport::ResetDialogs();
+    EXPECT_EQ(RunProgram(*qApp, QStringLiteral("/proc/hanarei-no-such")), 1);
+    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    EXPECT_EQ(TestSupport::Dialogs().messages.first().icon, QMessageBox::Critical);
+    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(Config, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,154 @@
+// The real program offscreen on a generated sample day with the clock fixed: the start-up
+// imports, a second start ends at once with 0, SIGTERM ends the first through the shut-down,
+// and afterwards the settings, the log and the record files are as they must be.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "data/ClassRecordBuilder.h"
+#include "platform/Sjis.h"
+
+namespace {
+
+QString BuildPath(const QString &relative) {
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absoluteFilePath(relative);
+}
+
+class MainProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        for (const char *folder : {"home", "runtime", "config"})
+            QDir(root.path()).mkpath(QLatin1String(folder));
+        QFile::setPermissions(Path(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HANAREI_HOME"), Path(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
+        env.insert(QStringLiteral("HANAREI_JVLINK_DIR"), Path(QStringLiteral("components/jvlink")));
+        env.insert(QStringLiteral("HANAREI_NVLINK_DIR"), Path(QStringLiteral("components/nvlink")));
+        env.insert(QStringLiteral("HANAREI_NOW"), QStringLiteral("2024-05-03 12:30:00"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    QString Path(const QString &relative) const { return root.filePath(relative); }
+    QString Home(const QString &relative) const { return Path(QStringLiteral("home/") + relative); }
+    void Write(const QString &relative, const QByteArray &bytes) const {
+        QDir().mkpath(QFileInfo(Home(relative)).absolutePath());
+        QFile f(Home(relative));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray Read(const QString &relative) const {
+        QFile f(Home(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString Log() const { return Sjis::DecodeLossy(Read(QStringLiteral("Log/Log20240503.txt"))); }
+    void Start(QProcess &p) const {
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(BuildPath(QStringLiteral("desk/Hanarei")), {});
+        ASSERT_TRUE(p.waitForStarted(10000)) << p.errorString().toStdString();
+    }
+
+    QTemporaryDir root;
+    QProcessEnvironment env;
+};
+
+TEST_F(MainProgramTest, SampleDayFromStartToSigterm) {
+    QProcess sample;
+    sample.setProcessEnvironment(env);
+    sample.start(BuildPath(QStringLiteral("tools/hanarei-sample/hanarei-sample")),
+                 {QStringLiteral("--date"), QStringLiteral("20240503"), QStringLiteral("--jvlink"),
+                  Path(QStringLiteral("components/jvlink")), QStringLiteral("--nvlink"),
+                  Path(QStringLiteral("components/nvlink"))});
+    ASSERT_TRUE(sample.waitForFinished(120000));
+    ASSERT_EQ(sample.exitCode(), 0) << sample.readAllStandardError().toStdString();
+
+    // What the last run left, and what an earlier window state stored.
+    Write(QStringLiteral("Hanarei.ini"),
+          Sjis::Encode(QStringLiteral("[CurrentInformation]\r\nFormMainTop=11\r\nFormMainLeft=12\r\n"
+                                      "FormMainHeight=613\r\nFormMainWidth=814\r\nFormMainMaximize=1\r\n")));
+    Write(QStringLiteral("db/RA.DAT"), "stale");
+    Write(QStringLiteral("db/JRA/O1stale.txt"), "stale odds");
+    Write(QStringLiteral("Sokuho/20240101/WE.dat"), "stale quick data");
+    Write(QStringLiteral("Log/Log20240401.txt"), "old log");
+    Write(QStringLiteral("Log/Log20240430.txt"), "recent log");
+    const QByteArray keptJockey = TRecordBuilder("NK").Head('1', "20240101").Set(12, "99999").Build();
+    Write(QStringLiteral("db/NK.DAT"), keptJockey);
+
+    QProcess first;
+    Start(first);
+    // The start-up has ended when its last entry reached the log.
+    bool started = false;
+    for (int i = 0; i < 600 && !started && first.state() == QProcess::Running; ++i) {
+        first.waitForFinished(100);
+        started = Log().contains(QStringLiteral("アプリケーション起動"));
+    }
+    ASSERT_TRUE(started) << Log().toStdString();
+
+    QProcess second;
+    Start(second);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate(); // SIGTERM
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("中央競馬インポート前")));
+    EXPECT_LT(log.indexOf(QStringLiteral("アプリケーション起動")), log.indexOf(QStringLiteral("アプリケーション終了")));
+    EXPECT_EQ(log.count(QStringLiteral("アプリケーション起動")), 1) << "the second start ran a start-up";
+
+    // The runner and race files go at shut-down; the masters were rebuilt by the import;
+    // the local-racing masters kept what the last run had.
+    EXPECT_FALSE(QFile::exists(Home(QStringLiteral("db/RA.DAT"))));
+    EXPECT_FALSE(QFile::exists(Home(QStringLiteral("db/SE.DAT"))));
+    EXPECT_GT(Read(QStringLiteral("db/KS.DAT")).size(), 0);
+    EXPECT_GT(Read(QStringLiteral("db/CH.DAT")).size(), 0);
+    EXPECT_TRUE(Read(QStringLiteral("db/NK.DAT")).contains(keptJockey));
+    EXPECT_TRUE(QFile::exists(Home(QStringLiteral("db/NC.DAT"))));
+
+    // The previous run's odds and quick data went at the start, the old log at the end.
+    EXPECT_FALSE(QFile::exists(Home(QStringLiteral("db/JRA/O1stale.txt"))));
+    EXPECT_FALSE(QFile::exists(Home(QStringLiteral("Sokuho/20240101"))));
+    EXPECT_FALSE(QFile::exists(Home(QStringLiteral("Log/Log20240401.txt"))));
+    EXPECT_TRUE(QFile::exists(Home(QStringLiteral("Log/Log20240430.txt"))));
+    for (const char *folder : {"Log", "Sokuho", "Temp"})
+        EXPECT_TRUE(QFileInfo(Home(QLatin1String(folder))).isDir()) << folder;
+
+    // The settings were saved: the window was maximised, so the old bounds stay; the
+    // import's time stamp of the masters moved on.
+    const QString ini = Sjis::DecodeLossy(Read(QStringLiteral("Hanarei.ini")));
+    EXPECT_TRUE(ini.contains(QStringLiteral("FormMainTop=11\r\nFormMainLeft=12\r\nFormMainHeight=613\r\n"
+                                            "FormMainWidth=814\r\nFormMainMaximize=1\r\n")))
+        << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("\r\nLogHozonKikan=7\r\n")));
+    EXPECT_FALSE(ini.contains(QStringLiteral("\r\nRCOV=\r\n")));
+}
+
+TEST_F(MainProgramTest, SigtermRightAfterTheStartStillRunsTheShutdown) {
+    // Without data components the start-up is short: the signal comes as the start-up
+    // ends or the window shows; either way the shut-down runs.
+    QProcess p;
+    Start(p);
+    for (int i = 0; i < 600 && !QFile::exists(Home(QStringLiteral("Log/Log20240503.txt"))); ++i)
+        QThread::msleep(50);
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(Home(QStringLiteral("Hanarei.ini"))));
+    EXPECT_TRUE(Log().contains(QStringLiteral("アプリケーション終了")));
+}
+
+} // namespace
