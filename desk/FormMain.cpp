@@ -54,6 +54,20 @@ QWidget *Panel(const char *name, QWidget *parent, const QColor &colour = QColor(
     return panel;
 }
 
+// A layout without margins or spacing that stacks its widgets top to bottom.
+QVBoxLayout *Column(QWidget *panel) {
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+TAdvGrid *Grid(const char *name, QWidget *parent) {
+    auto *grid = new TAdvGrid(parent);
+    grid->setObjectName(QLatin1String(name));
+    return grid;
+}
+
 QFont PixelFont(const QString &family, int pixels) {
     QFont font(family);
     font.setPixelSize(pixels);
@@ -220,9 +234,7 @@ void TfrmMain::BuildDesk() {
 
     QWidget *desk = Panel("pnlDesk", mdiMain->viewport(), kMediumGrey);
     new TDeskFollower(mdiMain->viewport(), desk);
-    auto *deskLayout = new QVBoxLayout(desk);
-    deskLayout->setContentsMargins(0, 0, 0, 0);
-    deskLayout->setSpacing(0);
+    QVBoxLayout *deskLayout = Column(desk);
 
     pnlTop = Panel("pnlTop", desk, kCream);
     pnlTop->setFixedHeight(64);
@@ -254,36 +266,25 @@ void TfrmMain::BuildDesk() {
 
     pnlMainMemory = Panel("pnlMainMemory", pnlMain);
     pnlMainMemory->setFixedWidth(424);
-    grdMemoryList = new TAdvGrid(pnlMainMemory);
-    grdMemoryList->setObjectName(QStringLiteral("grdMemoryList"));
-    auto *memoryLayout = new QVBoxLayout(pnlMainMemory);
-    memoryLayout->setContentsMargins(0, 0, 0, 0);
-    memoryLayout->addWidget(grdMemoryList);
+    grdMemoryList = Grid("grdMemoryList", pnlMainMemory);
+    Column(pnlMainMemory)->addWidget(grdMemoryList);
 
     pnlMainRaceList = Panel("pnlMainRaceList", pnlMain);
     pnlMainRaceList->setFixedWidth(120);
     pnlMainRaceListTop = Panel("pnlMainRaceListTop", pnlMainRaceList);
     pnlMainRaceListTop->setFixedHeight(268);
-    grdRaceList = new TAdvGrid(pnlMainRaceListTop);
-    grdRaceList->setObjectName(QStringLiteral("grdRaceList"));
-    auto *raceListTopLayout = new QVBoxLayout(pnlMainRaceListTop);
-    raceListTopLayout->setContentsMargins(0, 0, 0, 0);
-    raceListTopLayout->addWidget(grdRaceList);
+    grdRaceList = Grid("grdRaceList", pnlMainRaceListTop);
+    Column(pnlMainRaceListTop)->addWidget(grdRaceList);
     pnlDenmaTop = Panel("pnlDenmaTop", pnlMainRaceList);
-    auto *raceListLayout = new QVBoxLayout(pnlMainRaceList);
-    raceListLayout->setContentsMargins(0, 0, 0, 0);
-    raceListLayout->setSpacing(0);
+    QVBoxLayout *raceListLayout = Column(pnlMainRaceList);
     raceListLayout->addWidget(pnlMainRaceListTop);
     raceListLayout->addWidget(pnlDenmaTop, 1);
 
     pnlMainRight = Panel("pnlMainRight", pnlMain);
     pnlDenmaMiddle = Panel("pnlDenmaMiddle", pnlMainRight);
     pnlDenmaMiddle->setFixedHeight(60);
-    grdDenmaMain = new TAdvGrid(pnlMainRight);
-    grdDenmaMain->setObjectName(QStringLiteral("grdDenmaMain"));
-    auto *rightLayout = new QVBoxLayout(pnlMainRight);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->setSpacing(0);
+    grdDenmaMain = Grid("grdDenmaMain", pnlMainRight);
+    QVBoxLayout *rightLayout = Column(pnlMainRight);
     rightLayout->addWidget(pnlDenmaMiddle);
     rightLayout->addWidget(grdDenmaMain, 1);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "desk/ClassStartup.h"
 #include "desk/FormMain.h"
 #include "desk/UnitMainSignals.h"
 #include "platform/ui/Dialogs.h"
@@ -11,6 +12,21 @@
 namespace {
 const char kTitle[] = "ハナレイ";
 } // namespace
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        const QString message = TStartup::ExceptionMessage(std::current_exception());
+        if (frmMain)
+            frmMain->evtMainException(message);
+        else
+            Dialogs::Beep();
+        return false;
+    }
+}
 
 void BringToFront(QWidget *window) {
     if (window->isMinimized())

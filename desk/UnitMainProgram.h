@@ -2,11 +2,20 @@
 // The program's road from start to end: one running copy per user, the main window (whose
 // creation is the start-up), the message loop, and the main window's destruction (the
 // shut-down), also when a termination signal ends the program.
+#include <QApplication>
 #include <QString>
 
-class QApplication;
 class QWidget;
 class TSingleInstance;
+
+// The application object: an exception that no routine caught, in any event handler,
+// goes to the main window's exception handler (a beep and a log line) and the message
+// loop goes on.
+class TApplication : public QApplication {
+public:
+    TApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
 
 // Restores a minimised window, raises and activates it.
 void BringToFront(QWidget *window);

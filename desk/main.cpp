@@ -1,9 +1,7 @@
 // Hanarei: the main program.
-#include <QApplication>
-
 #include "desk/UnitMainProgram.h"
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     return RunProgram(app);
 }
