@@ -86,23 +86,8 @@ void StoredLoop(TJVTables &tables, const QList<QByteArray> &records) {
     tables.CloseTable(type);
 }
 
-void BM_ShuffledJockeys(benchmark::State &state) {
-    const QList<QByteArray> records = ShuffledJockeys(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Ground ground;
-        TJVTables tables(*ground.store);
-        state.ResumeTiming();
-        StoredLoop(tables, records);
-        benchmark::DoNotOptimize(ground.store->KS().Count());
-    }
-    state.SetItemsProcessed(state.iterations() * records.size());
-    state.SetBytesProcessed(state.iterations() * records.size() * JVRecord::kLengthKS);
-}
-BENCHMARK(BM_ShuffledJockeys)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_DayOfOdds(benchmark::State &state) {
-    const QList<QByteArray> records = DayOfOdds();
+// Each iteration: a fresh application folder, then the records through the stored loop.
+void TimeStoredLoop(benchmark::State &state, const QList<QByteArray> &records) {
     qint64 bytes = 0;
     for (const QByteArray &r : records)
         bytes += r.size();
@@ -116,6 +101,13 @@ void BM_DayOfOdds(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * records.size());
     state.SetBytesProcessed(state.iterations() * bytes);
 }
+
+void BM_ShuffledJockeys(benchmark::State &state) {
+    TimeStoredLoop(state, ShuffledJockeys(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ShuffledJockeys)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DayOfOdds(benchmark::State &state) { TimeStoredLoop(state, DayOfOdds()); }
 BENCHMARK(BM_DayOfOdds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The odds button on every race of the day: one quick fetch of O1 to O6 per race into
