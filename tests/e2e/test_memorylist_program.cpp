@@ -1,0 +1,214 @@
+// The road of the milestone list from end to end: the program runs (RunProgram, the whole
+// of main) offscreen on a generated day with the clock fixed; once its start-up has ended
+// the test reads the milestone list by object names, clicks a person's row and the bird,
+// reads the race list, ends the program by SIGTERM and checks the archive against what the
+// generated day promises. In process, so that the test can reach the window's controls.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
+#include <csignal>
+#include <map>
+
+#include "data/UnitCodeTables.h"
+#include "desk/FormMain.h"
+#include "desk/UnitMainProgram.h"
+#include "platform/Clock.h"
+#include "platform/Sjis.h"
+#include "platform/ui/AdvGrid.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/TempHome.h"
+#include "tools/hanarei-sample/ClassSampleDay.h"
+#include "tools/hanarei-sample/ClassSampleWriter.h"
+
+namespace {
+
+const QDate kDay(2024, 5, 3);
+const char kNow[] = "2024-05-03 12:30:00";
+
+struct TArchiveLine {
+    QString text;  // column 0
+    QString tweet; // column 3
+};
+
+QStringList Column(const TAdvGrid *grid, int col) {
+    QStringList out;
+    for (int row = 1; row < grid->RowCount(); ++row)
+        out << grid->Cell(col, row);
+    return out;
+}
+
+QString Key(const TSamplePerson &p) { return QString::fromLatin1(p.MasterType() + p.code); }
+
+// The race list rows the program must show for a jockey or trainer of the sample day.
+QStringList ExpectedRaces(const TSampleDay &day, int person) {
+    QStringList rows;
+    for (const TSampleRace &race : day.Races()) {
+        if (race.date != kDay)
+            continue;
+        for (const TSampleRunner &r : race.runners) {
+            if (r.jockey == person || r.trainer == person) {
+                rows << GetJomeiRyaku(QString::number(race.course)) + QString::asprintf("%2dR ", race.number) +
+                            race.post.toString(QStringLiteral("hh:mm"));
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST(MemoryListProgram, SampleDayListClickTweetAndArchive) {
+    TestSupport::TTempHome home;
+    QTemporaryDir components;
+    ASSERT_TRUE(components.isValid());
+    qputenv("HANAREI_NOW", kNow);
+    Clock::SetNow(QDateTime::fromString(QString::fromLatin1(kNow), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    qputenv("HANAREI_JVLINK_DIR", components.filePath(QStringLiteral("jvlink")).toLocal8Bit());
+    qputenv("HANAREI_NVLINK_DIR", components.filePath(QStringLiteral("nvlink")).toLocal8Bit());
+
+    TSampleOptions options;
+    options.date = kDay;
+    const TSampleDay day(options);
+    const TSampleWriter writer(day);
+    TSampleWriter::Write(components.filePath(QStringLiteral("jvlink")), writer.JVFiles());
+    TSampleWriter::Write(components.filePath(QStringLiteral("nvlink")), writer.NVFiles());
+    TestSupport::ResetDialogs();
+
+    // What the list must say of each person: promised lines by key.
+    std::multimap<QString, TSamplePromise> promised;
+    for (const TSamplePromise &p : day.Promises())
+        promised.emplace(Key(day.People().at(static_cast<size_t>(p.person))), p);
+
+    QStringList shownKeys, shownTexts, raceRows, expectedRaceRows;
+    QString message;
+    QUrl tweet;
+    QString clickedTweetText;
+    bool reached = false;
+    QTimer driver;
+    driver.setInterval(50);
+    int waited = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        // The start-up has ended when the clock runs.
+        if (!frmMain || !frmMain->timMain || !frmMain->timMain->isActive()) {
+            if (++waited > 20 * 120 && frmMain) // two minutes at most
+                frmMain->close();
+            return;
+        }
+        driver.stop();
+        reached = true;
+        auto *grid = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdMemoryList"));
+        auto *races = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdRaceList"));
+        auto *memo = frmMain->findChild<QPlainTextEdit *>(QStringLiteral("memMain"));
+        if (grid && races && memo) {
+            shownKeys = Column(grid, 1);
+            shownTexts = Column(grid, 0);
+            message = memo->toPlainText();
+            // The first hundred reached today: a click on the name, then on the bird.
+            for (int row = 1; row < grid->RowCount(); ++row) {
+                const auto it = promised.find(grid->Cell(1, row));
+                if (it == promised.end() || !grid->Cell(0, row).endsWith(QStringLiteral("勝達成！")))
+                    continue;
+                expectedRaceRows = ExpectedRaces(day, it->second.person);
+                emit grid->cellClicked(0, row);
+                raceRows = Column(races, 0);
+                clickedTweetText = grid->Cell(3, row);
+                emit grid->cellClicked(2, row);
+                if (!TestSupport::Dialogs().urls.isEmpty())
+                    tweet = TestSupport::Dialogs().urls.last();
+                break;
+            }
+        }
+        std::raise(SIGTERM);
+    });
+    driver.start();
+
+    QTemporaryDir lock;
+    const int code = RunProgram(*qobject_cast<QApplication *>(QCoreApplication::instance()), lock.path());
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(reached) << "the start-up did not end";
+    EXPECT_EQ(frmMain, nullptr);
+
+    // The list: every promised line of a JRA person; local ones come with the local-racing
+    // import. Nothing else.
+    ASSERT_FALSE(shownKeys.isEmpty()) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("関係するレースがある場合はクリックすると表示"))) << message.toStdString();
+    for (const auto &[key, promise] : promised) {
+        const bool jra = day.People().at(static_cast<size_t>(promise.person)).IsJRA();
+        if (jra || shownKeys.contains(key)) {
+            EXPECT_TRUE(shownKeys.contains(key)) << key.toStdString();
+        }
+    }
+    for (const QString &key : shownKeys)
+        EXPECT_TRUE(promised.count(key)) << "not promised: " << key.toStdString();
+
+    // The click listed that person's races of today, and the bird opened the post.
+    ASSERT_FALSE(expectedRaceRows.isEmpty());
+    EXPECT_EQ(raceRows, expectedRaceRows);
+    ASSERT_TRUE(tweet.isValid());
+    EXPECT_EQ(tweet.toString(QUrl::RemoveQuery), QStringLiteral("https://twitter.com/intent/tweet"));
+    const QString posted = QUrlQuery(tweet).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded);
+    QString expectedPost = clickedTweetText;
+    expectedPost.replace(QStringLiteral("　　"), QStringLiteral("　"));
+    expectedPost.replace(QStringLiteral("達成！"), QStringLiteral("達成おめでとうございます！"));
+    EXPECT_EQ(posted, expectedPost + QStringLiteral(" #keiba"));
+    EXPECT_TRUE(posted.endsWith(QStringLiteral("勝達成おめでとうございます！ #keiba"))) << posted.toStdString();
+    EXPECT_TRUE(tweet.toEncoded().endsWith("%20%23keiba"));
+
+    // The archive of the shut-down: one line per row, as shown, in CP932 with CR LF.
+    QFile archive(home.AppDir() + QStringLiteral("/Data/2024/20240503_20240503_1230.txt"));
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly)) << archive.fileName().toStdString();
+    bool ok = false;
+    const QString text = Sjis::Decode(archive.readAll(), &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+    const QStringList lines = text.chopped(2).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), shownKeys.size());
+    std::multimap<QString, TArchiveLine> archived;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList parts = lines.at(i).split(QLatin1Char(','));
+        ASSERT_EQ(parts.size(), 3) << lines.at(i).toStdString();
+        EXPECT_EQ(parts.at(0), shownTexts.at(i));
+        EXPECT_EQ(parts.at(1), shownKeys.at(i));
+        archived.emplace(parts.at(1), TArchiveLine{parts.at(0), parts.at(2)});
+    }
+
+    // Each promise has its line: birthdays with the note of today's rides, milestones
+    // with the period, achieved ones with their winning race, reaches with what is left.
+    for (const auto &[key, promise] : promised) {
+        if (!archived.count(key))
+            continue; // a local person without the local-racing import (checked above)
+        const TSamplePerson &person = day.People().at(static_cast<size_t>(promise.person));
+        SCOPED_TRACE(key.toStdString());
+        const auto range = archived.equal_range(key);
+        bool found = false;
+        for (auto it = range.first; it != range.second && !found; ++it) {
+            const QString &t = it->second.text;
+            if (!t.startsWith(person.shortName))
+                continue;
+            if (promise.birthday) {
+                found = t.contains(QStringLiteral("歳　誕生日！")) &&
+                        t.endsWith(QStringLiteral("本日競走あり！")) == promise.runsToday &&
+                        it->second.tweet.endsWith(QStringLiteral("歳　お誕生日おめでとうございます！")) &&
+                        it->second.tweet.startsWith(QString(person.fullName).remove(QStringLiteral("　")));
+                continue;
+            }
+            const QString period = promise.period == 'H' ? QStringLiteral("本年") : QStringLiteral("通算");
+            if (promise.achieved)
+                found = t.contains(QStringLiteral("Ｒで")) && t.contains(period) && t.endsWith(QStringLiteral("勝達成！"));
+            else
+                found = t.contains(QStringLiteral("　") + period) &&
+                        t.endsWith(QStringLiteral("勝まであと") + QString::asprintf("%2d", 100 - promise.total) +
+                                   QStringLiteral("勝！"));
+        }
+        EXPECT_TRUE(found) << "period " << promise.period << ", achieved " << promise.achieved;
+    }
+}
+
+} // namespace
