@@ -39,8 +39,10 @@ void TRaceTextFile::Open() {
 
 QByteArrayView TRaceTextFile::LineAt(qsizetype pos, int lineLength, qsizetype *next) const {
     const qsizetype guess = pos + lineLength;
-    if (lineLength >= 2 && guess <= size_ && data_[guess - 2] == '\r' && data_[guess - 1] == '\n') {
-        // A line of the usual length (only the line that matches is checked whole).
+    // A line of the usual length: CR LF where it should end and no line feed before it
+    // (two short lines can end exactly where one line of the usual length would).
+    if (lineLength >= 2 && guess <= size_ && data_[guess - 2] == '\r' && data_[guess - 1] == '\n' &&
+        !std::memchr(data_ + pos, '\n', lineLength - 1)) {
         *next = guess;
         return QByteArrayView(data_ + pos, lineLength - 2);
     }
@@ -50,16 +52,6 @@ QByteArrayView TRaceTextFile::LineAt(qsizetype pos, int lineLength, qsizetype *n
     if (end > pos && data_[end - 1] == '\r')
         --end;
     return QByteArrayView(data_ + pos, end - pos);
-}
-
-QByteArrayView TRaceTextFile::Exact(QByteArrayView line) {
-    const void *lf = std::memchr(line.data(), '\n', line.size());
-    if (!lf)
-        return line;
-    qsizetype end = static_cast<const char *>(lf) - line.data();
-    if (end > 0 && line[end - 1] == '\r')
-        --end;
-    return line.first(end);
 }
 
 QString RaceTextFilePath(const QString &dbDir, bool local, const QString &fileName) {

@@ -2,8 +2,8 @@
 // A sorted odds or payout text file ("O1.DAT".."O6.DAT", "HR.DAT"): one record per line,
 // CR LF after each. The file is mapped, never decoded: the caller tests the key bytes at
 // each line start and only the matching line is copied out. Lines normally have the
-// record's fixed length, so the scan jumps from line to line and falls back to a search
-// for the line feed only where a line is shorter or longer.
+// record's fixed length: the scan checks that a line ends there and otherwise splits at
+// the next line feed, so a shorter or longer line never hides the lines after it.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
@@ -32,7 +32,7 @@ public:
             qsizetype next = 0;
             const QByteArrayView line = LineAt(pos, lineLength, &next);
             if (match(line))
-                return Exact(line);
+                return line;
             pos = next;
         }
         return QByteArrayView();
@@ -41,8 +41,6 @@ public:
 private:
     // The line that starts at pos; *next is the start of the following line.
     QByteArrayView LineAt(qsizetype pos, int lineLength, qsizetype *next) const;
-    // A line taken at its usual length that holds a line feed was really shorter.
-    static QByteArrayView Exact(QByteArrayView line);
 
     QFile file_;
     const char *data_ = nullptr;

@@ -42,6 +42,16 @@ TEST_F(HaitoTest, FindsTheRaceInTheServiceFolder) {
     }
 }
 
+TEST_F(HaitoTest, TwoShortLinesDoNotHideTheRace) {
+    // A cut-off line of 300 characters and the race's line cut to 415: together with their
+    // CR LFs exactly the length of one whole payout line.
+    WriteLines("db/JRA/HR.DAT", {PayoutLine(5, 10).Build().left(300), PayoutLine(5, 11).Set(28, "18").Build().left(415)});
+    QByteArray buffer;
+    ASSERT_EQ(ReadHaraimodoshi(kRaceDate, "05", 11, buffer), 0);
+    EXPECT_EQ(buffer.mid(27, 2), "18");
+    EXPECT_EQ(buffer.mid(415), QByteArray(719 - 415, ' '));
+}
+
 TEST_F(HaitoTest, MissingOrEmptyFile) {
     QByteArray buffer;
     EXPECT_EQ(ReadHaraimodoshi(kRaceDate, "05", 11, buffer), -902);
