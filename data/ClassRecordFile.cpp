@@ -109,16 +109,20 @@ bool TRecordFile::Commit(QString *error) {
         return false;
     }
     // One sequential pass: stored records and staged ones in key order, a staged record
-    // taking the place of the stored one with its key.
+    // taking the place of the stored one with its key. Every stored record must be read
+    // whole: a merge that lost some of them would replace the file with less.
     const qint64 count = Count();
+    QFile closed(path_);
+    QFile &source = wasOpen ? file_ : closed;
     auto staged = staged_.begin();
-    bool ok = true;
-    if (wasOpen)
-        ok = file_.seek(0);
+    bool readOk = count == 0 || ((wasOpen || closed.open(QIODevice::ReadOnly)) && source.seek(0));
+    bool ok = readOk;
     for (qint64 i = 0; ok && i < count; ++i) {
-        const QByteArray rec = wasOpen ? file_.read(length_) : QByteArray();
-        if (rec.size() != length_)
+        const QByteArray rec = source.read(length_);
+        if (rec.size() != length_) {
+            readOk = ok = false;
             break;
+        }
         const QByteArray key = JVRecord::KeyOf(type_, rec);
         while (staged != staged_.end() && staged->first < key) {
             ok = ok && out.write(staged->second) == length_;
@@ -133,10 +137,12 @@ bool TRecordFile::Commit(QString *error) {
     }
     for (; ok && staged != staged_.end(); ++staged)
         ok = out.write(staged->second) == length_;
+    closed.close();
     if (!ok) {
         out.cancelWriting();
         if (error)
-            *error = QStringLiteral("write failed: ") + out.errorString();
+            *error = readOk ? QStringLiteral("write failed: ") + out.errorString()
+                            : QStringLiteral("cannot read ") + path_ + QStringLiteral(": ") + source.errorString();
         return false;
     }
     if (wasOpen)

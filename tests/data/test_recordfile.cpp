@@ -40,6 +40,25 @@ TEST(RecordFile, CommitMergesInKeyOrderAndReplacesEqualKeys) {
         EXPECT_EQ(file.Find(JVRecord::KeyOf("SE", file.At(i))), i);
 }
 
+TEST(RecordFile, CommitOfAClosedFileKeepsItsStoredRecords) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("SE.DAT");
+    {
+        TRecordFile file("SE", path);
+        ASSERT_TRUE(file.Open());
+        file.Put(Runner(5, 1, 1));
+        file.Put(Runner(5, 1, 3));
+        ASSERT_TRUE(file.Commit());
+    }
+    TRecordFile file("SE", path);
+    file.Put(Runner(5, 1, 2));
+    ASSERT_TRUE(file.Commit());
+    ASSERT_TRUE(file.Open());
+    ASSERT_EQ(file.Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(JVRecord::Field(file.At(i), 29, 2), QByteArray::number(i + 1).rightJustified(2, '0'));
+}
+
 TEST(RecordFile, TrailingPartialRecordIsNotCounted) {
     QTemporaryDir dir;
     const QString path = dir.filePath("SE.DAT");
