@@ -336,6 +336,42 @@ TEST_F(RaceTest, ScratchesRecountFramesAndJockeyChanges) {
     EXPECT_THROW(race.LoadSokuhoUmaData(), std::exception);
 }
 
+TEST_F(RaceTest, LocalQuickDataUntilKindSevenAndBaneiWeightsInHexadecimal) {
+    struct Case {
+        const char *name;
+        int course;
+        char kind;
+        QByteArray weight; // carried weight of the jockey change
+        bool read;
+        double futan;
+    } cases[] = {
+        {"local kind 6: read", 44, '6', "550", true, 55.0},
+        {"local kind 7: results, not read", 44, '7', "550", false, 56.0},
+        {"ban'ei: hexadecimal whole kilograms", 83, '2', "2EE", true, 750.0},
+    };
+    int no = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++no;
+        PutRecords({RaceRecord(c.course, no, 1, c.kind).Build(), RunnerRecord(c.course, no, 1, 1, c.kind).Build()});
+        const QString file = QString::number(c.course) + QStringLiteral("%1.dat").arg(no, 2, 10, QLatin1Char('0'));
+        WriteLines(SokuhoFile("AV" + file),
+                   {TRecordBuilder("AV", 80).Head('1', "20240602").Race(kRaceYmd, c.course, no).Set(36, "01").Build()});
+        WriteLines(SokuhoFile("JC" + file), {TRecordBuilder("JC", 120)
+                                                 .Race(kRaceYmd, c.course, no)
+                                                 .Set(36, "01")
+                                                 .Set(74, c.weight)
+                                                 .Set(77, "01170")
+                                                 .Build()});
+        TRace race(store_.get());
+        ASSERT_EQ(Load(race, c.course, no), 0);
+        ASSERT_EQ(race.LoadSokuhoUmaData(), 0);
+        EXPECT_EQ(race.Member(1).IjoKubun, c.read ? 1 : 0);
+        EXPECT_EQ(race.Member(1).KishuCode, c.read ? 1170 : 0);
+        EXPECT_DOUBLE_EQ(race.Member(1).Futan, c.futan);
+    }
+}
+
 TEST_F(RaceTest, MarksClearedForTheRunners) {
     PutRace(3);
     TRace race(store_.get());
