@@ -1,5 +1,7 @@
 #include "tools/hanarei-sample/ClassSampleDay.h"
 
+#include "data/UnitCodeTables.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -50,37 +52,6 @@ constexpr int kNARCourses[] = {44, 43, 45, 42, 30, 35, 36, 46, 47, 48, 50, 54, 5
 constexpr int kBaneiCourse = 83;
 
 QString FromUtf8(const char *text) { return QString::fromUtf8(text); }
-
-// Course names as race names use them.
-QString CourseName(int course) {
-    switch (course) {
-    case 1: return QStringLiteral("札幌");
-    case 2: return QStringLiteral("函館");
-    case 3: return QStringLiteral("福島");
-    case 4: return QStringLiteral("新潟");
-    case 5: return QStringLiteral("東京");
-    case 6: return QStringLiteral("中山");
-    case 7: return QStringLiteral("中京");
-    case 8: return QStringLiteral("京都");
-    case 9: return QStringLiteral("阪神");
-    case 10: return QStringLiteral("小倉");
-    case 30: return QStringLiteral("門別");
-    case 35: return QStringLiteral("盛岡");
-    case 36: return QStringLiteral("水沢");
-    case 42: return QStringLiteral("浦和");
-    case 43: return QStringLiteral("船橋");
-    case 44: return QStringLiteral("大井");
-    case 45: return QStringLiteral("川崎");
-    case 46: return QStringLiteral("金沢");
-    case 47: return QStringLiteral("笠松");
-    case 48: return QStringLiteral("名古屋");
-    case 50: return QStringLiteral("園田");
-    case 54: return QStringLiteral("高知");
-    case 55: return QStringLiteral("佐賀");
-    case 83: return QStringLiteral("帯広");
-    default: return QStringLiteral("競馬場");
-    }
-}
 
 // Left-handed JRA courses: Niigata, Tokyo, Chukyo.
 bool LeftHanded(int course) { return course == 4 || course == 5 || course == 7; }
@@ -410,7 +381,7 @@ void TSampleDay::MakeRace(TSampleRace &race) {
     if (r >= 9 && !race.jump) {
         const QString flower = FromUtf8(kFlowers[Uniform(0, std::size(kFlowers) - 1)]);
         if (r == 11 && race.meeting == 0) {
-            race.name = CourseName(race.course) + QStringLiteral("記念");
+            race.name = GetJomei(QString::number(race.course)) + QStringLiteral("記念");
             race.grade = "C";
             race.prize = 430000;
         } else if (r == 11) {
