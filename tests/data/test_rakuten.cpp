@@ -16,6 +16,7 @@
 #include "platform/datalink/NVLink.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/FakeLink.h"
+#include "tests/support/RakutenBetLine.h"
 #include "tests/support/TempHome.h"
 
 using TestSupport::TFakeLink;
@@ -28,15 +29,7 @@ const QString kUser = QStringLiteral("user01");
 const QString kPassword = QStringLiteral("s3cret-Passw0rd");
 const QString kPin = QStringLiteral("8642");
 
-// A 90-character bet line the service places (stake in units of 100 yen).
-QString BetLine(int stake) {
-    QByteArray line = QByteArray("0") + "0602" + "44" + "11" + "7" + "0";
-    line += QByteArray("001") + QByteArray(21, '0');
-    line += QByteArray(11, '0') + "1" + QByteArray(12, '0');
-    line += QByteArray(24, '0');
-    line += QByteArray::number(stake).rightJustified(5, '0') + "00";
-    return QString::fromLatin1(line);
-}
+QString BetLine(int stake) { return TestSupport::RakutenBetLine(stake); }
 
 class Rakuten : public ::testing::Test {
 protected:
