@@ -105,14 +105,6 @@ qint64 TfrmJVLink::LinkFileDataSize() const { return FLink->FileDataSize(); }
 
 // ---- Hooks -----------------------------------------------------------------------------------
 
-void TfrmJVLink::InitAgain() {
-    try {
-        LinkInit();
-    } catch (const std::exception &) {
-        // The next open initialises again.
-    }
-}
-
 int TfrmJVLink::OpenRaised(const QString &, int) {
     Trace(QStringLiteral("蓄積系ダウンロード 例外発生"));
     InitAgain();
@@ -186,18 +178,12 @@ void TfrmJVLink::ImportLatestData() {
     SetProgressRaceLabel(QStringLiteral("データの取得中"));
 
     LogLine(QStringLiteral("中央競馬　速報系インポート前"));
-    int c = RequestSokuhoInfoRace(now);
+    const int c = RequestSokuhoInfoRace(now);
     LogLine(QStringLiteral("中央競馬　速報系インポート後"));
     if (c != 0)
         Trace(QStringLiteral("ImportLatestDataのRequestSokuhoInfoRaceでエラー：") + QString::number(c));
 
-    c = RequestSokuhoInfo(now);
-    if (c == 0) {
-        SetProgressRaceLabel(QStringLiteral("本日のレース情報を取得できました。"));
-    } else {
-        SetProgressRaceLabel(QStringLiteral("本日のレース情報を取得できませんでした。"));
-        Trace(QStringLiteral("ImportLatestDataのRequestSokuhoInfoでエラー：") + QString::number(c));
-    }
+    RequestSokuhoInfoOfDay(now);
 }
 
 int TfrmJVLink::RequestSokuhoInfoRace(const QDate &date) {

@@ -79,8 +79,6 @@ protected:
     QList<QByteArray> MasterTypes() const override;
 
 private:
-    void InitAgain();
-
     std::unique_ptr<TJVLink> FLink;
 };
 

@@ -137,6 +137,14 @@ void TfrmLinkBase::WriteException(const QString &label, const QString &message, 
         ErrorLog->WriteError(-999, label, message, detail);
 }
 
+void TfrmLinkBase::InitAgain() {
+    try {
+        LinkInit();
+    } catch (const std::exception &) {
+        // The next open initialises again.
+    }
+}
+
 void TfrmLinkBase::AddLog(const QString &text) { memLog->appendPlainText(text); }
 
 QStringList TfrmLinkBase::LogLines() const { return memLog->toPlainText().split(QLatin1Char('\n')); }
@@ -616,6 +624,17 @@ int TfrmLinkBase::RequestSokuhoInfo(const QDate &date) {
         WriteException(profile_.InfoLabel, Message(e), QStringLiteral("開催日 = ") + DateToStr(date));
         return -900;
     }
+}
+
+int TfrmLinkBase::RequestSokuhoInfoOfDay(const QDate &date) {
+    const int c = RequestSokuhoInfo(date);
+    if (c == 0) {
+        SetProgressRaceLabel(QStringLiteral("本日のレース情報を取得できました。"));
+    } else {
+        SetProgressRaceLabel(QStringLiteral("本日のレース情報を取得できませんでした。"));
+        Trace(QStringLiteral("ImportLatestDataのRequestSokuhoInfoでエラー：") + QString::number(c));
+    }
+    return c;
 }
 
 int TfrmLinkBase::RequestSokuhoOdds(const QString &course, int race, const QDate &date) {

@@ -131,6 +131,9 @@ public:
     // information and rewrites the day's quick-data files. 0 or -900 (also when nothing
     // was buffered: a day without racing).
     int RequestSokuhoInfo(const QDate &date);
+    // The last step of both latest-data imports: RequestSokuhoInfo of the day, with the
+    // progress window's race label telling whether it came, a failure traced. Its result.
+    int RequestSokuhoInfoOfDay(const QDate &date);
     // Quick odds of one race ("0B30", key yyyymmdd + course + two-digit race number).
     // 0, the open's code when not 0 (-1: no odds yet), the read loop's code, -900.
     int RequestSokuhoOdds(const QString &course, int race, const QDate &date);
@@ -208,6 +211,9 @@ protected:
     virtual QList<QByteArray> MasterTypes() const;
 
     // ---- Helpers for the services ------------------------------------------------------
+    // Initialises the component once more after a failure; a second failure is left to the
+    // next open, which initialises again anyway.
+    void InitAgain();
     TTables &Tables() const { return *FTables; }
     // A trace line with the caption as the routine name.
     void Trace(const QString &message) const;

@@ -162,11 +162,7 @@ int TfrmNVLink::CheckNVOpen() {
         CloseNV();
     } catch (const std::exception &) {
         Trace(QStringLiteral("CheckNVOpen 例外発生"));
-        try {
-            LinkInit();
-        } catch (const std::exception &) {
-            // The next open initialises again.
-        }
+        InitAgain();
     }
     return r;
 }
@@ -191,18 +187,12 @@ void TfrmNVLink::ImportLatestData() {
 
     Trace(QStringLiteral("地方競馬のレースデータインポート 開始"));
     SetProgressRaceLabel(QStringLiteral("データの取得中"));
-    int c = RequestSokuhoInfoRace(now.date());
+    const int c = RequestSokuhoInfoRace(now.date());
     if (c != 0)
         Trace(QStringLiteral("ImportLatestDataのRequestSokuhoInfoRaceでエラー：") + QString::number(c));
     Trace(QStringLiteral("地方競馬のレースデータインポート 終了"));
 
-    c = RequestSokuhoInfo(now.date());
-    if (c == 0) {
-        SetProgressRaceLabel(QStringLiteral("本日のレース情報を取得できました。"));
-    } else {
-        SetProgressRaceLabel(QStringLiteral("本日のレース情報を取得できませんでした。"));
-        Trace(QStringLiteral("ImportLatestDataのRequestSokuhoInfoでエラー：") + QString::number(c));
-    }
+    RequestSokuhoInfoOfDay(now.date());
 }
 
 int TfrmNVLink::RequestSokuhoInfoRace(const QDate &date) {
