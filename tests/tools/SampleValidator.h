@@ -139,7 +139,11 @@ inline TResult Validate(const QString &jvRoot, const QString &nvRoot, const QDat
             if (!it.key().startsWith(QStringLiteral("stored/") + spec + QLatin1Char('/')))
                 continue;
             QByteArray last;
+            QSet<QByteArray> names;
             for (const QByteArray &rec : it.value()) {
+                if (names.contains(Field(rec, 42, 34)))
+                    faults << it.key() + QStringLiteral(": two persons named ") + Sjis::DecodeLossy(Field(rec, 42, 34));
+                names.insert(Field(rec, 42, 34));
                 const QByteArray type = rec.left(2);
                 if (type != it.value().first().left(2))
                     faults << it.key() + QStringLiteral(": mixed record types");

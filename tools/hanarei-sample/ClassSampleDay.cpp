@@ -191,10 +191,11 @@ TSamplePerson TSampleDay::MakePerson(TSamplePersonKind kind, int serial, int mee
     const bool jockey = kind == TSamplePersonKind::JRAJockey || kind == TSamplePersonKind::NARJockey;
     const int base = jra ? 1000 : 30000;
     p.code = QByteArray::number(base + serial * (jockey ? 3 : 2) + 1).rightJustified(5, '0');
-    // A unique name per master: surname and given name walk the two lists at different pace.
-    const int s = (serial * 7 + (jockey ? 0 : 13) + (jra ? 0 : 29)) % static_cast<int>(std::size(kSurnames));
-    const int g = (serial * 3 + serial / static_cast<int>(std::size(kSurnames)) + (jockey ? 1 : 17))
-                  % static_cast<int>(std::size(kGivenNames));
+    // A unique name per master: the surname walks its list with a step prime to its length,
+    // the given name moves on with every round of surnames.
+    const int surnames = static_cast<int>(std::size(kSurnames));
+    const int s = (serial * 11 + (jockey ? 0 : 13) + (jra ? 0 : 29)) % surnames;
+    const int g = (serial * 3 + (serial / surnames) * 7 + (jockey ? 1 : 17)) % static_cast<int>(std::size(kGivenNames));
     const QString surname = FromUtf8(kSurnames[s]);
     const QString given = FromUtf8(kGivenNames[g]);
     p.fullName = surname + QStringLiteral("　") + given;
