@@ -11,6 +11,7 @@ TRecordFile::TRecordFile(const QByteArray &type, const QString &path)
     : type_(type), path_(path), length_(JVRecord::RecordLength(type)), file_(path) {
     if (length_ <= 0)
         throw std::invalid_argument("not a record-file type: " + type.toStdString());
+    keyLength_ = static_cast<int>(JVRecord::KeyOf(type_, QByteArray(length_, ' ')).size());
 }
 
 TRecordFile::~TRecordFile() { Close(); }
@@ -25,6 +26,8 @@ bool TRecordFile::Open() {
 void TRecordFile::Close() {
     if (file_.isOpen())
         file_.close();
+    keys_.clear();
+    indexedSize_ = -1;
 }
 
 qint64 TRecordFile::Count() const {
@@ -44,18 +47,40 @@ QByteArray TRecordFile::At(qint64 index) const {
     return rec;
 }
 
+bool TRecordFile::EnsureIndex() const {
+    if (!file_.isOpen())
+        return false;
+    const qint64 size = file_.size();
+    if (size == indexedSize_)
+        return true;
+    keys_.clear();
+    indexedSize_ = -1;
+    const qint64 count = size / length_;
+    keys_.reserve(count * keyLength_);
+    if (!file_.seek(0))
+        return false;
+    for (qint64 i = 0; i < count; ++i) {
+        const QByteArray rec = file_.read(length_);
+        if (rec.size() != length_)
+            break; // a short read ends the index, as it ends a search
+        keys_ += JVRecord::KeyOf(type_, rec);
+    }
+    indexedSize_ = size;
+    return true;
+}
+
 qint64 TRecordFile::Find(const QByteArray &key) const {
+    if (key.size() != keyLength_ || !EnsureIndex())
+        return -1;
+    const char *keys = keys_.constData();
     qint64 lo = 0;
-    qint64 hi = Count() - 1;
+    qint64 hi = keys_.size() / keyLength_ - 1;
     while (lo <= hi) {
         const qint64 mid = lo + (hi - lo) / 2;
-        const QByteArray rec = At(mid);
-        if (rec.isEmpty())
-            return -1;
-        const QByteArray stored = JVRecord::KeyOf(type_, rec);
-        if (stored == key)
+        const int c = QByteArrayView(keys + mid * keyLength_, keyLength_).compare(key);
+        if (c == 0)
             return mid;
-        if (stored < key)
+        if (c < 0)
             lo = mid + 1;
         else
             hi = mid - 1;
@@ -102,6 +127,15 @@ bool TRecordFile::Commit(QString *error) {
     if (staged_.empty())
         return true;
     const bool wasOpen = file_.isOpen();
+    // The stored records: through the open stream, or a reader of their own when the file
+    // is not open (a missing file has none).
+    QFile reader(path_);
+    QFile &in = wasOpen ? file_ : reader;
+    if (!wasOpen && reader.exists() && !reader.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = reader.errorString();
+        return false;
+    }
     QSaveFile out(path_);
     if (!out.open(QIODevice::WriteOnly)) {
         if (error)
@@ -111,51 +145,69 @@ bool TRecordFile::Commit(QString *error) {
     // One sequential pass: stored records and staged ones in key order, a staged record
     // taking the place of the stored one with its key. Every stored record must be read
     // whole: a merge that lost some of them would replace the file with less.
-    const qint64 count = Count();
-    QFile closed(path_);
-    QFile &source = wasOpen ? file_ : closed;
+    const qint64 count = in.isOpen() ? in.size() / length_ : 0;
+    QByteArray keys;
+    keys.reserve((count + static_cast<qint64>(staged_.size())) * keyLength_);
     auto staged = staged_.begin();
-    bool readOk = count == 0 || ((wasOpen || closed.open(QIODevice::ReadOnly)) && source.seek(0));
-    bool ok = readOk;
+    bool ok = true;
+    bool readOk = true;
+    auto write = [&](const QByteArray &key, const QByteArray &rec) {
+        ok = ok && out.write(rec) == length_;
+        keys += key;
+    };
+    if (in.isOpen())
+        readOk = ok = in.seek(0);
     for (qint64 i = 0; ok && i < count; ++i) {
-        const QByteArray rec = source.read(length_);
+        const QByteArray rec = in.read(length_);
         if (rec.size() != length_) {
             readOk = ok = false;
             break;
         }
         const QByteArray key = JVRecord::KeyOf(type_, rec);
         while (staged != staged_.end() && staged->first < key) {
-            ok = ok && out.write(staged->second) == length_;
+            write(staged->first, staged->second);
             ++staged;
         }
         if (staged != staged_.end() && staged->first == key) {
-            ok = ok && out.write(staged->second) == length_;
+            write(staged->first, staged->second);
             ++staged;
         } else {
-            ok = ok && out.write(rec) == length_;
+            write(key, rec);
         }
     }
     for (; ok && staged != staged_.end(); ++staged)
-        ok = out.write(staged->second) == length_;
-    closed.close();
+        write(staged->first, staged->second);
     if (!ok) {
         out.cancelWriting();
         if (error)
             *error = readOk ? QStringLiteral("write failed: ") + out.errorString()
-                            : QStringLiteral("cannot read ") + path_ + QStringLiteral(": ") + source.errorString();
+                            : QStringLiteral("cannot read ") + path_ + QStringLiteral(": ") + in.errorString();
         return false;
     }
     if (wasOpen)
         file_.close();
+    else if (reader.isOpen())
+        reader.close();
     if (!out.commit()) {
         if (error)
             *error = out.errorString();
         if (wasOpen)
             file_.open(QIODevice::ReadWrite);
+        keys_.clear();
+        indexedSize_ = -1;
         return false;
     }
     staged_.clear();
-    if (wasOpen)
-        return file_.open(QIODevice::ReadWrite);
+    keys_.clear();
+    indexedSize_ = -1;
+    if (!wasOpen)
+        return true;
+    if (!file_.open(QIODevice::ReadWrite)) {
+        if (error)
+            *error = file_.errorString();
+        return false;
+    }
+    keys_ = keys;
+    indexedSize_ = file_.size();
     return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // One record file "<type>.DAT": fixed-length records one after another, ascending by key
 // compared byte by byte, each key once. Count = size div length (a trailing partial
-// record is ignored). Readers look up by binary search at explicit offsets (no shared
-// stream position, no event processing). Writers stage records in memory and Commit()
-// merges them with the file in one sequential pass into a temporary file that is renamed
-// into place, so a failed merge leaves the previous file intact and an import is linear.
+// record is ignored). Lookups binary-search an in-memory index of the keys (built by one
+// sequential read on first use, rebuilt when the file's size changed under it, kept by
+// Commit), then read the record at its offset (no shared stream position, no event
+// processing). Writers stage records in memory and Commit() merges them with the file in
+// one sequential pass into a temporary file that is renamed into place, so a failed merge
+// leaves the previous file intact and an import costs O(N + M).
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -32,7 +34,7 @@ public:
     qint64 Count() const;
     // The record at index, or empty when it cannot be read whole.
     QByteArray At(qint64 index) const;
-    // Binary search of the stored records: index or -1.
+    // Binary search of the stored records' keys: index or -1.
     qint64 Find(const QByteArray &key) const;
     // The stored record of key, or empty.
     QByteArray Get(const QByteArray &key) const;
@@ -55,4 +57,10 @@ private:
     int length_;
     mutable QFile file_;
     std::map<QByteArray, QByteArray> staged_;
+
+    // The key index: the keys of the stored records, keyLength_ bytes each, in file order.
+    bool EnsureIndex() const;
+    int keyLength_;
+    mutable QByteArray keys_;
+    mutable qint64 indexedSize_ = -1; // file size the index was built for; -1 none
 };

@@ -5,6 +5,7 @@
 #include "data/ClassRecordStore.h"
 #include "data/UnitGeneral.h"
 #include "data/UnitRecord.h"
+#include "data/UnitSokuhoPath.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
@@ -61,41 +62,6 @@ bool LessIgnoringCase(const QByteArray &a, const QByteArray &b) {
             return x < y;
     }
     return a.size() < b.size();
-}
-
-bool IsSokuhoFileType(QStringView type) {
-    return type == u"WE" || type == u"AV" || type == u"WH" || type == u"JC";
-}
-
-// The quick-data file of a line: "WE<course>.dat" for weather and going, else
-// "<type><course><race>.dat"; empty when the racecourse or race is not two digits, so a
-// line can never name a file outside the day's folder.
-QString SokuhoFileName(const QByteArray &line) {
-    const QByteArray type = JVRecord::RecordType(line);
-    const QByteArray course = JVRecord::Course(line);
-    if (!JVRecord::IsTwoDigits(course))
-        return QString();
-    if (type == "WE")
-        return QString::fromLatin1(type + course) + QStringLiteral(".dat");
-    const QByteArray race = JVRecord::RaceNumber(line);
-    if (!JVRecord::IsTwoDigits(race))
-        return QString();
-    return QString::fromLatin1(type + course + race) + QStringLiteral(".dat");
-}
-
-// The racecourse of a quick-data file name written by SokuhoFileName, or -1.
-int SokuhoFileCourse(const QString &name) {
-    if (!name.endsWith(QStringLiteral(".dat")))
-        return -1;
-    const QStringView stem = QStringView(name).chopped(4);
-    const QStringView type = stem.left(2);
-    if (!IsSokuhoFileType(type) || stem.size() != (type == u"WE" ? 4 : 6))
-        return -1;
-    for (qsizetype i = 2; i < stem.size(); ++i) {
-        if (stem.at(i) < u'0' || stem.at(i) > u'9')
-            return -1;
-    }
-    return stem.mid(2, 2).toInt();
 }
 
 } // namespace
