@@ -95,6 +95,24 @@ std::optional<int> TLinkEngine::SessionFault(const QString &operation) {
     return Fault(operation, filters, filters);
 }
 
+std::optional<int> TLinkEngine::OpenRefusal(const QString &spec) const {
+    if (!initialised_)
+        return kNotInitialised;
+    if (session_ != Session::None)
+        return kNotClosed;
+    if (!LinkFiles::IsValidSpec(spec))
+        return kBadSpec;
+    return std::nullopt;
+}
+
+std::optional<int> TLinkEngine::SessionRefusal() const {
+    if (!initialised_)
+        return kNotInitialised;
+    if (session_ == Session::None)
+        return kNotOpened;
+    return std::nullopt;
+}
+
 void TLinkEngine::ResetSession() {
     session_ = Session::None;
     spec_.clear();
@@ -126,12 +144,8 @@ int TLinkEngine::Open(const QString &spec, const QString &fromTime, int option, 
     lastFileTimestamp.clear();
     if (const auto code = Fault(prefix_ + QStringLiteral("Open"), {spec}, {spec, fromTime, QString::number(option)}))
         return *code;
-    if (!initialised_)
-        return kNotInitialised;
-    if (session_ != Session::None)
-        return kNotClosed;
-    if (!LinkFiles::IsValidSpec(spec))
-        return kBadSpec;
+    if (const auto code = OpenRefusal(spec))
+        return *code;
     if (!IsDigits(fromTime, 14))
         return kBadFromTime;
     if (option < 1 || option > 4)
@@ -179,10 +193,8 @@ void TLinkEngine::AdvanceDownloads(int upTo) {
 int TLinkEngine::QueryDownloadedCount() {
     if (const auto code = SessionFault(QStringLiteral("QueryDownloadedCount")))
         return *code;
-    if (!initialised_)
-        return kNotInitialised;
-    if (session_ == Session::None)
-        return kNotOpened;
+    if (const auto code = SessionRefusal())
+        return *code;
     if (settings_->downloadStep > 0)
         AdvanceDownloads(downloaded_ + settings_->downloadStep);
     return downloaded_;
@@ -196,10 +208,8 @@ int TLinkEngine::Read(QByteArray &buff, int &size, QString &fileName) {
     size = 0;
     if (const auto code = SessionFault(prefix_ + QStringLiteral("Read")))
         return *code;
-    if (!initialised_)
-        return kNotInitialised;
-    if (session_ == Session::None)
-        return kNotOpened;
+    if (const auto code = SessionRefusal())
+        return *code;
     if (file_ >= files_.size())
         return 0;
     const TLinkFile &current = files_.at(file_);
@@ -228,10 +238,8 @@ int TLinkEngine::Read(QByteArray &buff, int &size, QString &fileName) {
 int TLinkEngine::SkipFile() {
     if (const auto code = SessionFault(QStringLiteral("SkipFile")))
         return *code;
-    if (!initialised_)
-        return kNotInitialised;
-    if (session_ == Session::None)
-        return kNotOpened;
+    if (const auto code = SessionRefusal())
+        return *code;
     if (file_ < files_.size()) {
         fileSize_ = files_.at(file_).size;
         ++file_;
@@ -244,12 +252,8 @@ int TLinkEngine::SkipFile() {
 int TLinkEngine::RTOpen(const QString &spec, const QString &key) {
     if (const auto code = Fault(prefix_ + QStringLiteral("RTOpen"), {spec, key}, {spec, key}))
         return *code;
-    if (!initialised_)
-        return kNotInitialised;
-    if (session_ != Session::None)
-        return kNotClosed;
-    if (!LinkFiles::IsValidSpec(spec))
-        return kBadSpec;
+    if (const auto code = OpenRefusal(spec))
+        return *code;
     if (!LinkFiles::IsValidKey(key))
         return kBadKey;
     const std::optional<TLinkFile> file = source_->RealTimeFile(spec, key);

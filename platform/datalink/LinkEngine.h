@@ -84,6 +84,10 @@ public:
 private:
     enum class Session { None, Stored, RealTime };
     void ResetSession();
+    // The call-order or specification code that refuses an open, or nullopt.
+    std::optional<int> OpenRefusal(const QString &spec) const;
+    // The call-order code that refuses a call inside a session, or nullopt.
+    std::optional<int> SessionRefusal() const;
     bool FileIsHere(int index) const;
     void AdvanceDownloads(int upTo);
 
