@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include "platform/CommaText.h"
+
 namespace {
 
 QString StatusText(QSettings::Status status) {
@@ -34,9 +36,11 @@ bool KeyExists() { return !Store().allKeys().isEmpty(); }
 
 QString ReadString(const QString &name, const QString &def) {
     const QVariant value = Store().value(name, def);
-    // The store's text form reads an unquoted "a,b,c" as a list of items.
+    // The store's text form reads an unquoted "a,b,c" as a list of items, and takes the
+    // quotes off a quoted item ("my label" of a hand-written account value). Joined back
+    // as comma text, an item with a blank or a comma keeps its quotes and stays one item.
     if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
+        return CommaText::Join(value.toStringList());
     return value.toString();
 }
 

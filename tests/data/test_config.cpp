@@ -341,6 +341,21 @@ TEST_F(ConfigTest, AccountValuesForTheDialogs) {
     store.write("IPATCODE3=0,three,INET0003,SUBS0003,3333,3333\n");
     store.close();
     EXPECT_EQ(TConfig::ReadAccountValue("IPATCODE3").value(1), "three");
+
+    // A quoted label with a blank stays one item: the codes after it keep their places,
+    // also once the load has stored the value protected.
+    ASSERT_TRUE(store.open(QIODevice::Append));
+    store.write("IPATCODE4=1,\"my four\",INET0004,SUBS0004,4444,4545\n");
+    store.close();
+    const QStringList four{"1", "my four", "INET0004", "SUBS0004", "4444", "4545"};
+    EXPECT_EQ(TConfig::ReadAccountValue("IPATCODE4"), four);
+    TConfig config;
+    config.Load();
+    EXPECT_EQ(config.ActiveIpatSlot, 4);
+    EXPECT_EQ(config.IpatSlots[3].Label, "my four");
+    EXPECT_EQ(config.ActiveIpatCodes, (TIpatCodes{"INET0004", "SUBS0004", "4444", "4545"}));
+    EXPECT_TRUE(UserProtect::IsProtected(Registry::ReadString("IPATCODE4")));
+    EXPECT_EQ(TConfig::ReadAccountValue("IPATCODE4"), four);
 }
 
 TEST_F(ConfigTest, TheCodesOfTheActiveSlot) {
