@@ -286,6 +286,9 @@ void TConfig::Load() {
     ActiveIpatCodes.Clear();
     ActiveIpatSlot = 0;
 
+    // A byte or word value that does not fit its field is a load error the user is shown;
+    // the key still takes its default and the keys after it and the accounts still load.
+    bool outOfRange = false;
     for (const KeyDef &k : Keys()) {
         const QString section = QString::fromLatin1(k.section);
         const QString key = QString::fromLatin1(k.key);
@@ -324,6 +327,7 @@ void TConfig::Load() {
                         field = v != 0;
                     } else if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) {
                         complain(QStringLiteral("範囲外です"));
+                        outOfRange = true;
                     } else {
                         field = static_cast<T>(v);
                     }
@@ -331,6 +335,9 @@ void TConfig::Load() {
             },
             k.field);
     }
+
+    if (outOfRange)
+        Dialogs::Critical(nullptr, QStringLiteral("エラー"), QStringLiteral("SYSTEM-ERROR\r\n設定ファイル読込エラー"));
 
     // Fewer than one day would delete today's logs and quick data at shut-down.
     if (LogHozonKikan < 1) {

@@ -227,7 +227,8 @@ public:
     // Reads Hanarei.ini (a missing file gives every default) and then the registry
     // slots, whatever happened to the file. A value that does not read as its form, or
     // does not fit its field, takes the key's default and is reported to the error log;
-    // an unreadable file shows "SYSTEM-ERROR" / "設定ファイル読込エラー". Never throws.
+    // an unreadable file, and a byte or word value that does not fit its field, also show
+    // "SYSTEM-ERROR" / "設定ファイル読込エラー" (once). Never throws.
     void Load();
     // Writes every key, atomically. False after showing "SYSTEM-ERROR" /
     // "設定ファイル書込エラー". Never throws.

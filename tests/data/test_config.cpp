@@ -187,16 +187,17 @@ struct BadValueCase {
     const char *section;
     std::function<bool(const TConfig &)> holds;
     bool complaint;
+    bool box = false; // "SYSTEM-ERROR" / "設定ファイル読込エラー" shown
 };
 
 TEST_F(ConfigTest, ABadValueTakesItsDefaultAndTheRestLoads) {
     const BadValueCase cases[] = {
         {"text for an int", "LogHozonKikan=abc", "System", [](const TConfig &c) { return c.LogHozonKikan == 7; }, true},
         {"byte beyond 255", "DenmaTimerAutoHun=300", "CustomSetting",
-         [](const TConfig &c) { return c.DenmaTimerAutoHun == 10; }, true},
-        {"negative byte", "NaviHaibunType=-1", "CustomSetting", [](const TConfig &c) { return c.NaviHaibunType == 0; }, true},
+         [](const TConfig &c) { return c.DenmaTimerAutoHun == 10; }, true, true},
+        {"negative byte", "NaviHaibunType=-1", "CustomSetting", [](const TConfig &c) { return c.NaviHaibunType == 0; }, true, true},
         {"word beyond 65535", "ColShushiKanriDetailKaime=70000", "ColWidths",
-         [](const TConfig &c) { return c.ColShushiKanriDetailKaime == 178; }, true},
+         [](const TConfig &c) { return c.ColShushiKanriDetailKaime == 178; }, true, true},
         {"int beyond 32 bits", "NarDataUse=99999999999", "System", [](const TConfig &c) { return c.NarDataUse == 1; }, true},
         {"text for a bool", "LogOutput=yes", "System", [](const TConfig &c) { return c.LogOutput; }, true},
         {"no date", "NARLatestKanriDate=2024/13/40", "NAR",
@@ -217,6 +218,7 @@ TEST_F(ConfigTest, ABadValueTakesItsDefaultAndTheRestLoads) {
     SetRegistry("IPATCODE1", "1,main,AAAA1111,22223333,1234,5678");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        TestSupport::ResetDialogs();
         // The bad key stands before keys that must still load.
         WriteIni(QByteArray("[") + c.section + "]\r\n" + c.line +
                  "\r\n[CustomSetting]\r\nNaviHaibunTanka=500\r\n[NAR]\r\nNARLatestGendogaku=9000\r\n");
@@ -231,7 +233,11 @@ TEST_F(ConfigTest, ABadValueTakesItsDefaultAndTheRestLoads) {
         if (c.complaint && !problems.isEmpty()) {
             EXPECT_TRUE(problems[0].Detail.contains(QString::fromLatin1(c.line).section('=', 0, 0)));
         }
-        EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+        ASSERT_EQ(TestSupport::Dialogs().messages.size(), c.box ? 1 : 0);
+        if (c.box) {
+            EXPECT_EQ(TestSupport::Dialogs().messages[0].text, U("SYSTEM-ERROR\r\n設定ファイル読込エラー"));
+            EXPECT_EQ(TestSupport::Dialogs().messages[0].icon, QMessageBox::Critical);
+        }
     }
 }
 

@@ -158,6 +158,7 @@ TEST_F(ErrorLogTest, TakesTheComplaintsOfTheSettingsLoad) {
     ini.write("[CustomSetting]\r\nDenmaTimerAutoHun=300\r\n");
     ini.close();
     Config->Load();
+    TestSupport::ResetDialogs(); // the load's own box
     Config->LogOutput = false;
     TErrorLog log;
     ASSERT_EQ(log.Lines.size(), 1);
