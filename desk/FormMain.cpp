@@ -23,6 +23,7 @@
 #include "data/ClassErrorLog.h"
 #include "data/ClassRace.h"
 #include "data/FormJVLink.h"
+#include "data/FormNVLink.h"
 #include "data/FormProgress.h"
 #include "desk/FrameMemoryList.h"
 #include "desk/FrameRaceList.h"
@@ -479,8 +480,14 @@ void TfrmMain::CheckJVOpen() {
     frmJVLink->CheckJVOpen();
 }
 
+void TfrmMain::EnsureNVLink() {
+    if (!frmNVLink)
+        frmNVLink = new TfrmNVLink(*Store(), this);
+}
+
 void TfrmMain::CheckNVOpen() {
-    // Call site of frmNVLink's trial open (data/FormNVLink).
+    EnsureNVLink();
+    frmNVLink->CheckNVOpen();
 }
 
 void TfrmMain::ImportJVLatest() {
@@ -489,17 +496,16 @@ void TfrmMain::ImportJVLatest() {
 }
 
 void TfrmMain::ImportNVLatest() {
-    // Call site of frmNVLink's ImportLatestData (data/FormNVLink).
+    EnsureNVLink();
+    frmNVLink->ImportLatestData();
 }
 
 bool TfrmMain::HasJVLink() const { return frmJVLink != nullptr; }
 
 void TfrmMain::FreeJVLink() { delete frmJVLink; }
 
-bool TfrmMain::HasNVLink() const { return false; }
+bool TfrmMain::HasNVLink() const { return frmNVLink != nullptr; }
 
-void TfrmMain::RakutenLogout() {
-    // Call site of frmNVLink's RakutenLogout (data/FormNVLink).
-}
+void TfrmMain::RakutenLogout() { frmNVLink->RakutenLogout(); }
 
-void TfrmMain::FreeNVLink() {}
+void TfrmMain::FreeNVLink() { delete frmNVLink; }

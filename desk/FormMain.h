@@ -133,6 +133,8 @@ private:
     void TraceCommand(const QString &text);
     // Creates the JRA import window (hidden) when it does not exist.
     void EnsureJVLink();
+    // Creates the local-racing import window (hidden) when it does not exist.
+    void EnsureNVLink();
 
     // TStartupHost
     void SetTodayLabel(const QString &text) override;

@@ -109,14 +109,15 @@ TEST_F(MainProgramTest, SampleDayFromStartToSigterm) {
     EXPECT_LT(log.indexOf(QStringLiteral("アプリケーション起動")), log.indexOf(QStringLiteral("アプリケーション終了")));
     EXPECT_EQ(log.count(QStringLiteral("アプリケーション起動")), 1) << "the second start ran a start-up";
 
-    // The runner and race files go at shut-down; the masters were rebuilt by the import;
-    // the local-racing masters kept what the last run had.
+    // The runner and race files go at shut-down; the JRA masters were rebuilt by the import;
     EXPECT_FALSE(QFile::exists(Home(QStringLiteral("db/RA.DAT"))));
     EXPECT_FALSE(QFile::exists(Home(QStringLiteral("db/SE.DAT"))));
     EXPECT_GT(Read(QStringLiteral("db/KS.DAT")).size(), 0);
     EXPECT_GT(Read(QStringLiteral("db/CH.DAT")).size(), 0);
+    // the local-racing masters kept what the last run had and took the day's import.
     EXPECT_TRUE(Read(QStringLiteral("db/NK.DAT")).contains(keptJockey));
-    EXPECT_TRUE(QFile::exists(Home(QStringLiteral("db/NC.DAT"))));
+    EXPECT_GT(Read(QStringLiteral("db/NK.DAT")).size(), keptJockey.size());
+    EXPECT_GT(Read(QStringLiteral("db/NC.DAT")).size(), 0);
 
     // The previous run's odds and quick data went at the start, the old log at the end.
     EXPECT_FALSE(QFile::exists(Home(QStringLiteral("db/JRA/O1stale.txt"))));
