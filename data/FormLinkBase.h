@@ -14,7 +14,7 @@
 //     the record types of MasterTypes and skips every other file silently), the
 //     quick-data read loop (ExecReadSokuho), the real-time open (RTOpen) and the close
 //     (CloseLink), writing through the service's record writers (TTables);
-//   * one specification from open to close (ImportData), the quick-data fetches of a day
+//   * one data specification from open to close (ImportData), the quick-data fetches of a day
 //     (RequestSokuhoSpec, RequestSokuhoBataiju, RequestSokuhoKaisai, RequestSokuhoInfo),
 //     the quick odds of one race (RequestSokuhoOdds) and the silks picture (GetFukuImage);
 //   * the fault codes: IsReportedError and ErrorText over one common table of texts, with
@@ -98,11 +98,11 @@ public:
     ~TfrmLinkBase() override;
 
     // ---- Stored data -------------------------------------------------------------------
-    // One specification from open to close: open and download, read (ReadAfterOpen),
-    // close; on a complete read the specification's time stamp is stored (StoreTimestamp)
+    // One data specification from open to close: open and download, read (ReadAfterOpen),
+    // close; on a complete read the data specification's time stamp is stored (StoreTimestamp)
     // and the settings saved. 0 (also when there was no new data), -900, -905 or -999.
     int ImportData(const QString &spec, const QString &fromTime, int option);
-    // Opens a specification and waits for its downloads. 0, -902 (no new data), -905 (a
+    // Opens a data specification and waits for its downloads. 0, -902 (no new data), -905 (a
     // reported fault code of the component), -999 (the open raised), -900.
     int OpenAndDownload(const QString &spec, const QString &fromTime, int option);
     // One poll of the download: 1 not yet complete, 0 complete, -900 more files than
@@ -120,8 +120,8 @@ public:
     int RTOpen(const QString &spec, const QString &key);
     // Ends the open session; a non-zero answer is written as an error entry and returned.
     int CloseLink();
-    // One quick-data specification of a day: 0 (also when the component has no data, and
-    // whatever the read loop gave) or -900 (the open failed).
+    // One data specification of the quick data of a day: 0 (also when the component has
+    // no data, and whatever the read loop gave) or -900 (the open failed).
     int RequestSokuhoSpec(const QString &spec, const QDate &date);
     // "0B11" (body weights; a failed read counts) and "0B14" (meeting information; the
     // read is not looked at) of a day: 0 or -900.
@@ -174,7 +174,7 @@ public:
     QLabel *txtTotalReadCount = nullptr;
     QLabel *txtReadingCount = nullptr;
     QStatusBar *staBar = nullptr;
-    QLabel *staBarPanel1 = nullptr; // specification in work
+    QLabel *staBarPanel1 = nullptr; // data specification in work
     QLabel *staBarPanel2 = nullptr; // file in work
 
 protected:
@@ -205,7 +205,7 @@ protected:
     virtual void OpenAnswered(const QString &spec, const QString &fromTime, int option, int r);
     // The read that follows a successful open of ImportData.
     virtual int ReadAfterOpen(int option);
-    // Stores the specification's time stamp after a complete read.
+    // Stores the data specification's time stamp after a complete read.
     virtual void StoreTimestamp(const QString &spec, const QString &fromTime) = 0;
     // Record types the master read loop keeps.
     virtual QList<QByteArray> MasterTypes() const;

@@ -6,7 +6,7 @@
 // <AppDir>/components/nvlink. The component counts as installed when <root>/link.ini exists.
 //
 //   <root>/link.ini                                   settings (below); may be empty
-//   <root>/stored/<SPEC>/<yyyymmddhhnnss>_<name>.txt  one component file of a stored-data
+//   <root>/stored/<SPEC>/<yyyymmddhhnnss>_<name>.txt  one component file of a stored data
 //                                                     specification ("RCOV", "DIFF", ...)
 //   <root>/stored/<SPEC>/downloaded.lst               names of the files already local
 //   <root>/rt/<SPEC>/<key>.txt                        the records of one real-time request
@@ -20,7 +20,7 @@
 // <key> is 1 to 32 characters A-Z / a-z / 0-9; <name> is any text without "/". Files whose
 // names do not match "<14 digits>_<name>.txt" are ignored.
 //
-// An open selects the files of the specification whose time stamp (the 14 digits) is later
+// An open selects the files of the data specification whose time stamp (the 14 digits) is later
 // than the from-time, in the order of stamp, then name. The newest stamp is the open's
 // last-file time stamp. Each selected file not named in downloaded.lst counts as a download;
 // when its download completes the component appends its name to downloaded.lst.
@@ -52,9 +52,9 @@
 //   Operation: the component's own names: JVInit JVOpen JVRTOpen JVRead JVClose (NV-Link:
 //   NVInit NVOpen NVRTOpen NVRead NVClose), QueryDownloadedCount, SkipFile,
 //   ShowPropertyDialog, SaveFukuBitmap, and on NV-Link Login, Logout, Vote, Deposit.
-//   Filter (optional): JVOpen: the specification; JVRTOpen: the specification or the key;
-//   JVRead, SkipFile, QueryDownloadedCount, JVClose: the specification or key of the open
-//   session; Login: the user id; Logout, Vote, Deposit: the logged-in user id.
+//   Filter (optional): JVOpen: the data specification; JVRTOpen: the data specification or
+//   the key; JVRead, SkipFile, QueryDownloadedCount, JVClose: the data specification or key
+//   of the open session; Login: the user id; Logout, Vote, Deposit: the logged-in user id.
 //   @n (optional): the n-th call that matches operation and filter, counted from the
 //   creation of the component, 1-based; without @n every matching call.
 //   A matching call answers the code instead of doing its work (nothing else changes; an
@@ -98,7 +98,7 @@
 //   -1 no data (an open: no file newer than the from-time, or no real-time file; a read:
 //      the file ended); -3 the file to read is still downloading (download step > 0);
 //   -101 empty software identifier; -102 identifier over 64 bytes;
-//   -111 bad specification; -112 bad from-time (not 14 digits); -114 bad key;
+//   -111 bad data specification; -112 bad from-time (not 14 digits); -114 bad key;
 //   -115 bad option (not 1 to 4); -201 not initialised; -202 an open is not closed;
 //   -203 not opened; -401 the silks picture could not be written; -503 a component
 //   file vanished after the open. Everything else comes from the fault script.
@@ -179,7 +179,7 @@ QByteArray MakeSilksBitmap(const QByteArray &colour);
 // The hex name of a colour text's picture in <root>/silks ("<HEX>.bmp", upper case).
 QString SilksFileName(const QByteArray &colour);
 
-// True for a four-character specification of A-Z and 0-9.
+// True for a four-character data specification of A-Z and 0-9.
 bool IsValidSpec(const QString &spec);
 // True for a real-time key of 1 to 32 characters A-Z, a-z, 0-9.
 bool IsValidKey(const QString &key);

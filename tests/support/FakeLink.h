@@ -35,8 +35,9 @@
 //   * nth counts the calls matching operation and filter, 1-based, over every component
 //     made by this fake; 0 = every matching call; the first rule added wins;
 //   * a scripted answer replaces the work (an open answered so opens nothing);
-//   * filter: the specification (open), the specification or key (real-time open, and the
-//     calls inside an open session), the user id (Login) or the logged-in user id.
+//   * filter: the data specification (open), the data specification or key (real-time
+//     open, and the calls inside an open session), the user id (Login) or the logged-in
+//     user id.
 //
 // Rakuten (NV-Link):
 //   * AddAccount(id, password, pin, limit): the account and its balance. Login answers -202
@@ -81,7 +82,7 @@ public:
     TFakeLink &operator=(const TFakeLink &) = delete;
 
     // --- data ---
-    // A stored file "<stamp>_<name>.txt" of a specification.
+    // A stored file "<stamp>_<name>.txt" of a data specification.
     void AddFile(const QString &spec, const QString &stamp, const QString &name, const QList<QByteArray> &records,
                  bool local = true);
     // The records of a real-time request.
