@@ -7,6 +7,7 @@
 #include "desk/FormMain.h"
 #include "desk/UnitMainSignals.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/LinkPropertyDialog.h"
 #include "platform/ui/SingleInstance.h"
 
 namespace {
@@ -70,6 +71,7 @@ int RunProgram(QApplication &app, const QString &lockFolder) {
             frmMain->close();
     });
 
+    TLinkPropertyDialog::Install(); // the data components' settings dialogs
     auto *form = new TfrmMain; // the start-up
     QObject::connect(form, &TfrmMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!termination.Requested()) {
