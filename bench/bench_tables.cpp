@@ -63,8 +63,10 @@ QList<QByteArray> DayOfOdds() {
     return records;
 }
 
-// The stored-data read loop: close and reopen every 500 records and at each file's end.
+// The stored-data read loop: close and reopen at each file's end, and every 500 records for
+// the odds and payout types (records of the fixed-length files are merged once a file).
 void StoredLoop(TJVTables &tables, const QList<QByteArray> &records) {
+    static const QList<QByteArray> kRecordFileTypes = {"RA", "SE", "KS", "CH"};
     QByteArray type;
     int pending = 0;
     for (const QByteArray &rec : records) {
@@ -77,7 +79,7 @@ void StoredLoop(TJVTables &tables, const QList<QByteArray> &records) {
             pending = 0;
         }
         tables.ReflectRecord(rec);
-        if (++pending == 500) {
+        if (++pending == 500 && !kRecordFileTypes.contains(type)) {
             tables.CloseTable(type);
             tables.OpenTable(type);
             pending = 0;
