@@ -13,7 +13,7 @@ namespace Prefetch {
 
 namespace {
 
-// No new data since the from-time: every stored file of the specification is wanted.
+// No new data since the from-time: every stored file of the data specification is wanted.
 const QString kFromBeginning = QStringLiteral("00000000000000");
 constexpr int kPollTooMany = -900;
 
