@@ -66,7 +66,6 @@ QList<QByteArray> DayOfOdds() {
 // The stored-data read loop: close and reopen at each file's end, and every 500 records for
 // the odds and payout types (records of the fixed-length files are merged once a file).
 void StoredLoop(TJVTables &tables, const QList<QByteArray> &records) {
-    static const QList<QByteArray> kRecordFileTypes = {"RA", "SE", "KS", "CH"};
     QByteArray type;
     int pending = 0;
     for (const QByteArray &rec : records) {
@@ -79,7 +78,7 @@ void StoredLoop(TJVTables &tables, const QList<QByteArray> &records) {
             pending = 0;
         }
         tables.ReflectRecord(rec);
-        if (++pending == 500 && !kRecordFileTypes.contains(type)) {
+        if (++pending == 500 && !tables.IsRecordFileType(type)) {
             tables.CloseTable(type);
             tables.OpenTable(type);
             pending = 0;

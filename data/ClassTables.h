@@ -63,6 +63,9 @@ public:
     // payout or odds lines and merges the staged records into their record files.
     int OpenTable(const QByteArray &type);
     int CloseTable(const QByteArray &type);
+    // True for a type this service keeps in a fixed-length record file (merged as a whole
+    // at each close, so the read loops close such tables only when a file ends).
+    bool IsRecordFileType(const QByteArray &type) const { return rules_.RecordTypes.contains(type); }
 
     // One quick odds fetch: ClearSokuho before, FlushDat after.
     void ClearSokuho();

@@ -27,12 +27,6 @@ constexpr int kFlushEvery = 500;        // accepted records of a file between tw
 constexpr qint64 kDefaultLimitSec = 3600; // download limit when the setting is below 1
 constexpr qint64 kPumpEveryMSec = 20;
 
-// Types kept in the fixed-length record files (merged as a whole at each close).
-bool IsRecordFileType(const QByteArray &type) {
-    static const QList<QByteArray> kTypes = {"RA", "SE", "KS", "CH", "NK", "NC", "UM"};
-    return kTypes.contains(type);
-}
-
 int ClampInt(qint64 value) {
     if (value > std::numeric_limits<int>::max())
         return std::numeric_limits<int>::max();
@@ -438,7 +432,7 @@ int TfrmLinkBase::ExecReadStored(bool masterOnly) {
                 // fixed-length files stay staged until the file ends: each close merges the
                 // whole record file, so closing every 500 records would make a large master
                 // import quadratic.
-                if (++pending >= kFlushEvery && !IsRecordFileType(type)) {
+                if (++pending >= kFlushEvery && !Tables().IsRecordFileType(type)) {
                     closeTable();
                     Tables().OpenTable(type);
                     openType = type;
