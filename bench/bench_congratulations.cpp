@@ -10,7 +10,7 @@
 #include "data/ClassRecordBuilder.h"
 #include "data/ClassRecordFile.h"
 #include "data/ClassRecordStore.h"
-#include "desk/ClassCongratulations.h"
+#include "desk/milestones/ClassCongratulations.h"
 #include "platform/Clock.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "data/ClassHaito.h"
 #include "tests/support/DialogRecorder.h"
-#include "tests/support/RaceFixture.h"
+#include "tests/data/support/RaceFixture.h"
 
 using namespace TestSupport;
 

@@ -13,8 +13,8 @@
 #include "data/FormProgress.h"
 #include "data/UnitGeneral.h"
 #include "platform/datalink/JVLink.h"
-#include "tests/support/FakeLink.h"
-#include "tests/support/TablesFixture.h"
+#include "tests/platform/support/FakeLink.h"
+#include "tests/data/support/TablesFixture.h"
 
 using namespace TablesTest;
 

@@ -11,9 +11,9 @@
 #include "data/FormNVLink.h"
 #include "data/FormProgress.h"
 #include "platform/datalink/NVLink.h"
-#include "tests/support/FakeLink.h"
-#include "tests/support/RakutenBetLine.h"
-#include "tests/support/TablesFixture.h"
+#include "tests/platform/support/FakeLink.h"
+#include "tests/data/support/RakutenBetLine.h"
+#include "tests/data/support/TablesFixture.h"
 
 using namespace TablesTest;
 

@@ -4,7 +4,7 @@
 #include "data/ClassRace.h"
 #include "data/ClassRaceOdds.h"
 #include "tests/support/DialogRecorder.h"
-#include "tests/support/RaceFixture.h"
+#include "tests/data/support/RaceFixture.h"
 
 using namespace TestSupport;
 

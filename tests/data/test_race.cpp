@@ -9,7 +9,7 @@
 #include "data/ClassRecordStore.h"
 #include "platform/Sjis.h"
 #include "tests/support/DialogRecorder.h"
-#include "tests/support/RaceFixture.h"
+#include "tests/data/support/RaceFixture.h"
 
 using namespace TestSupport;
 

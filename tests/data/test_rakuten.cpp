@@ -15,8 +15,8 @@
 #include "platform/datalink/LinkError.h"
 #include "platform/datalink/NVLink.h"
 #include "tests/support/DialogRecorder.h"
-#include "tests/support/FakeLink.h"
-#include "tests/support/RakutenBetLine.h"
+#include "tests/platform/support/FakeLink.h"
+#include "tests/data/support/RakutenBetLine.h"
 #include "tests/support/TempHome.h"
 
 using TestSupport::TFakeLink;

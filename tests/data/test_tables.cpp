@@ -1,5 +1,5 @@
 // Record writers of JRA data, and what both services share (quick-data folder, commits).
-#include "tests/support/TablesFixture.h"
+#include "tests/data/support/TablesFixture.h"
 
 #include "data/ClassTablesJV.h"
 #include "data/ClassTablesNV.h"

@@ -1,6 +1,6 @@
 // Seeded random records, whole, cut short, lengthened and scrambled, through both
 // services' writers: no crash, and every file stays whole and ordered.
-#include "tests/support/TablesFixture.h"
+#include "tests/data/support/TablesFixture.h"
 
 #include "data/ClassTablesJV.h"
 #include "data/ClassTablesNV.h"

@@ -1,5 +1,5 @@
 // Record writers of local-racing data: what differs from the JRA writers.
-#include "tests/support/TablesFixture.h"
+#include "tests/data/support/TablesFixture.h"
 
 #include "data/ClassTablesNV.h"
 

@@ -16,7 +16,7 @@
 namespace {
 
 QString BuildPath(const QString &relative) {
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absoluteFilePath(relative);
+    return QDir(QStringLiteral(HANAREI_BINARY_DIR)).absoluteFilePath(relative);
 }
 
 class MainProgramTest : public ::testing::Test {

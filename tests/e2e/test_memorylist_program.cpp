@@ -18,8 +18,8 @@
 #include <map>
 
 #include "data/UnitCodeTables.h"
-#include "desk/FormMain.h"
-#include "desk/UnitMainProgram.h"
+#include "desk/app/FormMain.h"
+#include "desk/app/UnitMainProgram.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "platform/ui/AdvGrid.h"

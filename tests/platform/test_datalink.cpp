@@ -14,7 +14,7 @@
 #include "platform/datalink/NVLink.h"
 #include "platform/ui/LinkPropertyDialog.h"
 #include "tests/support/DialogRecorder.h"
-#include "tests/support/FakeLink.h"
+#include "tests/platform/support/FakeLink.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/Clock.h"
 #include "prefetch/FormMain.h"
-#include "tests/support/FakeLink.h"
+#include "tests/platform/support/FakeLink.h"
 
 namespace {
 

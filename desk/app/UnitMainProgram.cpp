@@ -1,0 +1,83 @@
+#include "desk/app/UnitMainProgram.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "desk/app/ClassStartup.h"
+#include "desk/app/FormMain.h"
+#include "desk/app/UnitMainSignals.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/LinkPropertyDialog.h"
+#include "platform/ui/SingleInstance.h"
+
+namespace {
+const char kTitle[] = "ハナレイ";
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        const QString message = TStartup::ExceptionMessage(std::current_exception());
+        if (frmMain)
+            frmMain->evtMainException(message);
+        else
+            Dialogs::Beep();
+        return false;
+    }
+}
+
+void BringToFront(QWidget *window) {
+    if (window->isMinimized())
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void ConnectRaise(TSingleInstance &instance) {
+    QObject::connect(&instance, &TSingleInstance::raiseRequested, &instance, [] {
+        if (frmMain && frmMain->isVisible())
+            BringToFront(frmMain);
+    });
+}
+
+int RunProgram(QApplication &app, const QString &lockFolder) {
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    // From here on a termination signal is kept until the loop can act on it.
+    TTerminationSignals termination;
+
+    TSingleInstance instance(QStringLiteral("Hanarei"), lockFolder);
+    switch (instance.Acquire()) {
+    case TSingleInstance::Result::AnotherRunning:
+        return 0;
+    case TSingleInstance::Result::Unavailable:
+        // Two copies would write the same record files: never run unprotected.
+        Dialogs::Critical(nullptr, QString::fromUtf8(kTitle),
+                          QStringLiteral("ほかにハナレイが起動していないかを確かめられないため、起動を中止します。\r\n"
+                                         "実行時フォルダ（XDG_RUNTIME_DIR）に書き込めるかを確認してください。"));
+        return 1;
+    case TSingleInstance::Result::Primary:
+        break;
+    }
+    ConnectRaise(instance);
+
+    QObject::connect(&termination, &TTerminationSignals::terminationRequested, &app, [] {
+        // Before the window is shown (inside the start-up) the request is kept and the
+        // program ends right after the start-up.
+        if (frmMain && frmMain->isVisible())
+            frmMain->close();
+    });
+
+    TLinkPropertyDialog::Install(); // the data components' settings dialogs
+    auto *form = new TfrmMain; // the start-up
+    QObject::connect(form, &TfrmMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (!termination.Requested()) {
+        form->show();
+        app.exec();
+    }
+    delete form; // the shut-down
+    return 0;
+}

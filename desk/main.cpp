@@ -1,7 +1,0 @@
-// Hanarei: the main program.
-#include "desk/UnitMainProgram.h"
-
-int main(int argc, char **argv) {
-    TApplication app(argc, argv);
-    return RunProgram(app);
-}
