@@ -152,4 +152,34 @@ TEST_F(MainProgramTest, SigtermRightAfterTheStartStillRunsTheShutdown) {
     EXPECT_TRUE(Log().contains(QStringLiteral("アプリケーション終了")));
 }
 
+// The data folder decides whether another copy runs: a second start on the same data
+// folder with another runtime folder ends at once, and the day's log holds one run.
+TEST_F(MainProgramTest, ASecondStartOnTheSameDataFolderWithAnotherRuntimeFolderDoesNotRun) {
+    QProcess first;
+    Start(first);
+    bool started = false;
+    for (int i = 0; i < 600 && !started && first.state() == QProcess::Running; ++i) {
+        first.waitForFinished(100);
+        started = Log().contains(QStringLiteral("アプリケーション起動"));
+    }
+    ASSERT_TRUE(started) << Log().toStdString();
+
+    QDir(root.path()).mkpath(QStringLiteral("runtime2"));
+    QFile::setPermissions(Path(QStringLiteral("runtime2")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(QStringLiteral("runtime2")));
+    QProcess second;
+    Start(second);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(60000));
+    const QString log = Log();
+    EXPECT_EQ(log.count(QStringLiteral("アプリケーション起動")), 1) << "the second start ran a start-up";
+    EXPECT_EQ(log.count(QStringLiteral("アプリケーション終了")), 1);
+}
+
 } // namespace
