@@ -75,7 +75,7 @@ void WritePayoutFile(const QString &dbDir, bool local, const QList<QByteArray> &
 }
 
 QStringList TBet::Fields() const {
-    return {tag,          QStringLiteral("20240601"), QStringLiteral("0000"),  QStringLiteral("10:00"),
+    return {tag,          QStringLiteral("20240601"), QStringLiteral("0000"),  time,
             QStringLiteral("00"), raceDate,           course,                  race,
             QString::number(betType), method,         m1 + m2 + m3,            QString::number(multi),
             QString::asprintf("%.5d", units), QStringLiteral("abc*****"), QStringLiteral("1")};

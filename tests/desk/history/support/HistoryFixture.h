@@ -42,6 +42,7 @@ void WritePayoutFile(const QString &dbDir, bool local, const QList<QByteArray> &
 // A bet as the vote logs record it (15 fields); extra fields can be appended.
 struct TBet {
     QString tag = QStringLiteral("VEDEVADE001");
+    QString time = QStringLiteral("10:00");
     QString raceDate = QStringLiteral("20240602");
     QString course = QStringLiteral("05");
     QString race = QStringLiteral("11");
