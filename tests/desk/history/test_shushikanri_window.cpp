@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -147,6 +148,46 @@ TEST_F(ShushiKanriWindow, OpensFoldsSearchesAndShowsTheThreeGrids) {
     EXPECT_EQ(config_->ColShushiKanriDetailKaime, 210);
     EXPECT_FALSE(config_->ChildFormMaximize);
     EXPECT_TRUE(log_->Lines.last().endsWith(QStringLiteral("[投票履歴] 終了")));
+}
+
+TEST_F(ShushiKanriWindow, ACombinationColumnClickSortsByTypeMethodAndNumbers) {
+    // Three bets of one race, logged in the order trifecta, quinella 2-5, win, quinella 1-9.
+    QByteArray bytes;
+    const struct {
+        int type;
+        const char *time;
+        QString m1, m2, m3;
+    } bets[] = {{8, "10:01", Mask({1}), Mask({2}), Mask({3})}, {4, "10:02", Mask({2}), Mask({5}), Mask({})},
+                {1, "10:03", Mask({6}), Mask({}), Mask({})}, {4, "10:04", Mask({1}), Mask({9}), Mask({})}};
+    for (const auto &b : bets) {
+        TBet bet;
+        bet.raceDate = QStringLiteral("20240609");
+        bet.time = QString::fromLatin1(b.time);
+        bet.betType = b.type;
+        bet.m1 = b.m1;
+        bet.m2 = b.m2;
+        bet.m3 = b.m3;
+        bytes += Sjis::Encode(bet.Line()) + "\r\n";
+    }
+    QDir().mkpath(config_->AppDir + QStringLiteral("/TohyoLog/2024/06"));
+    QFile day(config_->AppDir + QStringLiteral("/TohyoLog/2024/06/skjra20240609.txt"));
+    ASSERT_TRUE(day.open(QIODevice::WriteOnly));
+    day.write(bytes);
+    day.close();
+
+    QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+    w->show();
+    Find<QLineEdit>(*w, "edtDD1")->setText(QStringLiteral("9"));
+    Search(*w);
+    TAdvGrid *detail = Find<TAdvGrid>(*w, "grdDetail");
+    ASSERT_EQ(detail->RowCount(), 5);
+    emit detail->horizontalHeader()->sectionClicked(5);
+    QStringList times;
+    for (int r = 1; r < detail->RowCount(); ++r)
+        times.append(detail->Cell(2, r));
+    EXPECT_EQ(times, QStringList({"10:03", "10:04", "10:02", "10:01"}));
+    EXPECT_EQ(detail->Cell(5, 2), QStringLiteral("馬連  1-9"));
+    delete w;
 }
 
 } // namespace
