@@ -13,6 +13,10 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QString kRoutine = QStringLiteral("投票履歴 - 投票ログ取込");
@@ -231,6 +235,11 @@ void TTorikomiTohyoLog::AppendBytes(const QString &path, const QByteArray &bytes
         Fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.flush())
         Fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+#ifdef Q_OS_UNIX
+    // On disk before the journal moves on, so a power cut cannot lose lines whose log is gone.
+    if (::fsync(file.handle()) != 0)
+        Fail(QStringLiteral("%1: cannot be synced").arg(path));
+#endif
     file.close();
     if (file.error() != QFileDevice::NoError)
         Fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
