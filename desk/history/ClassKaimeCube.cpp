@@ -70,13 +70,6 @@ void TKaimeCube::TenkaiKaime(int betType, const QString &method, const QStringLi
     const int m = HoshikiCodeToInt(method);
     const bool isMulti = multi == 1;
 
-    // Marks a trio in the given order, or in all six orders with multi.
-    const auto trio = [&](int a, int b, int c) {
-        if (isMulti)
-            MarkAllOrders(a, b, c);
-        else
-            Mark(a, b, c);
-    };
     const auto sortedTrio = [&](int a, int b, int c) {
         int t[3] = {a, b, c};
         std::sort(t, t + 3);
@@ -90,229 +83,156 @@ void TKaimeCube::TenkaiKaime(int betType, const QString &method, const QStringLi
             Mark(m1.front(), 0, 0);
         break;
     case 3:
-        switch (m) {
-        case 0:
-            if (c1 == 1 && c2 == 1 && !m1.empty() && !m2.empty())
-                MarkPair(m1.front(), m2.front(), false);
-            break;
-        case 1:
-            if (c1 >= 1 && c2 >= 1) {
-                for (int a : m1) {
-                    for (int b : m2)
-                        MarkPair(a, b, false);
-                    for (int b : m3)
-                        MarkPair(a, b, false);
-                }
-            }
-            break;
-        case 2:
-            if (c1 >= 2) {
-                for (int a : m1)
-                    for (int b : m1)
-                        if (a < b)
-                            MarkPair(a, b, true);
-            }
-            break;
-        case 3:
-            if (c1 >= 1 && c3 >= 1) {
-                for (int a : m1)
-                    for (int b : m3)
-                        MarkPair(a, b, true);
-            }
-            break;
-        default:
-            break;
-        }
-        break;
     case 4:
     case 5:
-        switch (m) {
-        case 0:
-            if (c1 == 1 && c2 == 1 && m1.front() != m2.front())
-                MarkPair(m1.front(), m2.front(), true);
+    case 6: {
+        // The pairs a method stands for, each handed to mark as (first choice, second).
+        const bool exacta = betType == 6;
+        const bool known = (m >= 0 && m <= 3) || (exacta && (m == 4 || m == 9));
+        if (!known)
             break;
-        case 1:
-        case 3: {
-            const std::vector<int> &partners = m == 1 ? m2 : m3;
-            if (c1 >= 1 && (m == 1 ? c2 : c3) >= 1) {
-                for (int a : m1)
-                    for (int b : partners)
-                        if (a != b)
-                            MarkPair(a, b, true);
-            }
-            break;
-        }
-        case 2:
-            if (c1 >= 2) {
-                for (int a : m1)
-                    for (int b : m1)
-                        if (a < b)
-                            MarkPair(a, b, true);
-            }
-            break;
-        default:
-            break;
-        }
-        break;
-    case 6:
-        switch (m) {
-        case 0:
-        case 1:
-            if ((m == 0 && c1 == 1 && c2 == 1) || (m == 1 && c1 >= 1 && c2 >= 1)) {
-                for (int a : m1)
-                    for (int b : m2)
-                        if (a != b) {
-                            Mark(a, b, 0);
-                            if (isMulti)
-                                Mark(b, a, 0);
-                        }
-            }
-            break;
-        case 2:
-            if (c1 >= 2) {
-                for (int a : m1)
-                    for (int b : m1)
-                        if (a != b)
-                            Mark(a, b, 0);
-            }
-            break;
-        case 3:
-        case 4:
-        case 9:
-            if (c1 == 1 && c3 >= 1) {
-                const int a = m1.front();
-                for (int b : m3) {
-                    if (b == a)
-                        continue;
-                    if (m == 3 || m == 9 || isMulti)
-                        Mark(a, b, 0);
-                    if (m == 4 || m == 9 || isMulti)
-                        Mark(b, a, 0);
-                }
-            }
-            break;
-        default:
-            break;
-        }
-        break;
-    case 7:
-        switch (m) {
-        case 0:
-        case 1:
-            if ((m == 0 && c1 == 1 && c2 == 1 && c3 == 1) || (m == 1 && c1 >= 1 && c2 >= 1 && c3 >= 1)) {
-                for (int a : m1)
-                    for (int b : m2)
-                        for (int c : m3)
-                            if (a != b && a != c && b != c)
-                                sortedTrio(a, b, c);
-            }
-            break;
-        case 2:
-            if (c1 >= 3) {
-                for (int a : m1)
-                    for (int b : m1)
-                        for (int c : m1)
-                            if (a < b && b < c)
-                                Mark(a, b, c);
-            }
-            break;
-        case 3:
-            if (c1 == 1 && c3 >= 2) {
-                const int a = m1.front();
-                for (int b : m3)
-                    for (int c : m3)
-                        if (b < c && b != a && c != a)
-                            sortedTrio(a, b, c);
-            }
-            break;
-        case 6:
-            if (c1 == 1 && c2 == 1 && c3 >= 1) {
-                const int a = m1.front();
-                const int b = m2.front();
-                if (a != b) {
-                    for (int c : m3)
-                        if (c != a && c != b)
-                            sortedTrio(a, b, c);
-                }
-            }
-            break;
-        default:
-            break;
-        }
-        break;
-    case 8:
-        switch (m) {
-        case 0:
-        case 1:
-            if ((m == 0 && c1 == 1 && c2 == 1 && c3 == 1) || (m == 1 && c1 >= 1 && c2 >= 1 && c3 >= 1)) {
-                for (int a : m1)
-                    for (int b : m2)
-                        for (int c : m3)
-                            if (a != b && a != c && b != c)
-                                trio(a, b, c);
-            }
-            break;
-        case 2:
-            if (c1 >= 3) {
-                for (int a : m1)
-                    for (int b : m1)
-                        for (int c : m1)
-                            if (a < b && b < c)
-                                MarkAllOrders(a, b, c);
-            }
-            break;
-        case 3:
-        case 4:
-        case 5:
-        case 9:
-            if (c1 == 1 && c3 >= 2) {
-                const int a = m1.front();
-                for (int b : m3)
-                    for (int c : m3) {
-                        if (!(b < c) || b == a || c == a)
-                            continue;
-                        if (isMulti || m == 9) {
-                            MarkAllOrders(a, b, c);
-                        } else if (m == 3) {
-                            Mark(a, b, c);
-                            Mark(a, c, b);
-                        } else if (m == 4) {
-                            Mark(b, a, c);
-                            Mark(c, a, b);
-                        } else {
-                            Mark(b, c, a);
-                            Mark(c, b, a);
-                        }
+        const auto each = [&](auto &&mark) {
+            if (m == 0) {
+                if (c1 == 1 && c2 == 1 && !m1.empty() && !m2.empty())
+                    mark(m1.front(), m2.front());
+            } else if (m == 1) {
+                if (c1 >= 1 && c2 >= 1) {
+                    for (int a : m1) {
+                        for (int b : m2)
+                            mark(a, b);
+                        if (betType == 3) // bracket quinella formation: M3 too
+                            for (int b : m3)
+                                mark(a, b);
                     }
-            }
-            break;
-        case 6:
-        case 7:
-        case 8:
-        case 10:
-            if (c1 == 1 && c2 == 1 && c3 >= 1) {
-                const int a = m1.front();
-                const int b = m2.front();
-                if (a == b)
-                    break;
-                for (int c : m3) {
-                    if (c == a || c == b)
-                        continue;
-                    if (isMulti || m == 10)
-                        MarkAllOrders(a, b, c);
-                    else if (m == 6)
-                        Mark(a, b, c);
-                    else if (m == 7)
-                        Mark(a, c, b);
-                    else
-                        Mark(c, a, b);
                 }
+            } else if (m == 2) {
+                if (c1 >= 2) {
+                    for (int a : m1)
+                        for (int b : m1)
+                            if (a < b)
+                                mark(a, b);
+                }
+            } else if ((exacta ? c1 == 1 : c1 >= 1) && c3 >= 1) { // nagashi: axis with partners
+                for (int a : m1)
+                    for (int b : m3)
+                        mark(a, b);
             }
-            break;
-        default:
-            break;
+        };
+        if (betType == 3) {
+            // Same-frame pairs are allowed; methods 0 and 1 keep the logged order.
+            each([&](int a, int b) { MarkPair(a, b, m == 2 || m == 3); });
+        } else if (!exacta) {
+            each([&](int a, int b) {
+                if (a != b)
+                    MarkPair(a, b, true);
+            });
+        } else {
+            each([&](int a, int b) {
+                if (a == b)
+                    return;
+                const bool first = m == 4 ? isMulti : true;
+                const bool reversed = m == 2 || m == 9 || m == 4 || isMulti;
+                if (first)
+                    Mark(a, b, 0);
+                if (reversed)
+                    Mark(b, a, 0);
+            });
         }
         break;
+    }
+    case 7:
+    case 8: {
+        // The trios a method stands for, each handed to mark in the method's own order
+        // (axis first, ...); trio types sort them, trifecta types place them.
+        const auto each = [&](auto &&mark) {
+            switch (m) {
+            case 0:
+            case 1:
+                if ((m == 0 && c1 == 1 && c2 == 1 && c3 == 1) || (m == 1 && c1 >= 1 && c2 >= 1 && c3 >= 1)) {
+                    for (int a : m1)
+                        for (int b : m2)
+                            for (int c : m3)
+                                if (a != b && a != c && b != c)
+                                    mark(a, b, c);
+                }
+                break;
+            case 2:
+                if (c1 >= 3) {
+                    for (int a : m1)
+                        for (int b : m1)
+                            for (int c : m1)
+                                if (a < b && b < c)
+                                    mark(a, b, c);
+                }
+                break;
+            case 3: // axis and a pair of partners
+            case 4:
+            case 5:
+            case 9:
+                if (c1 == 1 && c3 >= 2) {
+                    const int a = m1.front();
+                    for (int b : m3)
+                        for (int c : m3)
+                            if (b < c && b != a && c != a)
+                                mark(a, b, c);
+                }
+                break;
+            case 6: // two axes and a partner
+            case 7:
+            case 8:
+            case 10:
+                if (c1 == 1 && c2 == 1 && c3 >= 1) {
+                    const int a = m1.front();
+                    const int b = m2.front();
+                    for (int c : m3)
+                        if (a != b && c != a && c != b)
+                            mark(a, b, c);
+                }
+                break;
+            default:
+                break;
+            }
+        };
+        if (betType == 7) {
+            if (m == 0 || m == 1 || m == 2 || m == 3 || m == 6)
+                each(sortedTrio);
+            break;
+        }
+        each([&](int a, int b, int c) {
+            if (m == 2 || m == 9 || m == 10 || isMulti) {
+                MarkAllOrders(a, b, c);
+                return;
+            }
+            switch (m) {
+            case 0:
+            case 1:
+            case 6:
+                Mark(a, b, c); // axes first and second
+                break;
+            case 3:
+                Mark(a, b, c);
+                Mark(a, c, b);
+                break;
+            case 4:
+                Mark(b, a, c);
+                Mark(c, a, b);
+                break;
+            case 5:
+                Mark(b, c, a);
+                Mark(c, b, a);
+                break;
+            case 7:
+                Mark(a, c, b);
+                break;
+            case 8:
+                Mark(c, a, b);
+                break;
+            default:
+                break;
+            }
+        });
+        break;
+    }
     default:
         break;
     }
