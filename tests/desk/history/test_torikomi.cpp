@@ -197,21 +197,67 @@ TEST_F(TorikomiTest, AFailureAnywhereThenARerunFoldsEachLineOnce) {
     }
 }
 
-TEST_F(TorikomiTest, ALogWrittenAfterTheClaimIsFoldedByTheNextRun) {
-    // Killed right after claiming: the next run folds the claimed log, and a new batch
-    // under the same name (written meanwhile) is a log of its own.
+TEST_F(TorikomiTest, JournalStatesLeftByAKilledRun) {
+    // Each case: what a run killed at some point left behind, and what the next run makes
+    // of it. "first" was being folded; "second" is a new batch written under the same name.
     const TBet first = Bet("VEDEVADE001", "20240601", 1);
     const TBet second = Bet("VEDEVADE001", "20240601", 2);
-    WriteLog(QStringLiteral("ipat240601100000.log.fold"), {first.Line()});
-    WriteLog(QStringLiteral("ipat240601100000.log"), {second.Line()});
-    QFile journal(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName());
-    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-    journal.write("CLAIM,ipat240601100000.log.fold,0,0,,0\r\n");
-    journal.close();
+    const QString day = QStringLiteral("2024/06/skjra20240601.txt");
+    struct Case {
+        const char *name;
+        const char *journal;
+        bool claimedLeft;   // ipat….log.fold still there
+        bool originalLeft;  // ipat….log (not yet renamed, or a new batch)
+        bool firstInDay;    // first already appended
+        QStringList dayAfter;
+        int entries;
+    } cases[] = {
+        {"killed after claiming", "CLAIM,ipat240601100000.log.fold,0,0,,0", true, true, false,
+         {first.Line(), second.Line()}, 0},
+        {"killed before the rename", "CLAIM,ipat240601100000.log.fold,0,0,,0", false, true, false, {first.Line()}, 0},
+        {"killed after the last append", "DONE,ipat240601100000.log.fold,0,0,,0", true, true, true,
+         {first.Line(), second.Line()}, 0},
+        {"claimed log gone", "FOLD,ipat240601100000.log.fold,0,1,2024/06/skjra20240601.txt,0", false, false, false, {}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder_).removeRecursively();
+        QDir().mkpath(folder_);
+        log_->Lines.clear();
+        // "killed before the rename": the original still holds the first batch.
+        if (c.claimedLeft)
+            WriteLog(QStringLiteral("ipat240601100000.log.fold"), {first.Line()});
+        if (c.originalLeft)
+            WriteLog(QStringLiteral("ipat240601100000.log"), {c.claimedLeft ? second.Line() : first.Line()});
+        if (c.firstInDay) {
+            QDir().mkpath(folder_ + QStringLiteral("/2024/06"));
+            WriteLog(day, {first.Line()});
+        }
+        QFile journal(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName());
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        journal.write(QByteArray(c.journal) + "\r\n");
+        journal.close();
 
-    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
-    const QMap<QString, QStringList> expected = {{"2024/06/skjra20240601.txt", {first.Line(), second.Line()}}};
-    EXPECT_EQ(Files(), Dump(expected));
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+        QMap<QString, QStringList> expected;
+        if (!c.dayAfter.isEmpty())
+            expected.insert(day, c.dayAfter);
+        EXPECT_EQ(Files(), Dump(expected));
+        EXPECT_EQ(LoggedErrors(), c.entries);
+    }
+}
+
+TEST_F(TorikomiTest, AnUnreadableJournalStopsTheRun) {
+    WriteLog(QStringLiteral("ipat240601100000.log"), {Bet("VEDEVADE001", "20240601").Line()});
+    for (const char *journal : {"FOLD,../ipat.log.fold,0,1,x,0", "FOLD,ipat.log.fold,0,1,../../x,0", "SOMETHING"}) {
+        SCOPED_TRACE(journal);
+        QFile f(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(journal);
+        f.close();
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), -999);
+        EXPECT_TRUE(QFile::exists(folder_ + QStringLiteral("/ipat240601100000.log"))); // nothing guessed
+    }
 }
 
 } // namespace
