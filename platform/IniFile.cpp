@@ -107,12 +107,13 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
         if (target.header && eq > 0 && !comment) {
             const QString key = t.left(eq).trimmed();
             // The first of a repeated key wins; the others stay as lines of their own.
-            if (FindKey(target, key) < 0 && merging)
-                AppendKey(target, key, t.mid(eq + 1).trimmed(), raw);
-            else if (FindKey(target, key) < 0)
-                target.lines.append(Line{raw, key, t.mid(eq + 1).trimmed()});
-            else
+            const QString value = t.mid(eq + 1).trimmed();
+            if (FindKey(target, key) >= 0)
                 target.lines.append(Line{raw, QString(), QString()});
+            else if (merging)
+                AppendKey(target, key, value, raw);
+            else
+                target.lines.append(Line{raw, key, value});
             continue;
         }
         if (!comment && (unreadable_.isEmpty() || unreadable_.last() != number))
