@@ -46,6 +46,7 @@ void ConnectRaise(TSingleInstance &instance) {
 
 int RunProgram(QApplication &app, const QString &lockFolder) {
     QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    Dialogs::InstallScreenHandlers(); // message boxes, busy cursor and beep of the core seam
     // From here on a termination signal is kept until the loop can act on it.
     TTerminationSignals termination;
 

@@ -64,6 +64,7 @@ TEST_F(ErrorLogTest, EntryForms) {
 }
 
 TEST_F(ErrorLogTest, ErrorDialogFollowsTheSwitch) {
+    TestSupport::ExpectMessages();
     Config->LogOutput = false;
     TErrorLog log;
     EXPECT_FALSE(log.SaveOnFree);
@@ -138,6 +139,7 @@ TEST_F(ErrorLogTest, ShiftJisFileAndReload) {
 }
 
 TEST_F(ErrorLogTest, AFailedSaveIsReportedNotThrown) {
+    TestSupport::ExpectMessages();
     // A plain file where the Log folder should be.
     QFile blocker(home_.AppDir() + "/Log");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

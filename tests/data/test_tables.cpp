@@ -3,6 +3,7 @@
 
 #include "data/ClassTablesJV.h"
 #include "data/ClassTablesNV.h"
+#include "tests/support/DialogRecorder.h"
 
 using namespace TablesTest;
 
@@ -198,6 +199,7 @@ TEST_F(JVTables, DispatchTable) {
 }
 
 TEST_F(JVTables, MisshapenRecordsAreRefusedWithAnErrorEntry) {
+    TestSupport::ExpectMessages();
     const QByteArray good = Race("SE", '7', DaysAgo(0), DaysAgo(0), 5, 1);
     QByteArray noCrLf = good;
     noCrLf[noCrLf.size() - 2] = ' ';
@@ -226,6 +228,7 @@ TEST_F(JVTables, MisshapenRecordsAreRefusedWithAnErrorEntry) {
 }
 
 TEST_F(JVTables, FailedCommitLeavesTheFileAndKeepsTheRecordsStaged) {
+    TestSupport::ExpectMessages();
     TJVTables t(Store());
     Feed(t, {Race("SE", '7', DaysAgo(0), DaysAgo(0), 5, 1)});
     const QByteArray before = ReadAll(Store().SE().Path());

@@ -13,7 +13,6 @@
 #include "data/ClassErrorLog.h"
 #include "data/ClassRecordFile.h"
 #include "data/ClassRecordStore.h"
-#include "data/FormProgress.h"
 #include "desk/milestones/ClassCongratulations.h"
 #include "desk/app/ClassStartup.h"
 #include "platform/Clock.h"
@@ -120,7 +119,6 @@ protected:
     void TearDown() override {
         if (Config)
             startup.RunShutdown(); // frees the globals
-        delete frmProgress;
         Clock::SetNow(QDateTime());
     }
     QString App(const QString &relative) const { return home.AppDir() + QLatin1Char('/') + relative; }
