@@ -291,6 +291,36 @@ TEST_F(JVTables, EmptyBufferGivesMinus902AndLeavesTheFolder) {
     EXPECT_EQ(ReadAll(day + "/WH0511.dat"), "old\r\n");
 }
 
+// A failure part-way through the swap puts every file back: the day's folder never holds
+// new and old quick data mixed, and the failure is an error entry.
+TEST_F(JVTables, AFailedQuickDataSwapLeavesTheOldFilesWhole) {
+    TestSupport::ExpectMessages();
+    const QString day = Path("Sokuho/20240602");
+    ASSERT_TRUE(QDir().mkpath(day + "/WH0511.dat/in-the-way")); // the second file cannot go in
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(day + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("WE05.dat", "old WE\r\n");
+    write("AV0602.dat", "old AV\r\n"); // not in the new set: would go
+    write("WE44.dat", "local\r\n");    // the other service's
+
+    TJVTables t(Store());
+    t.MakeSokuhoFolder(kToday);
+    for (const QByteArray &r : {Quick("WE", 5, 1), Quick("WH", 5, 11)})
+        ASSERT_EQ(t.ReflectSokuhoRecord(r), 0);
+    EXPECT_EQ(t.WriteSokuhoFiles(kToday), -900);
+
+    EXPECT_EQ(ReadAll(day + "/WE05.dat"), "old WE\r\n");
+    EXPECT_EQ(ReadAll(day + "/AV0602.dat"), "old AV\r\n");
+    EXPECT_EQ(ReadAll(day + "/WE44.dat"), "local\r\n");
+    EXPECT_TRUE(QFileInfo(day + "/WH0511.dat").isDir());
+    EXPECT_TRUE(Logged("ClassTablesJV - WriteSokuhoFiles"));
+    EXPECT_EQ(QDir(Path("Sokuho")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"20240602"})
+        << "no staging folder left behind";
+}
+
 TEST_F(JVTables, ThreeHundredLinesAreWritten) {
     TJVTables t(Store());
     t.MakeSokuhoFolder(kToday);
