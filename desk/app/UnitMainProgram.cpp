@@ -6,6 +6,7 @@
 #include "desk/app/ClassStartup.h"
 #include "desk/app/FormMain.h"
 #include "desk/app/UnitMainSignals.h"
+#include "platform/Termination.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LinkPropertyDialog.h"
 #include "platform/ui/SingleInstance.h"
@@ -66,8 +67,10 @@ int RunProgram(QApplication &app, const QString &lockFolder) {
     ConnectRaise(instance);
 
     QObject::connect(&termination, &TTerminationSignals::terminationRequested, &app, [] {
-        // Before the window is shown (inside the start-up) the request is kept and the
-        // program ends right after the start-up.
+        // An open box or dialog is closed (no further one is shown); a download wait or an
+        // import ends at its next poll. Before the window is shown (inside the start-up)
+        // the start-up ends early and the program ends right after it.
+        Dialogs::CloseOpenModals();
         if (frmMain && frmMain->isVisible())
             frmMain->close();
     });
@@ -75,7 +78,7 @@ int RunProgram(QApplication &app, const QString &lockFolder) {
     TLinkPropertyDialog::Install(); // the data components' settings dialogs
     auto *form = new TfrmMain; // the start-up
     QObject::connect(form, &TfrmMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    if (!termination.Requested()) {
+    if (!termination.Requested() && !Termination::Requested()) {
         form->show();
         app.exec();
     }
