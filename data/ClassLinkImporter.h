@@ -59,9 +59,7 @@ struct TLinkProfile {
     QString Caption;
     // The software identifier passed to the component's initialisation.
     QString SoftwareId;
-    // false: the progress window's JRA parts (lblJRAMasterDLValue, lblJRARaceImportValue,
-    // gauge 1); true: the local-racing parts (lblNARMasterDLValue, lblNARRaceImportValue,
-    // gauge 2).
+    // false: the progress display's JRA parts; true: its local-racing parts.
     bool Local = false;
 
     // Trace at every stored-data open: OpenTrace + spec + ")".
@@ -131,10 +129,14 @@ public:
     // announced, a negative code of the component.
     int StatusStep();
     // The stored-data read loop. masterOnly: only the types of MasterTypes() are read,
-    // every other file is skipped without a log line (the progress window's gauge follows
-    // the sizes). 0 when all was read, else the failing code (writer or component).
+    // every file of another type is skipped without a log line (the progress gauge follows
+    // the sizes). A record left out in the middle of a file (refused by its writer, or of
+    // another type than the file's) is logged and the read goes on. 0 when all was read;
+    // -900 when a record was left out, the commit failed or a termination request ended
+    // the read; else the component's failing code.
     int ExecReadStored(bool masterOnly);
-    // The quick-data read loop: 0, or -900 when a record was refused or the read failed.
+    // The quick-data read loop: 0, or -900 when a record was left out (the read goes on
+    // with the next), the read failed or a termination request ended it.
     int ExecReadSokuho();
 
     // ---- Quick data --------------------------------------------------------------------
@@ -245,8 +247,8 @@ protected:
     void AddLog(const QString &text);
     // Processes events (at most every few milliseconds, so read loops stay fast).
     void PumpMessages(bool force = false);
-    // The progress window's master or race label of this service (nothing while the
-    // progress window does not exist).
+    // The progress display's master or race label of this service (nothing while none is
+    // set).
     void SetProgressMasterLabel(const QString &text) const;
     void SetProgressRaceLabel(const QString &text) const;
     void SetProgressGaugeMax(qint64 maximum) const;
