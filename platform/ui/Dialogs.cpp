@@ -141,6 +141,11 @@ void CloseOpenModals() {
         if (*it)
             (*it)->reject();
     }
+    // A modal dialog opened some other way (a standard file dialog, say).
+    if (HaveWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    }
 }
 
 void SetMessageHandler(MessageHandler handler) {
