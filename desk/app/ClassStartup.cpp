@@ -13,6 +13,7 @@
 #include "desk/app/UnitMainClock.h"
 #include "desk/app/UnitMainPurge.h"
 #include "platform/Clock.h"
+#include "platform/Termination.h"
 
 namespace {
 
@@ -66,6 +67,9 @@ void TStartup::RunStartup() {
         Config = new TConfig;
         Config->Load();
         ErrorLog = new TErrorLog;
+        // The settings' complaints reach the day's log file before their box.
+        SaveLog();
+        Config->ShowLoadError();
         QString dbDir = Config->DbDir;
         if (dbDir.endsWith(QLatin1Char('/')))
             dbDir.chop(1);
@@ -96,6 +100,8 @@ void TStartup::RunStartup() {
         CheckEnvironment();
         Log(QStringLiteral("環境チェック後"));
         SaveLog();
+        if (EndRequested())
+            return;
 
         FHost.ShowProgress(Config->NVLinkInstalled);
 
@@ -104,6 +110,8 @@ void TStartup::RunStartup() {
         ImportLatestRaceData();
         Log(QStringLiteral("競馬データ取得後"));
         SaveLog();
+        if (EndRequested())
+            return;
 
         Log(QStringLiteral("本日の情報読込"));
         Congratulations->LoadTodayEntries();
@@ -134,6 +142,15 @@ void TStartup::RunStartup() {
         FHost.FreeProgress();
         throw;
     }
+}
+
+bool TStartup::EndRequested() {
+    if (!Termination::Requested())
+        return false;
+    Log(QStringLiteral("終了要求により起動処理を中断しました"));
+    SaveLog();
+    FHost.FreeProgress();
+    return true;
 }
 
 void TStartup::CheckEnvironment() {
@@ -167,7 +184,7 @@ void TStartup::CheckPaidData() {
     Config->NVDataUsable = false;
     if (Config->JVLinkInstalled)
         FHost.CheckJVOpen();
-    if (Config->NVLinkInstalled)
+    if (Config->NVLinkInstalled && !Termination::Requested())
         FHost.CheckNVOpen();
 }
 
@@ -178,7 +195,7 @@ void TStartup::ImportLatestRaceData() {
         FHost.ImportJVLatest();
     Log(QStringLiteral("中央競馬インポート後"));
     Log(QStringLiteral("地方競馬インポート前"));
-    if (Config->NVDataUsable && !late)
+    if (Config->NVDataUsable && !late && !Termination::Requested())
         FHost.ImportNVLatest();
     Log(QStringLiteral("地方競馬インポート後"));
 }

@@ -24,7 +24,7 @@
 #include "data/ClassRace.h"
 #include "data/FormJVLink.h"
 #include "data/FormNVLink.h"
-#include "data/FormProgress.h"
+#include "data/ui/FormProgress.h"
 #include "desk/milestones/FrameMemoryList.h"
 #include "desk/milestones/FrameRaceList.h"
 #include "desk/app/UnitMainClock.h"
@@ -436,6 +436,11 @@ void TfrmMain::ShowProgress(bool localRacingGroup) {
         progress->move(s->availableGeometry().center() - progress->rect().center());
     progress->show(); // the showing check reads the environment check's flags
     progress->repaint();
+    // The imports report into it until it is freed.
+    if (frmJVLink)
+        frmJVLink->SetProgress(progress);
+    if (frmNVLink)
+        frmNVLink->SetProgress(progress);
 }
 
 void TfrmMain::FreeProgress() { delete frmProgress; }
@@ -471,8 +476,11 @@ bool TfrmMain::CreateComponent(const QString &progId) {
 }
 
 void TfrmMain::EnsureJVLink() {
-    if (!frmJVLink)
-        frmJVLink = new TfrmJVLink(*Store(), this);
+    if (frmJVLink)
+        return;
+    frmJVLink = new TfrmJVLink(*Store(), this);
+    frmJVLink->SetOwnerWindow(static_cast<qintptr>(winId()));
+    frmJVLink->SetProgress(frmProgress);
 }
 
 void TfrmMain::CheckJVOpen() {
@@ -481,8 +489,11 @@ void TfrmMain::CheckJVOpen() {
 }
 
 void TfrmMain::EnsureNVLink() {
-    if (!frmNVLink)
-        frmNVLink = new TfrmNVLink(*Store(), this);
+    if (frmNVLink)
+        return;
+    frmNVLink = new TfrmNVLink(*Store(), this);
+    frmNVLink->SetOwnerWindow(static_cast<qintptr>(winId()));
+    frmNVLink->SetProgress(frmProgress);
 }
 
 void TfrmMain::CheckNVOpen() {
