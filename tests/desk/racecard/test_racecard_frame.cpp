@@ -1,0 +1,228 @@
+// The race card's window offscreen on a generated day imported through the JRA import
+// window and its file-backed component: rows, frames, mark cells, the frozen columns, the
+// help text, a failed load and the odds button on a race with final odds.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "data/ClassConfig.h"
+#include "data/ClassErrorLog.h"
+#include "data/ClassRace.h"
+#include "data/ClassRecordStore.h"
+#include "data/FormJVLink.h"
+#include "desk/milestones/ClassCongratulations.h"
+#include "desk/racecard/FrameRaceCard.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/datalink/LinkFiles.h"
+#include "platform/ui/AdvGrid.h"
+#include "tests/support/DialogRecorder.h"
+#include "tools/hanarei-sample/ClassSampleDay.h"
+#include "tools/hanarei-sample/ClassSampleWriter.h"
+
+namespace {
+
+const QDate kDay(2024, 6, 2);
+
+QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+class RaceCardFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        options_.date = kDay;
+        options_.time = QTime(12, 0);
+        day_ = new TSampleDay(options_);
+    }
+    static void TearDownTestSuite() {
+        delete day_;
+        day_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        AppPaths::SetAppDir(dir_.filePath("app"));
+        Clock::SetNow(QDateTime(kDay, QTime(12, 0)));
+        TestSupport::ResetDialogs();
+        oldRoot_ = qgetenv(LinkFiles::kJVLinkDirVariable);
+        qputenv(LinkFiles::kJVLinkDirVariable, QFile::encodeName(dir_.filePath("jvlink")));
+        Config = new TConfig;
+        Config->LogOutput = false;
+        ErrorLog = new TErrorLog;
+        TSampleWriter::Write(dir_.filePath("jvlink"), TSampleWriter(*day_).JVFiles());
+        store_ = std::make_unique<TRecordStore>(AppPaths::Path("db"));
+        ASSERT_TRUE(store_->OpenAll());
+        frmJVLink = new TfrmJVLink(*store_);
+        frmJVLink->SetPollInterval(0);
+        ASSERT_EQ(frmJVLink->CheckJVOpen(), 0);
+        frmJVLink->ImportLatestData();
+        Config->JVLinkInstalled = true;
+        Congratulations = new TCongratulations(store_.get());
+        Congratulations->LoadTodayEntries();
+        Congratulations->RefreshMilestones();
+        race_ = std::make_unique<TRace>(store_.get());
+
+        auto *layout = new QVBoxLayout(&window_);
+        const auto add = [&](QWidget *w, const char *name) {
+            w->setObjectName(QLatin1String(name));
+            layout->addWidget(w);
+            return w;
+        };
+        c_.memMain = static_cast<QPlainTextEdit *>(add(new QPlainTextEdit, "memMain"));
+        c_.pnlDenmaTop = add(new QWidget, "pnlDenmaTop");
+        c_.grdRaceList = static_cast<TAdvGrid *>(add(new TAdvGrid, "grdRaceList"));
+        c_.pnlMainRight = add(new QWidget, "pnlMainRight");
+        c_.pnlDenmaMiddle = add(new QWidget, "pnlDenmaMiddle");
+        c_.grdDenmaMain = static_cast<TAdvGrid *>(add(new TAdvGrid, "grdDenmaMain"));
+        c_.reportException = [this](const QString &m) { exceptions_ << m; };
+        frame_ = new TRaceCardFrame(c_, [this] { return race_.get(); }, &window_);
+        window_.resize(900, 700);
+        window_.show();
+    }
+    void TearDown() override {
+        delete frame_;
+        race_.reset();
+        delete Congratulations;
+        Congratulations = nullptr;
+        delete frmJVLink;
+        store_.reset();
+        ErrorLog->SaveOnFree = false;
+        delete ErrorLog;
+        ErrorLog = nullptr;
+        delete Config;
+        Config = nullptr;
+        qputenv(LinkFiles::kJVLinkDirVariable, oldRoot_);
+        Clock::SetNow(QDateTime());
+        AppPaths::SetAppDir(QString());
+    }
+
+    // A JRA race of the day; with results when finished is set.
+    static const TSampleRace &PickRace(bool finished) {
+        const TSampleRace *best = nullptr;
+        for (const TSampleRace &r : day_->Races()) {
+            if (r.date != kDay || r.IsNAR() || r.results != finished)
+                continue;
+            // Prefer a race with a scratched runner.
+            bool scratch = false;
+            for (const TSampleRunner &h : r.runners)
+                scratch |= !h.Runs();
+            if (!best || scratch)
+                best = &r;
+            if (scratch)
+                break;
+        }
+        return *best;
+    }
+
+    static inline TSampleOptions options_;
+    static inline TSampleDay *day_ = nullptr;
+    QTemporaryDir dir_;
+    QByteArray oldRoot_;
+    std::unique_ptr<TRecordStore> store_;
+    std::unique_ptr<TRace> race_;
+    QWidget window_;
+    TRaceCardControls c_;
+    TRaceCardFrame *frame_ = nullptr;
+    QStringList exceptions_;
+};
+
+TEST_F(RaceCardFrameTest, ACardOfTheGeneratedDay) {
+    const TSampleRace &race = PickRace(false);
+    frame_->ShowDenma(race.Key() + "KS00000");
+    TAdvGrid *grid = c_.grdDenmaMain;
+    ASSERT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    ASSERT_EQ(grid->RowCount(), static_cast<int>(race.runners.size()) + 1);
+    EXPECT_EQ(grid->ColCount(), 40);
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_TRUE(c_.grdRaceList->isEnabled());
+    EXPECT_EQ(grid->Cell(5, 0), U("馬名\r\n（性齢・毛色）"));
+    EXPECT_EQ(grid->ColWidth(2), 24);
+    EXPECT_EQ(grid->ColWidth(3), 0); // win: one mark column
+    EXPECT_EQ(frame_->lblJomei->text(), frame_->Card()->Header().jomei);
+    EXPECT_EQ(frame_->stxtRaceNo->text(), QString::number(race.number));
+
+    int previousFrame = 0;
+    for (const TSampleRunner &h : race.runners) {
+        SCOPED_TRACE(h.number);
+        const int row = h.number;
+        EXPECT_TRUE(grid->Cell(1, row).contains(QStringLiteral(">%1</p>").arg(h.number)));
+        EXPECT_TRUE(grid->Cell(5, row).contains(h.horse.toHtmlEscaped()));
+        // Frames: the first row of a frame carries it, spanning its runners.
+        if (h.frame != previousFrame) {
+            EXPECT_EQ(grid->Cell(0, row), QString::number(h.frame));
+            int runners = 0;
+            for (const TSampleRunner &o : race.runners)
+                runners += o.frame == h.frame;
+            EXPECT_EQ(grid->rowSpan(row - 1, 0), runners);
+            previousFrame = h.frame;
+        }
+        // Only the mark cells of a running horse can be changed.
+        EXPECT_TRUE(grid->HasCheckBox(2, row));
+        EXPECT_FALSE(grid->CheckBoxState(2, row));
+        EXPECT_EQ(grid->CanEdit(2, row), frame_->Card()->IsScratched(row) ? false : true);
+        EXPECT_FALSE(grid->CanEdit(5, row));
+        EXPECT_FALSE(grid->CanEdit(12, row));
+        if (!h.Runs() && !h.scratchAnnounced) {
+            EXPECT_TRUE(frame_->Card()->IsScratched(row));
+        }
+    }
+    // The first six columns stay in place.
+    ASSERT_NE(grid->FrozenView(), nullptr);
+    EXPECT_EQ(grid->FrozenView()->width(), 24 * 3 + 152);
+
+    // A click on a column tells what it shows.
+    emit grid->cellClicked(12, 1);
+    EXPECT_TRUE(c_.memMain->toPlainText().startsWith(U("単勝オッズは「最新オッズを取得する」ボタンを押すと表示")));
+}
+
+TEST_F(RaceCardFrameTest, AFailedLoadEmptiesTheCardAndWarns) {
+    frame_->ShowDenma(PickRace(false).Key() + "KS00000");
+    ASSERT_GT(c_.grdDenmaMain->RowCount(), 1);
+    frame_->ShowDenma(kDay.toString("yyyyMMdd").toLatin1() + "0999KS00000");
+    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    EXPECT_EQ(TestSupport::Dialogs().messages.at(0).icon, QMessageBox::Warning);
+    EXPECT_EQ(TestSupport::Dialogs().messages.at(0).text, U("出馬表を表示できません。レース詳細の読込失敗"));
+    EXPECT_EQ(c_.grdDenmaMain->RowCount(), 1);
+    EXPECT_TRUE(frame_->lblRaceHeaderMain->text().isEmpty());
+    EXPECT_TRUE(frame_->stxtRaceNo->text().isEmpty());
+}
+
+TEST_F(RaceCardFrameTest, OddsButtonOnFinalOddsOnlyInforms) {
+    const TSampleRace &race = PickRace(true);
+    ASSERT_EQ(frmJVLink->RequestSokuhoOdds(QStringLiteral("%1").arg(race.course, 2, 10, QLatin1Char('0')), race.number, kDay), 0);
+    frame_->ShowDenma(race.Key() + "KS00000");
+    ASSERT_TRUE(frame_->Card()->Race().HasOdds());
+    ASSERT_TRUE(frame_->Card()->Race().OddsKind() == "4" || frame_->Card()->Race().OddsKind() == "5");
+    frame_->btnOddsGet->click();
+    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    EXPECT_EQ(TestSupport::Dialogs().messages.at(0).icon, QMessageBox::Information);
+    EXPECT_TRUE(TestSupport::Dialogs().messages.at(0).text.startsWith(U("すでに確定オッズを表示中")));
+    EXPECT_TRUE(frame_->btnOddsGet->isEnabled());
+}
+
+TEST_F(RaceCardFrameTest, OddsButtonFetchesThroughTheImportWindow) {
+    const TSampleRace &race = PickRace(false);
+    // The import brings no odds: only the fetch does.
+    frame_->ShowDenma(race.Key() + "KS00000");
+    ASSERT_FALSE(frame_->Card()->Race().HasOdds());
+    frame_->btnOddsGet->click();
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty()) << TestSupport::Dialogs().messages.value(0).text.toStdString();
+    EXPECT_TRUE(frame_->Card()->Race().HasOdds());
+    int shown = 0;
+    for (const TSampleRunner &h : race.runners) {
+        const int odds = race.odds.win.at(static_cast<size_t>(h.number - 1));
+        if (!h.Runs() || odds <= 0)
+            continue;
+        EXPECT_TRUE(c_.grdDenmaMain->Cell(12, h.number).contains(QString::asprintf("%5.1f", odds / 10.0)))
+            << c_.grdDenmaMain->Cell(12, h.number).toStdString();
+        ++shown;
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_TRUE(exceptions_.isEmpty());
+}
+
+} // namespace
