@@ -56,7 +56,8 @@ struct TColumnSpec {
 TColumnSpec Column(int col);
 
 // Message boxes the window shows for the card.
-enum class TMessageKind { None, Warning, Information };
+// Plain: a message without an icon.
+enum class TMessageKind { None, Warning, Information, Plain };
 struct TMessage {
     TMessageKind kind = TMessageKind::None;
     QString text;

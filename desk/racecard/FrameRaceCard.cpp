@@ -1,6 +1,7 @@
 #include "desk/racecard/FrameRaceCard.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include "desk/milestones/FrameRaceList.h"
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RightEdit.h"
 
 using namespace RaceCard;
 
@@ -78,6 +80,7 @@ TRaceCardFrame::TRaceCardFrame(const TRaceCardControls &controls, RaceGetter rac
       FNVLink(std::make_unique<TFormLink<TfrmNVLink>>(&frmNVLink)) {
     setObjectName(QStringLiteral("frmRaceCard"));
     BuildHeaderControls();
+    BuildBetControls();
 
     TAdvGrid *grid = FControls.grdDenmaMain;
     grid->SetColCount(kColCount);
@@ -93,10 +96,7 @@ TRaceCardFrame::TRaceCardFrame(const TRaceCardControls &controls, RaceGetter rac
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Only the mark check boxes of a runner that is not scratched can be changed.
-    grid->SetCanEditHandler([this](int col, int row) {
-        TRaceCard *card = FCard.get();
-        return card && col >= 2 && col <= 4 && row >= 1 && row < card->RowCount() && !card->IsScratched(row);
-    });
+    grid->SetCanEditHandler([this](int col, int row) { return FCard && FMarks.CanEdit(col, row); });
     grid->SetStyleHandler([this](int col, int row, TAdvCellStyle &style) {
         if (row < 1 || !FCard)
             return;
@@ -107,6 +107,38 @@ TRaceCardFrame::TRaceCardFrame(const TRaceCardControls &controls, RaceGetter rac
     });
     InitDenmaGrid();
     connect(grid, &TAdvGrid::cellClicked, this, &TRaceCardFrame::grdDenmaMainClickCell);
+    connect(grid, &TAdvGrid::checkBoxClicked, this, &TRaceCardFrame::grdDenmaMainCheckBoxClick);
+}
+
+void TRaceCardFrame::BuildBetControls() {
+    QWidget *panel = FControls.pnlDenmaTop;
+    cboKakeshiki = new QComboBox(panel);
+    cboKakeshiki->setObjectName(QStringLiteral("cboKakeshiki"));
+    cboKakeshiki->addItems(MarkSheet::KakeshikiItems());
+    cboHoshiki = new QComboBox(panel);
+    cboHoshiki->setObjectName(QStringLiteral("cboHoshiki"));
+    cboHoshiki->addItems(MarkSheet::HoshikiItems());
+    edtPackTensu = new TRightEdit(panel);
+    edtPackTensu->setObjectName(QStringLiteral("edtPackTensu"));
+    edtPackTensu->setReadOnly(true);
+    btnSeiseki = new QPushButton(QStringLiteral("成績で絞り込む"), panel);
+    btnSeiseki->setObjectName(QStringLiteral("btnSeiseki"));
+    btnTohyo = new QPushButton(QStringLiteral("投票へすすむ"), panel);
+    btnTohyo->setObjectName(QStringLiteral("btnTohyo"));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(2, 4, 2, 4);
+    for (QWidget *w : {static_cast<QWidget *>(cboKakeshiki), static_cast<QWidget *>(cboHoshiki),
+                       static_cast<QWidget *>(edtPackTensu), static_cast<QWidget *>(btnSeiseki),
+                       static_cast<QWidget *>(btnTohyo)}) {
+        layout->addWidget(w);
+        w->hide(); // shown with a card
+    }
+    layout->addStretch(1);
+    // User changes only: a card resets the boxes without running these.
+    connect(cboKakeshiki, &QComboBox::activated, this, &TRaceCardFrame::cboKakeshikiChange);
+    connect(cboHoshiki, &QComboBox::activated, this, &TRaceCardFrame::cboHoshikiChange);
+    connect(btnSeiseki, &QPushButton::clicked, this, &TRaceCardFrame::btnSeisekiClick);
+    connect(btnTohyo, &QPushButton::clicked, this, &TRaceCardFrame::btnTohyoClick);
 }
 
 TRaceCardFrame::~TRaceCardFrame() = default;
@@ -181,10 +213,25 @@ void TRaceCardFrame::InitDenmaGrid() {
         grid->SetColAlignment(col, ToQt(spec.align));
         grid->SetCell(col, 0, FCard ? FCard->HeaderText(col) : spec.header);
     }
-    // The mark columns as the bet type "単勝" has them.
-    grid->SetColWidth(3, 0);
-    grid->SetColWidth(4, 0);
-    grid->SetCell(2, 0, QStringLiteral("馬"));
+    SetKaimeColumns();
+}
+
+void TRaceCardFrame::SetKaimeColumns() {
+    TAdvGrid *grid = FControls.grdDenmaMain;
+    const MarkSheet::TColumns &columns = FMarks.Columns();
+    for (int col = 2; col <= 4; ++col) {
+        grid->SetColWidth(col, columns.widths[static_cast<size_t>(col - 2)]);
+        grid->SetCell(col, 0, columns.headers[static_cast<size_t>(col - 2)]);
+    }
+}
+
+void TRaceCardFrame::ShowTicks() {
+    TAdvGrid *grid = FControls.grdDenmaMain;
+    for (int row = 1; row < grid->RowCount(); ++row) {
+        for (int col = 2; col <= 4; ++col)
+            grid->SetCheckBoxState(col, row, FMarks.Tick(col, row));
+    }
+    edtPackTensu->setText(FMarks.CountText());
 }
 
 void TRaceCardFrame::Guarded(const std::function<void()> &work) {
@@ -198,7 +245,14 @@ void TRaceCardFrame::Guarded(const std::function<void()> &work) {
 }
 
 void TRaceCardFrame::ShowMessage(const TMessage &message) {
-    if (message.kind == TMessageKind::Warning)
+    if (message.kind == TMessageKind::Plain) {
+        Dialogs::MessageRequest request;
+        request.parent = FControls.grdDenmaMain;
+        request.icon = QMessageBox::NoIcon;
+        request.title = QStringLiteral("ハナレイ");
+        request.text = message.text;
+        Dialogs::Message(request);
+    } else if (message.kind == TMessageKind::Warning)
         Dialogs::Warning(FControls.grdDenmaMain, QStringLiteral("警告"), message.text);
     else if (message.kind == TMessageKind::Information)
         Dialogs::Information(FControls.grdDenmaMain, QStringLiteral("情報"), message.text);
@@ -234,11 +288,23 @@ void TRaceCardFrame::ShowDenma(const QByteArray &rowKey) {
     {
         Dialogs::BusyCursor busy;
         message = card->ShowDenma(rowKey);
+        // A new card: 単勝, formation, no marks (the change handlers do not run).
+        std::vector<bool> scratched(static_cast<size_t>(card->RowCount()), false);
+        for (int row = 1; row < card->RowCount(); ++row)
+            scratched[static_cast<size_t>(row)] = card->IsScratched(row);
+        FMarks.Reset(card->RowCount() - 1, scratched);
+        cboKakeshiki->setCurrentIndex(0);
+        cboHoshiki->setCurrentIndex(0);
+        cboHoshiki->hide();
+        edtPackTensu->clear();
         FillGrid();
         ShowHeader();
     }
     if (FControls.pnlMainRight)
         FControls.pnlMainRight->show();
+    for (QWidget *w : {static_cast<QWidget *>(cboKakeshiki), static_cast<QWidget *>(btnTohyo),
+                       static_cast<QWidget *>(btnSeiseki)})
+        w->show();
     SetMemoText(FControls.memMain, card->ShownHint());
     ShowMessage(message);
 }
@@ -325,4 +391,46 @@ void TRaceCardFrame::grdDenmaMainClickCell(int col, int row) {
         return;
     if (const std::optional<QString> text = FCard->HelpText(col))
         SetMemoText(FControls.memMain, *text);
+}
+
+void TRaceCardFrame::grdDenmaMainCheckBoxClick(int col, int row, bool checked) {
+    FMarks.ClickTick(col, row, checked);
+    ShowTicks();
+}
+
+void TRaceCardFrame::cboKakeshikiChange(int index) {
+    cboHoshiki->setVisible(index >= 2);
+    const TMessage message = FMarks.SetBetIndex(index, FCard ? &FCard->Race() : nullptr);
+    ShowTicks();
+    SetKaimeColumns();
+    ShowMessage(message);
+}
+
+void TRaceCardFrame::cboHoshikiChange(int index) {
+    const TMessage message = FMarks.SetMethodIndex(index, FCard ? &FCard->Race() : nullptr);
+    ShowTicks();
+    SetKaimeColumns();
+    ShowMessage(message);
+}
+
+void TRaceCardFrame::btnSeisekiClick() {
+    TRaceCard *card = FCard.get();
+    if (!card || !Config)
+        return;
+    const QString hint = FMarks.ApplyFilter(*Config, card->Wording(),
+                                            [card](int col, int row) { return card->Cell(col, row); });
+    SetMemoText(FControls.memMain, hint);
+    ShowTicks();
+}
+
+void TRaceCardFrame::btnTohyoClick() {
+    TRaceCard *card = FCard.get();
+    if (!card || card->RowCount() <= 1)
+        return;
+    MarkSheet::TBetPress press;
+    Guarded([&] { press = FMarks.PressBet(card->Race()); });
+    edtPackTensu->setText(FMarks.CountText());
+    ShowMessage(press.message);
+    if (press.kind == MarkSheet::TBetPress::Built)
+        emit naviRequested();
 }

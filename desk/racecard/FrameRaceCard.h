@@ -1,20 +1,25 @@
 #pragma once
 // The main window's race card: the race header in pnlDenmaMiddle (btnOddsGet, lblJomei,
-// stxtRaceNo, lblRaceHeaderMain, lblRaceHeaderSub, stxtTenko, stxtBabaJotai) and the grid
-// grdDenmaMain. The main window builds the panels and the grid; this frame builds the
-// header controls, sets up the grid and copies what TRaceCard computes into them.
+// stxtRaceNo, lblRaceHeaderMain, lblRaceHeaderSub, stxtTenko, stxtBabaJotai), the grid
+// grdDenmaMain and the bet controls in pnlDenmaTop below the race list (cboKakeshiki,
+// cboHoshiki, edtPackTensu, btnSeiseki, btnTohyo). The main window builds the panels and the
+// grid; this frame builds the controls, sets up the grid and copies what TRaceCard and
+// TMarkSheet compute into them.
 #include <QByteArray>
 #include <QObject>
 #include <functional>
 #include <memory>
 
+#include "desk/racecard/ClassMarkSheet.h"
 #include "desk/racecard/ClassRaceCard.h"
 
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 class TAdvGrid;
+class TRightEdit;
 class TRace;
 
 // The main window's controls the race card uses.
@@ -52,15 +57,36 @@ public:
     QLabel *lblRaceHeaderSub = nullptr;
     QLabel *stxtTenko = nullptr;
     QLabel *stxtBabaJotai = nullptr;
+    QComboBox *cboKakeshiki = nullptr;
+    QComboBox *cboHoshiki = nullptr;
+    TRightEdit *edtPackTensu = nullptr;
+    QPushButton *btnSeiseki = nullptr;
+    QPushButton *btnTohyo = nullptr;
+
+    const TMarkSheet &Marks() const { return FMarks; }
+
+signals:
+    // The bet button built the combination table of the race model: the bet navigator opens
+    // on it.
+    void naviRequested();
 
 public slots:
     // Opens the card of a race-list row key (the race list's click).
     void ShowDenma(const QByteArray &rowKey);
     void btnOddsGetClick();
     void grdDenmaMainClickCell(int col, int row);
+    void grdDenmaMainCheckBoxClick(int col, int row, bool checked);
+    void cboKakeshikiChange(int index);
+    void cboHoshikiChange(int index);
+    void btnSeisekiClick();
+    void btnTohyoClick();
 
 private:
     void BuildHeaderControls();
+    void BuildBetControls();
+    // The mark columns of the sheet's bet type and method, and its ticks, onto the grid.
+    void SetKaimeColumns();
+    void ShowTicks();
     void InitDenmaGrid();
     // Copies the card's cells, spans and check boxes into the grid.
     void FillGrid();
@@ -76,6 +102,7 @@ private:
     std::unique_ptr<RaceCard::TCardLink> FJVLink;
     std::unique_ptr<RaceCard::TCardLink> FNVLink;
     std::unique_ptr<TRaceCard> FCard;
+    TMarkSheet FMarks;
     TRace *FCardRace = nullptr;
     bool FShowing = false;
 };

@@ -1,13 +1,15 @@
 // The road of the milestone list from end to end: the program runs (RunProgram, the whole
 // of main) offscreen on a generated day with the clock fixed; once its start-up has ended
 // the test reads the milestone list by object names, clicks a person's row and the bird,
-// reads the race list, opens the race card of the first race and fetches its odds, ends the
-// program by SIGTERM and checks the list, the card and the archive against what the
-// generated day promises. In process, so that the test can reach the window's controls.
+// reads the race list, opens the race card of the first race and fetches its odds, marks two
+// horses for a quinella box and presses the bet button, ends the program by SIGTERM and checks
+// the list, the card, the combination list and the archive against what the generated day
+// promises. In process, so that the test can reach the window's controls.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -20,6 +22,7 @@
 #include <map>
 #include <vector>
 
+#include "data/ClassRace.h"
 #include "data/UnitCodeTables.h"
 #include "desk/app/FormMain.h"
 #include "desk/app/UnitMainProgram.h"
@@ -106,6 +109,8 @@ TEST(MemoryListProgram, SampleDayListClickTweetAndArchive) {
     const TSampleRace *cardRace = nullptr;
     std::vector<TCardRow> cardRows;
     bool cardShown = false;
+    std::vector<TKaimeRow> kaime;
+    std::vector<int> boxed;
     QString message;
     QUrl tweet;
     QString clickedTweetText;
@@ -149,6 +154,23 @@ TEST(MemoryListProgram, SampleDayListClickTweetAndArchive) {
                     cardShown = right->isVisible() && card->isVisible();
                     for (int r = 1; r < card->RowCount(); ++r)
                         cardRows.push_back({card->Cell(1, r), card->Cell(5, r), card->Cell(12, r)});
+                    // 馬連 ボックス with the first two horses that run, then the bet button.
+                    auto *kakeshiki = frmMain->findChild<QComboBox *>(QStringLiteral("cboKakeshiki"));
+                    auto *hoshiki = frmMain->findChild<QComboBox *>(QStringLiteral("cboHoshiki"));
+                    auto *tohyo = frmMain->findChild<QPushButton *>(QStringLiteral("btnTohyo"));
+                    if (kakeshiki && hoshiki && tohyo) {
+                        kakeshiki->setCurrentIndex(2);
+                        emit kakeshiki->activated(2);
+                        hoshiki->setCurrentIndex(1);
+                        emit hoshiki->activated(1);
+                        for (int r = 1; r < card->RowCount() && boxed.size() < 2; ++r) {
+                            if (card->ToggleCheckBox(2, r))
+                                boxed.push_back(r);
+                        }
+                        tohyo->click();
+                        for (int i = 1; i <= frmMain->Race()->KaimeCount(); ++i)
+                            kaime.push_back(frmMain->Race()->Kaime(i));
+                    }
                 }
                 clickedTweetText = grid->Cell(3, row);
                 emit grid->cellClicked(2, row);
@@ -204,6 +226,13 @@ TEST(MemoryListProgram, SampleDayListClickTweetAndArchive) {
         }
     }
     EXPECT_GT(withOdds, 0);
+
+    // Two horses in a quinella box make exactly one combination.
+    ASSERT_EQ(boxed.size(), 2u);
+    ASSERT_EQ(kaime.size(), 1u);
+    EXPECT_EQ(kaime.front().Kakeshiki, 4);
+    EXPECT_EQ(kaime.front().First, boxed[0]);
+    EXPECT_EQ(kaime.front().Second, boxed[1]);
     ASSERT_TRUE(tweet.isValid());
     EXPECT_EQ(tweet.toString(QUrl::RemoveQuery), QStringLiteral("https://twitter.com/intent/tweet"));
     const QString posted = QUrlQuery(tweet).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded);

@@ -3,7 +3,9 @@
 // help text, a failed load and the odds button on a race with final odds.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/datalink/LinkFiles.h"
 #include "platform/ui/AdvGrid.h"
+#include "platform/ui/RightEdit.h"
 #include "tests/support/DialogRecorder.h"
 #include "tools/hanarei-sample/ClassSampleDay.h"
 #include "tools/hanarei-sample/ClassSampleWriter.h"
@@ -223,6 +226,65 @@ TEST_F(RaceCardFrameTest, OddsButtonFetchesThroughTheImportWindow) {
     }
     EXPECT_GT(shown, 0);
     EXPECT_TRUE(exceptions_.isEmpty());
+}
+
+TEST_F(RaceCardFrameTest, MarksBetTypeMethodAndTheBetButton) {
+    const TSampleRace &race = PickRace(false);
+    frame_->ShowDenma(race.Key() + "KS00000");
+    TAdvGrid *grid = c_.grdDenmaMain;
+    EXPECT_FALSE(frame_->cboKakeshiki->isHidden());
+    EXPECT_TRUE(frame_->cboHoshiki->isHidden());
+    EXPECT_FALSE(frame_->btnTohyo->isHidden());
+    EXPECT_FALSE(frame_->btnSeiseki->isHidden());
+
+    // 馬連: the method box appears and formation shows two mark columns.
+    frame_->cboKakeshiki->setCurrentIndex(2);
+    emit frame_->cboKakeshiki->activated(2);
+    EXPECT_FALSE(frame_->cboHoshiki->isHidden());
+    EXPECT_EQ(grid->ColWidth(3), 24);
+    EXPECT_EQ(grid->Cell(2, 0), U("馬\r\n１"));
+    // ボックス: one column for all places.
+    frame_->cboHoshiki->setCurrentIndex(1);
+    emit frame_->cboHoshiki->activated(1);
+    EXPECT_EQ(grid->ColWidth(3), 0);
+    EXPECT_EQ(grid->Cell(2, 0), U("馬"));
+
+    // Two running horses ticked by the user: one combination.
+    std::vector<int> running;
+    for (const TSampleRunner &h : race.runners) {
+        if (!frame_->Card()->IsScratched(h.number))
+            running.push_back(h.number);
+    }
+    ASSERT_GE(running.size(), 2u);
+    EXPECT_TRUE(grid->ToggleCheckBox(2, running[0]));
+    EXPECT_EQ(frame_->edtPackTensu->text(), QStringLiteral("0"));
+    EXPECT_TRUE(grid->ToggleCheckBox(2, running[1]));
+    EXPECT_EQ(frame_->edtPackTensu->text(), QStringLiteral("1"));
+    QSignalSpy navi(frame_, &TRaceCardFrame::naviRequested);
+    frame_->btnTohyo->click();
+    EXPECT_EQ(navi.count(), 1);
+    ASSERT_EQ(race_->KaimeCount(), 1);
+    EXPECT_EQ(race_->Kaime(1).Kakeshiki, 4);
+    EXPECT_EQ(race_->Kaime(1).First, running[0]);
+    EXPECT_EQ(race_->Kaime(1).Second, running[1]);
+
+    // Another bet type unticks everything; win without a mark is refused with a message.
+    frame_->cboKakeshiki->setCurrentIndex(0);
+    emit frame_->cboKakeshiki->activated(0);
+    EXPECT_FALSE(grid->CheckBoxState(2, running[0]));
+    EXPECT_TRUE(frame_->edtPackTensu->text().isEmpty());
+    frame_->btnTohyo->click();
+    EXPECT_EQ(navi.count(), 1);
+    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    EXPECT_EQ(TestSupport::Dialogs().messages.at(0).text, U("有効な買い目がありません！"));
+
+    // A new card starts again from 単勝 and formation.
+    frame_->cboKakeshiki->setCurrentIndex(5);
+    emit frame_->cboKakeshiki->activated(5);
+    frame_->ShowDenma(race.Key() + "KS00000");
+    EXPECT_EQ(frame_->cboKakeshiki->currentIndex(), 0);
+    EXPECT_EQ(frame_->cboHoshiki->currentIndex(), 0);
+    EXPECT_EQ(grid->ColWidth(3), 0);
 }
 
 } // namespace
