@@ -424,6 +424,7 @@ void TfrmMain::BuildLists() {
     card.pnlDenmaTop = pnlDenmaTop;
     card.grdDenmaMain = grdDenmaMain;
     card.grdRaceList = grdRaceList;
+    card.btnDispLatestInfo = btnDispLatestInfo;
     card.reportException = c.reportException;
     FRaceCardFrame = new TRaceCardFrame(card, [this] { return FRace.get(); }, this);
     // A click in the race list opens the card of that race.

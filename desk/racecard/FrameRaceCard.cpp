@@ -265,6 +265,8 @@ void TRaceCardFrame::SetImportRunning(bool running) {
         FControls.grdRaceList->setEnabled(on);
     if (FControls.pnlDenmaTop)
         FControls.pnlDenmaTop->setEnabled(on);
+    if (FControls.btnDispLatestInfo)
+        FControls.btnDispLatestInfo->setEnabled(on);
 }
 
 void TRaceCardFrame::ShowDenma(const QByteArray &rowKey) {

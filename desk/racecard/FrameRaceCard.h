@@ -30,6 +30,7 @@ struct TRaceCardControls {
     QWidget *pnlDenmaTop = nullptr; // the bet controls below the race list
     TAdvGrid *grdDenmaMain = nullptr;
     TAdvGrid *grdRaceList = nullptr;
+    QWidget *btnDispLatestInfo = nullptr; // the refresh: it imports too
     // The application's exception handler.
     std::function<void(const QString &message)> reportException;
 };
@@ -47,7 +48,8 @@ public:
     TRaceCard *Card();
     // While an import runs (the refresh, or the card's own odds fetch) every entry of the
     // card into an import window is disabled: the odds button, the race list, the bet
-    // controls. A click that still arrives meanwhile does nothing.
+    // controls, and during the card's own fetch the refresh button. A click that still
+    // arrives meanwhile does nothing.
     void SetImportRunning(bool running);
 
     QPushButton *btnOddsGet = nullptr;
