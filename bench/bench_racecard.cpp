@@ -37,6 +37,7 @@ public:
         qputenv(LinkFiles::kJVLinkDirVariable, QFile::encodeName(dir_.filePath("jvlink")));
         Config = new TConfig;
         Config->LogOutput = false;
+        Config->DenmaFukuImageVisible = true; // the setting's default
         ErrorLog = new TErrorLog;
         TSampleOptions options;
         options.date = kDay;
@@ -116,6 +117,8 @@ void BM_OpenRaceCard18(benchmark::State &state) {
     }
     if (!day.race_->HasOdds() || day.race_->RunnerCount() != 18 || !day.race_->Odds().Found(6))
         state.SkipWithError("the race did not load with all odds");
+    if (!day.grid_->HasPicture(8, 1))
+        state.SkipWithError("no silks pictures were drawn");
 }
 BENCHMARK(BM_OpenRaceCard18)->Unit(benchmark::kMillisecond);
 

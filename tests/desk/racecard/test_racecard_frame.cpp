@@ -180,6 +180,18 @@ TEST_F(RaceCardFrameTest, ACardOfTheGeneratedDay) {
     // A click on a column tells what it shows.
     emit grid->cellClicked(12, 1);
     EXPECT_TRUE(c_.memMain->toPlainText().startsWith(U("単勝オッズは「最新オッズを取得する」ボタンを押すと表示")));
+
+    // Silks: drawn while the setting asks for them (fetched from the component), else not.
+    EXPECT_EQ(grid->ColWidth(8), 0); // the setting is off in a fresh settings object
+    EXPECT_FALSE(grid->HasPicture(8, 1));
+    Config->DenmaFukuImageVisible = true;
+    frame_->ShowDenma(race.Key() + "KS00000");
+    EXPECT_EQ(grid->ColWidth(8), 24);
+    EXPECT_TRUE(grid->HasPicture(8, 1));
+    Config->DenmaFukuImageVisible = false;
+    frame_->ShowDenma(race.Key() + "KS00000");
+    EXPECT_EQ(grid->ColWidth(8), 0);
+    EXPECT_FALSE(grid->HasPicture(8, 1));
 }
 
 TEST_F(RaceCardFrameTest, AFailedLoadEmptiesTheCardAndWarns) {
