@@ -1,32 +1,25 @@
 // The race card's window offscreen on a generated day imported through the JRA import
 // window and its file-backed component: rows, frames, mark cells, the frozen columns, the
-// help text, a failed load and the odds button on a race with final odds.
+// help text, silks, a failed load, the odds button (final odds, a real fetch) and the bet
+// controls.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFile>
-#include <QSignalSpy>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QVBoxLayout>
+#include <QSignalSpy>
 
 #include "data/ClassConfig.h"
-#include "data/ClassErrorLog.h"
 #include "data/ClassRace.h"
-#include "data/ClassRecordStore.h"
 #include "data/FormJVLink.h"
-#include "desk/milestones/ClassCongratulations.h"
 #include "desk/racecard/FrameRaceCard.h"
-#include "platform/AppPaths.h"
-#include "platform/Clock.h"
-#include "platform/datalink/LinkFiles.h"
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/RightEdit.h"
+#include "tests/desk/racecard/support/CardDay.h"
 #include "tests/support/DialogRecorder.h"
 #include "tools/hanarei-sample/ClassSampleDay.h"
-#include "tools/hanarei-sample/ClassSampleWriter.h"
 
 namespace {
 
@@ -37,76 +30,34 @@ QString U(const char *utf8) { return QString::fromUtf8(utf8); }
 class RaceCardFrameTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        options_.date = kDay;
-        options_.time = QTime(12, 0);
-        day_ = new TSampleDay(options_);
+        TSampleOptions options;
+        options.date = kDay;
+        options.time = QTime(12, 0);
+        sample_ = new TSampleDay(options);
     }
     static void TearDownTestSuite() {
-        delete day_;
-        day_ = nullptr;
+        delete sample_;
+        sample_ = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        AppPaths::SetAppDir(dir_.filePath("app"));
-        Clock::SetNow(QDateTime(kDay, QTime(12, 0)));
         TestSupport::ResetDialogs();
-        oldRoot_ = qgetenv(LinkFiles::kJVLinkDirVariable);
-        qputenv(LinkFiles::kJVLinkDirVariable, QFile::encodeName(dir_.filePath("jvlink")));
-        Config = new TConfig;
-        Config->LogOutput = false;
-        ErrorLog = new TErrorLog;
-        TSampleWriter::Write(dir_.filePath("jvlink"), TSampleWriter(*day_).JVFiles());
-        store_ = std::make_unique<TRecordStore>(AppPaths::Path("db"));
-        ASSERT_TRUE(store_->OpenAll());
-        frmJVLink = new TfrmJVLink(*store_);
-        frmJVLink->SetPollInterval(0);
-        ASSERT_EQ(frmJVLink->CheckJVOpen(), 0);
-        frmJVLink->ImportLatestData();
-        Config->JVLinkInstalled = true;
-        Congratulations = new TCongratulations(store_.get());
-        Congratulations->LoadTodayEntries();
-        Congratulations->RefreshMilestones();
-        race_ = std::make_unique<TRace>(store_.get());
-
-        auto *layout = new QVBoxLayout(&window_);
-        const auto add = [&](QWidget *w, const char *name) {
-            w->setObjectName(QLatin1String(name));
-            layout->addWidget(w);
-            return w;
-        };
-        c_.memMain = static_cast<QPlainTextEdit *>(add(new QPlainTextEdit, "memMain"));
-        c_.pnlDenmaTop = add(new QWidget, "pnlDenmaTop");
-        c_.grdRaceList = static_cast<TAdvGrid *>(add(new TAdvGrid, "grdRaceList"));
-        c_.pnlMainRight = add(new QWidget, "pnlMainRight");
-        c_.pnlDenmaMiddle = add(new QWidget, "pnlDenmaMiddle");
-        c_.grdDenmaMain = static_cast<TAdvGrid *>(add(new TAdvGrid, "grdDenmaMain"));
-        c_.reportException = [this](const QString &m) { exceptions_ << m; };
-        frame_ = new TRaceCardFrame(c_, [this] { return race_.get(); }, &window_);
-        window_.resize(900, 700);
-        window_.show();
+        day_ = std::make_unique<TestSupport::TCardDay>(*sample_, QDateTime(kDay, QTime(12, 0)));
+        ASSERT_TRUE(day_->Imported());
+        race_ = &day_->Race();
+        window_ = std::make_unique<TestSupport::TCardWindow>(*race_);
+        c_ = window_->c;
+        frame_ = window_->frame;
     }
     void TearDown() override {
-        delete frame_;
-        race_.reset();
-        delete Congratulations;
-        Congratulations = nullptr;
-        delete frmJVLink;
-        store_.reset();
-        ErrorLog->SaveOnFree = false;
-        delete ErrorLog;
-        ErrorLog = nullptr;
-        delete Config;
-        Config = nullptr;
-        qputenv(LinkFiles::kJVLinkDirVariable, oldRoot_);
-        Clock::SetNow(QDateTime());
-        AppPaths::SetAppDir(QString());
+        window_.reset();
+        day_.reset();
     }
 
     // A JRA race of the day; with results when finished is set.
     static const TSampleRace &PickRace(bool finished) {
         const TSampleRace *best = nullptr;
-        for (const TSampleRace &r : day_->Races()) {
+        for (const TSampleRace &r : sample_->Races()) {
             if (r.date != kDay || r.IsNAR() || r.results != finished)
                 continue;
             // Prefer a race with a scratched runner.
@@ -121,16 +72,12 @@ protected:
         return *best;
     }
 
-    static inline TSampleOptions options_;
-    static inline TSampleDay *day_ = nullptr;
-    QTemporaryDir dir_;
-    QByteArray oldRoot_;
-    std::unique_ptr<TRecordStore> store_;
-    std::unique_ptr<TRace> race_;
-    QWidget window_;
+    static inline TSampleDay *sample_ = nullptr;
+    std::unique_ptr<TestSupport::TCardDay> day_;
+    std::unique_ptr<TestSupport::TCardWindow> window_;
+    TRace *race_ = nullptr;
     TRaceCardControls c_;
     TRaceCardFrame *frame_ = nullptr;
-    QStringList exceptions_;
 };
 
 TEST_F(RaceCardFrameTest, ACardOfTheGeneratedDay) {
@@ -237,7 +184,7 @@ TEST_F(RaceCardFrameTest, OddsButtonFetchesThroughTheImportWindow) {
         ++shown;
     }
     EXPECT_GT(shown, 0);
-    EXPECT_TRUE(exceptions_.isEmpty());
+    EXPECT_TRUE(window_->exceptions.isEmpty());
 }
 
 TEST_F(RaceCardFrameTest, MarksBetTypeMethodAndTheBetButton) {
