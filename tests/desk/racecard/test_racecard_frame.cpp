@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "data/ClassConfig.h"
 #include "data/ClassRace.h"
@@ -171,7 +172,29 @@ TEST_F(RaceCardFrameTest, OddsButtonFetchesThroughTheImportWindow) {
     // The import brings no odds: only the fetch does.
     frame_->ShowDenma(race.Key() + "KS00000");
     ASSERT_FALSE(frame_->Card()->Race().HasOdds());
+    // While the fetch runs (it pumps events): the entries into the import window are
+    // disabled, and a click that still arrives does nothing.
+    const TSampleRace &other = PickRace(true);
+    bool fired = false, busy = false, buttonEnabled = true, listEnabled = true;
+    QTimer::singleShot(0, [&] {
+        fired = true;
+        busy = frmJVLink->IsBusy();
+        buttonEnabled = frame_->btnOddsGet->isEnabled();
+        listEnabled = c_.grdRaceList->isEnabled();
+        frame_->btnOddsGetClick();
+        frame_->ShowDenma(other.Key() + "KS00000");
+    });
     frame_->btnOddsGet->click();
+    ASSERT_TRUE(fired);
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(buttonEnabled);
+    EXPECT_FALSE(listEnabled);
+    // The other race was not opened.
+    ASSERT_NE(other.Key(), race.Key());
+    EXPECT_EQ(frame_->Card()->Race().RaceNo(), race.number);
+    EXPECT_EQ(frame_->Card()->Race().CourseCode().toInt(), race.course);
+    EXPECT_TRUE(frame_->btnOddsGet->isEnabled());
+    EXPECT_TRUE(c_.grdRaceList->isEnabled());
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty()) << TestSupport::Dialogs().messages.value(0).text.toStdString();
     EXPECT_TRUE(frame_->Card()->Race().HasOdds());
     int shown = 0;
