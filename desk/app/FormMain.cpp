@@ -27,6 +27,7 @@
 #include "data/ui/FormProgress.h"
 #include "desk/milestones/FrameMemoryList.h"
 #include "desk/milestones/FrameRaceList.h"
+#include "desk/racecard/FrameRaceCard.h"
 #include "desk/app/UnitMainClock.h"
 #include "platform/Clock.h"
 #include "platform/datalink/LinkComponent.h"
@@ -415,6 +416,19 @@ void TfrmMain::BuildLists() {
     c.reportException = [this](const QString &message) { evtMainException(message); };
     FRaceListFrame = new TRaceListFrame(c, [this] { return Store(); }, this);
     FMemoryListFrame = new TMemoryListFrame(c, *FRaceListFrame, [this] { return StartDate(); }, this);
+
+    TRaceCardControls card;
+    card.memMain = memMain;
+    card.pnlMainRight = pnlMainRight;
+    card.pnlDenmaMiddle = pnlDenmaMiddle;
+    card.pnlDenmaTop = pnlDenmaTop;
+    card.grdDenmaMain = grdDenmaMain;
+    card.grdRaceList = grdRaceList;
+    card.btnDispLatestInfo = btnDispLatestInfo;
+    card.reportException = c.reportException;
+    FRaceCardFrame = new TRaceCardFrame(card, [this] { return FRace.get(); }, this);
+    // A click in the race list opens the card of that race.
+    connect(FRaceListFrame, &TRaceListFrame::raceChosen, FRaceCardFrame, &TRaceCardFrame::ShowDenma);
 }
 
 void TfrmMain::ShowMemoryList() { FMemoryListFrame->ShowMemoryList(); }
