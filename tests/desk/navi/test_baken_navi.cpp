@@ -3,8 +3,6 @@
 // distributions and the stored settings.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
 #include "data/ClassRace.h"
@@ -14,6 +12,7 @@
 #include "tests/desk/navi/support/NaviRace.h"
 #include "tests/support/DialogRecorder.h"
 
+using TestSupport::FakeOddsService;
 using TestSupport::NaviRaceEnvironment;
 using ChushutsuJoken::TOddsJoken;
 
@@ -253,23 +252,6 @@ TEST_F(BakenNaviTest, ExtractionWithoutOddsUnchecksEveryRow) {
     EXPECT_EQ(n.Text, QStringLiteral("条件に一致する買い目はありません"));
     EXPECT_EQ(navi_->Totals().Count, 0);
 }
-
-// A data component that writes new odds when asked.
-class FakeOddsService : public TNaviOddsService {
-public:
-    bool Installed(bool local) const override { return local ? nvInstalled : jvInstalled; }
-    int RequestSokuhoOdds(bool local, const QString &course, int race, const QDate &date) override {
-        calls << QStringLiteral("%1 %2 %3 %4").arg(local).arg(course).arg(race).arg(date.toString("yyyyMMdd"));
-        if (onRequest)
-            onRequest();
-        return result;
-    }
-    bool jvInstalled = true;
-    bool nvInstalled = true;
-    int result = 0;
-    std::function<void()> onRequest;
-    QStringList calls;
-};
 
 TEST_F(BakenNaviTest, RefetchWithFinalOddsOnlyInforms) {
     for (char kind : {'4', '5'}) {

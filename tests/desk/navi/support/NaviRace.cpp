@@ -65,4 +65,11 @@ void NaviRaceEnvironment::MarkTrifectaBox(TRace &race) {
     race.MakeKaimeList(6, 0);
 }
 
+int FakeOddsService::RequestSokuhoOdds(bool local, const QString &course, int race, const QDate &date) {
+    calls << QStringLiteral("%1 %2 %3 %4").arg(local).arg(course).arg(race).arg(date.toString("yyyyMMdd"));
+    if (onRequest)
+        onRequest();
+    return result;
+}
+
 } // namespace TestSupport

@@ -3,9 +3,12 @@
 // temporary data folder, and a race model loaded from them with its marks set, so that
 // the combination table and the odds come from the same code as in the program.
 #include <QList>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 
+#include "desk/navi/ClassBakenNavi.h"
 #include "tests/data/support/RaceFixture.h"
 
 class TRace;
@@ -29,6 +32,20 @@ protected:
     static void MarkWin(TRace &race, const QList<int> &horses);
     // Marks every runner in every place and builds the trifecta table.
     static void MarkTrifectaBox(TRace &race);
+};
+
+// A data component that answers the odds fetch as told (and can write new odds first).
+class FakeOddsService : public TNaviOddsService {
+public:
+    bool Installed(bool local) const override { return local ? nvInstalled : jvInstalled; }
+    // Records "<local> <course> <race> <yyyyMMdd>".
+    int RequestSokuhoOdds(bool local, const QString &course, int race, const QDate &date) override;
+
+    bool jvInstalled = true;
+    bool nvInstalled = true;
+    int result = 0;
+    std::function<void()> onRequest;
+    QStringList calls;
 };
 
 } // namespace TestSupport
