@@ -68,6 +68,15 @@ QString TNaviRow::OddsText() const {
     return QStringLiteral("%1%2.%3").arg(OddsTenths < 0 ? "-" : "").arg(t / 10).arg(t % 10);
 }
 
+QString TNaviRow::KumibanText() const {
+    int a = First, b = Second, c = Third;
+    if (Kakeshiki >= 3 && Kakeshiki <= 5)
+        SortNum2(a, b, a, b);
+    else if (Kakeshiki == 7)
+        SortNum3(a, b, c, a, b, c);
+    return GetKumibanText(Kakeshiki, a, b, c);
+}
+
 TBakenNavi::TBakenNavi(TErrorLog &log) : log_(log) {}
 
 void TBakenNavi::GridError(const QString &routine, const std::exception &e) {
@@ -90,16 +99,22 @@ void TBakenNavi::ExecNavi(const TRace &race) {
     }
 }
 
-void TBakenNavi::ApplyOdds(TNaviRow &row, const TRace &race) {
-    double odds = 0.0;
-    QString text;
-    if (race.GetOdds(row.Kakeshiki, row.First, row.Second, row.Third, odds, text)) {
-        row.OddsTenths = static_cast<qint32>(qRound64(odds * 10.0));
-        row.OddsShown = true;
-    } else {
-        row.OddsTenths = 0;
-        row.OddsShown = false;
+bool TBakenNavi::LookUpOdds(TNaviRow &row, const TRace &race) {
+    row.OddsTenths = 0;
+    row.OddsShown = false;
+    if (row.Kakeshiki == 0)
+        return false;
+    try {
+        row.OddsTenths = race.Odds().Value(row.Kakeshiki, row.First, row.Second, row.Third);
+    } catch (const std::out_of_range &) {
+        // Numbers outside the odds table: the race model's lookup writes the error entry.
+        double odds = 0.0;
+        QString text;
+        race.GetOdds(row.Kakeshiki, row.First, row.Second, row.Third, odds, text);
+        return false;
     }
+    row.OddsShown = true;
+    return true;
 }
 
 void TBakenNavi::ShowKaimeGrid(const TRace &race) {
@@ -125,10 +140,8 @@ void TBakenNavi::ShowKaimeGrid(const TRace &race) {
             row.First = k.First;
             row.Second = k.Second;
             row.Third = k.Third;
-            double odds = 0.0;
-            const bool got = race.GetOdds(k.Kakeshiki, k.First, k.Second, k.Third, odds, row.Kumiban);
-            if (!got)
-                row.Kumiban = GetKumibanText(k.Kakeshiki, k.First, k.Second, k.Third);
+            TNaviRow looked = row;
+            const bool got = hasOdds && LookUpOdds(looked, race);
             const auto old = previous.constFind(KaimeKey(k.Kakeshiki, k.First, k.Second, k.Third));
             if (old != previous.cend()) {
                 const TNaviRow &o = rows_[static_cast<size_t>(*old)];
@@ -138,8 +151,8 @@ void TBakenNavi::ShowKaimeGrid(const TRace &race) {
                     row.OddsTenths = o.OddsTenths;
                 }
             }
-            if (hasOdds && got) {
-                row.OddsTenths = static_cast<qint32>(qRound64(odds * 10.0));
+            if (got) {
+                row.OddsTenths = looked.OddsTenths;
                 row.OddsShown = true;
             }
             row.Payout = CalcHaraimodoshi(row.Stake, row.OddsForPayout());
@@ -242,7 +255,7 @@ void TBakenNavi::HaneiOdds(const TRace &race) {
     try {
         std::vector<TNaviRow> rows = rows_;
         for (TNaviRow &r : rows) {
-            ApplyOdds(r, race);
+            LookUpOdds(r, race);
             r.Payout = CalcHaraimodoshi(r.Stake, r.OddsForPayout());
         }
         rows_ = std::move(rows);

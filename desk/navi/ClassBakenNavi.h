@@ -41,7 +41,6 @@ struct TNaviRow {
     quint8 First = 0;        // numbers of the combination, 0 where unused
     quint8 Second = 0;
     quint8 Third = 0;
-    QString Kumiban;         // combination text ("03-07")
     bool OddsShown = false;  // the odds column holds a value
     qint32 OddsTenths = 0;   // odds × 10, meaningful when OddsShown
     qint64 Stake = 0;        // yen, a multiple of 100
@@ -52,6 +51,9 @@ struct TNaviRow {
     qint32 OddsForPayout() const { return OddsShown ? OddsTenths : 0; }
     // The odds column's text: "%.1f" of the odds, empty when none are shown.
     QString OddsText() const;
+    // The combination text as the odds lookup gives it ("03-07", "01>02>03"), made when
+    // asked for: the view asks for the rows on screen only.
+    QString KumibanText() const;
 };
 
 // The totals bar: checked rows and the sum of their stakes.
@@ -169,7 +171,8 @@ public:
 private:
     TNaviNotice DistributeKinto(qint64 unit, int kubun);
     TNaviNotice DistributeKintoHaraimodoshi(qint64 total);
-    void ApplyOdds(TNaviRow &row, const TRace &race);
+    // The row's odds from the race: false when the race has no odds for its numbers.
+    static bool LookUpOdds(TNaviRow &row, const TRace &race);
     void GridError(const QString &routine, const std::exception &e);
 
     TErrorLog &log_;

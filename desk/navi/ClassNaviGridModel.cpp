@@ -31,7 +31,7 @@ QVariant TNaviGridModel::data(const QModelIndex &index, int role) const {
         case ColKakeshiki:
             return GetKakeshikiName(r.Kakeshiki);
         case ColKaime:
-            return r.Kumiban;
+            return r.KumibanText();
         case ColOdds:
             return r.OddsText();
         case ColStake:

@@ -62,7 +62,7 @@ TEST_F(BakenNaviTest, FillsOneRowPerCombinationWithOddsAndCopiesTheRace) {
     EXPECT_TRUE(r.Chushutsu);
     EXPECT_EQ(r.Kakeshiki, 1);
     EXPECT_EQ(r.First, 4);
-    EXPECT_EQ(r.Kumiban, QStringLiteral("04"));
+    EXPECT_EQ(r.KumibanText(), QStringLiteral("04"));
     EXPECT_EQ(r.OddsText(), QStringLiteral("3.3"));
     EXPECT_EQ(r.OddsTenths, 33);
     EXPECT_EQ(navi_->Totals().Count, 2);
