@@ -255,7 +255,7 @@ void TfrmBakenNavi::BuildControls() {
     bottom->addLayout(buttons);
     bottom->addStretch(1);
 
-    connect(model_, &TNaviGridModel::totalsChanged, this, &TfrmBakenNavi::CalcGokei);
+    connect(model_, &TNaviGridModel::totalsChanged, this, &TfrmBakenNavi::ShowGokei);
     // The warning comes after the editor has closed, so it cannot commit a second time.
     connect(
         model_, &TNaviGridModel::stakeRefused, this,
@@ -424,10 +424,24 @@ TfrmBakenNavi *TfrmBakenNavi::ShowForMain() {
 void TfrmBakenNavi::ExecNavi(TRace &race) {
     race_ = &race;
     model_->Reload([&] { navi_.ExecNavi(race); });
-    CalcGokei();
+    ShowGokei();
 }
 
 void TfrmBakenNavi::CalcGokei() {
+    navi_.CalcGokei();
+    ShowGokei();
+}
+
+void TfrmBakenNavi::SelectStake(int row) {
+    const QModelIndex index = model_->index(row, TNaviGridModel::ColStake);
+    if (!index.isValid())
+        return;
+    grdNavi->setFocus();
+    grdNavi->setCurrentIndex(index);
+    grdNavi->scrollTo(index);
+}
+
+void TfrmBakenNavi::ShowGokei() {
     const TNaviTotals &t = navi_.Totals();
     edtGokeiTensu->setText(QString::number(t.Count));
     edtGokeiKingaku->setText(QString::number(t.Stake));

@@ -49,8 +49,10 @@ public:
 
     // Copies the race key and odds kind from race, fills the grid, the totals.
     void ExecNavi(TRace &race);
-    // Shows the totals of the rows in the totals bar.
+    // Recounts the checked rows and their stakes into the totals bar.
     void CalcGokei();
+    // Gives the grid the focus with the stake cell of row (0-based) selected.
+    void SelectStake(int row);
 
     // The rows, totals and race copy (the vote reads them).
     TBakenNavi &Navi() { return navi_; }
@@ -114,6 +116,7 @@ private:
     void FormClose();
     // The totals bar under the count and stake columns.
     void PlaceTotals();
+    void ShowGokei();
     void ShowNotice(const TNaviNotice &notice);
     void Trace(const QString &text);
     // The window on screen: the MDI subwindow around it, or itself.
