@@ -6,7 +6,6 @@
 
 #include "data/ClassErrorLog.h"
 #include "data/ClassRace.h"
-#include "data/UnitCodeTables.h"
 #include "data/UnitGeneral.h"
 #include "data/UnitMoney.h"
 #include "desk/navi/ClassChushutsuJoken.h"
@@ -140,20 +139,17 @@ void TBakenNavi::ShowKaimeGrid(const TRace &race) {
             row.First = k.First;
             row.Second = k.Second;
             row.Third = k.Third;
-            TNaviRow looked = row;
-            const bool got = hasOdds && LookUpOdds(looked, race);
+            if (hasOdds)
+                LookUpOdds(row, race);
             const auto old = previous.constFind(KaimeKey(k.Kakeshiki, k.First, k.Second, k.Third));
             if (old != previous.cend()) {
                 const TNaviRow &o = rows_[static_cast<size_t>(*old)];
                 row.Stake = o.Stake;
+                // With no odds fetched the odds shown before stay.
                 if (!hasOdds) {
                     row.OddsShown = o.OddsShown;
                     row.OddsTenths = o.OddsTenths;
                 }
-            }
-            if (got) {
-                row.OddsTenths = looked.OddsTenths;
-                row.OddsShown = true;
             }
             row.Payout = CalcHaraimodoshi(row.Stake, row.OddsForPayout());
         }
