@@ -138,6 +138,12 @@ TfrmBakenNavi::~TfrmBakenNavi() {
 
 TfrmBakenNavi *TfrmBakenNavi::Instance() { return instance; }
 
+void TfrmBakenNavi::SetBusy(bool busy) {
+    busy_ = busy;
+    for (QWidget *w : std::initializer_list<QWidget *>{btnOddsSaishutoku, btnHaibun, btnChushutsu})
+        w->setEnabled(!busy);
+}
+
 void TfrmBakenNavi::SetTohyoHandler(TohyoHandler handler) { TohyoHandlerSlot() = std::move(handler); }
 
 void TfrmBakenNavi::BuildControls() {
@@ -478,6 +484,8 @@ void TfrmBakenNavi::btnTohyoClick() {
 }
 
 void TfrmBakenNavi::btnHaibunClick() {
+    if (busy_)
+        return;
     Trace(QStringLiteral("自動配分"));
     TBakenNavi::THaibunRequest request;
     request.Kind = rdoKinto->isChecked()               ? THaibunKind::Kinto
@@ -492,6 +500,8 @@ void TfrmBakenNavi::btnHaibunClick() {
 }
 
 void TfrmBakenNavi::btnChushutsuClick() {
+    if (busy_)
+        return;
     Trace(QStringLiteral("「買い目抽出」ボタン"));
     if (fraNaviJoken->CheckOddsJoken() != 0)
         return;
@@ -501,6 +511,8 @@ void TfrmBakenNavi::btnChushutsuClick() {
 }
 
 void TfrmBakenNavi::btnOddsSaishutokuClick() {
+    if (busy_)
+        return;
     Trace(QStringLiteral("「オッズ再取得」ボタン"));
     if (!race_)
         return;

@@ -62,8 +62,11 @@ public:
     // The vote button's work, done by the voting code: the handler gets the navigator.
     using TohyoHandler = std::function<void(TfrmBakenNavi &)>;
     static void SetTohyoHandler(TohyoHandler handler);
-    // While busy (a vote runs) the window cannot be closed or refilled.
-    void SetBusy(bool busy) { busy_ = busy; }
+    // While busy (a vote runs) the window cannot be closed or refilled, and the odds
+    // re-fetch, the distribution and the extraction are disabled (they would re-enter
+    // the data components or change the rows being voted). The voting code disables the
+    // grid and the vote and close buttons itself.
+    void SetBusy(bool busy);
     bool IsBusy() const { return busy_; }
 
     // The odds fetch through the data components; tests put in their own (null: the

@@ -244,6 +244,10 @@ TEST_F(NaviWindowTest, SettingsRestoredOnOpenAndStoredOnClose) {
 
     // Busy (voting): neither closed nor refilled.
     f->SetBusy(true);
+    EXPECT_FALSE(f->btnOddsSaishutoku->isEnabled());
+    EXPECT_FALSE(f->btnHaibun->isEnabled());
+    f->btnHaibunClick(); // a handler called all the same does nothing
+    EXPECT_EQ(Cell(f, 0, TNaviGridModel::ColStake), QString());
     EXPECT_FALSE(f->parentWidget()->close());
     MarkWin(*race_, {5});
     TfrmBakenNavi::ShowFor(*race_, area_.get());
