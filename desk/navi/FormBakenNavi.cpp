@@ -280,18 +280,19 @@ void TfrmBakenNavi::BuildControls() {
 }
 
 void TfrmBakenNavi::PlaceTotals() {
-    const int origin = grdNavi->frameWidth() + layout()->contentsMargins().left();
-    int x = origin;
-    for (int c = 0; c < TNaviGridModel::ColNo; ++c)
-        x += grdNavi->columnWidth(c);
-    const int countWidth = std::max(grdNavi->columnWidth(TNaviGridModel::ColNo), 46);
-    edtGokeiTensu->setGeometry(x - layout()->contentsMargins().left(), 0, countWidth, 22);
-    lblGokeiTen->setGeometry(edtGokeiTensu->geometry().right() + 3, 0, 20, 22);
-    x = origin;
-    for (int c = 0; c < TNaviGridModel::ColStake; ++c)
-        x += grdNavi->columnWidth(c);
-    const int amountWidth = std::max(grdNavi->columnWidth(TNaviGridModel::ColStake), 70);
-    edtGokeiKingaku->setGeometry(x - layout()->contentsMargins().left(), 0, amountWidth, 22);
+    // The bar lies under the grid in the same layout: a column starts at the grid's frame
+    // plus the widths of the columns before it.
+    auto columnStart = [this](int column) {
+        int x = grdNavi->frameWidth();
+        for (int c = 0; c < column; ++c)
+            x += grdNavi->columnWidth(c);
+        return x;
+    };
+    edtGokeiTensu->setGeometry(columnStart(TNaviGridModel::ColNo), 0,
+                               std::max(grdNavi->columnWidth(TNaviGridModel::ColNo), 46), 22);
+    lblGokeiTen->setGeometry(edtGokeiTensu->geometry().right() + 1 + 3, 0, 20, 22);
+    edtGokeiKingaku->setGeometry(columnStart(TNaviGridModel::ColStake), 0,
+                                 std::max(grdNavi->columnWidth(TNaviGridModel::ColStake), 70), 22);
     lblGokeiYen->setGeometry(edtGokeiKingaku->geometry().right() + 1 + 3, 0, 20, 22);
 }
 
