@@ -8,6 +8,7 @@
 #include "data/ClassRace.h"
 #include "desk/navi/ClassBakenNavi.h"
 #include "desk/navi/ClassChushutsuJoken.h"
+#include "desk/navi/ClassNaviGridModel.h"
 #include "desk/navi/UnitNaviSettings.h"
 #include "tests/desk/navi/support/NaviRace.h"
 #include "tests/support/DialogRecorder.h"
@@ -414,6 +415,32 @@ TEST_F(BakenNaviTest, EqualPayoutOverTheCheckedRows) {
     EXPECT_EQ(navi_->Totals().Stake, 1100);
     EXPECT_EQ(navi_->Row(0).Payout, 1200);
     EXPECT_TRUE(navi_->HaibunDone());
+}
+
+TEST_F(BakenNaviTest, GridModelEditsOnlyTheStakeAndTheCheckBox) {
+    auto race = WinRace({3});
+    navi_->ExecNavi(*race);
+    TNaviGridModel model(*navi_);
+    ASSERT_EQ(model.rowCount(), 1);
+    ASSERT_EQ(model.columnCount(), 17);
+    for (int col = 0; col < model.columnCount(); ++col) {
+        SCOPED_TRACE(col);
+        const Qt::ItemFlags f = model.flags(model.index(0, col));
+        EXPECT_EQ(f.testFlag(Qt::ItemIsEditable), col == TNaviGridModel::ColStake);
+        EXPECT_EQ(f.testFlag(Qt::ItemIsUserCheckable), col == TNaviGridModel::ColCheck);
+    }
+    // The hidden columns the vote reads: numbers and bet type code.
+    EXPECT_EQ(model.index(0, TNaviGridModel::ColFirst).data().toInt(), 3);
+    EXPECT_EQ(model.index(0, TNaviGridModel::ColSecond).data().toInt(), 0);
+    EXPECT_EQ(model.index(0, TNaviGridModel::ColCode).data().toInt(), 1);
+    // Only the stake and the check box take a value; a refused stake says why.
+    QString refused;
+    QObject::connect(&model, &TNaviGridModel::stakeRefused, [&](int, const QString &m) { refused = m; });
+    EXPECT_FALSE(model.setData(model.index(0, TNaviGridModel::ColOdds), "99.9"));
+    EXPECT_FALSE(model.setData(model.index(0, TNaviGridModel::ColStake), "250"));
+    EXPECT_EQ(refused, QStringLiteral("購入金額は100円単位でなければなりません"));
+    EXPECT_TRUE(model.setData(model.index(0, TNaviGridModel::ColStake), "200"));
+    EXPECT_EQ(model.index(0, TNaviGridModel::ColPayout).data().toString(), QStringLiteral("1600"));
 }
 
 TEST(NaviSettings, RestoredAndStored) {
