@@ -46,7 +46,7 @@ private:
 } // namespace
 
 std::optional<TRefusal> Check(const QList<TTohyoRow> &rows, const TTohyoRace &race, const QDate &today) {
-    if (!race.RaceDate.isValid() || today > race.RaceDate)
+    if (race.RaceDate.isValid() && today > race.RaceDate)
         return TRefusal{QStringLiteral("過去日付（") + DateText(race.RaceDate) + QStringLiteral("）のレースは投票できません"),
                         true};
     qint64 total = 0;
