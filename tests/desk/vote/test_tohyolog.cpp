@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include "data/ClassErrorLog.h"
+#include "desk/history/ClassTorikomiTohyoLog.h"
+#include "desk/vote/ClassTohyoJournal.h"
 #include "desk/vote/ClassTohyoKaime.h"
 #include "desk/vote/ClassTohyoLog.h"
 #include "desk/vote/UnitTohyoRecord.h"
@@ -120,6 +122,27 @@ TEST_F(TohyoLogTest, AFailedWriteIsTriedOnceMoreThenKeptAndShown) {
     EXPECT_TRUE(kaime.WriteChihoTohyoLog(0, {}, QDate(2024, 6, 2)));
     EXPECT_EQ(FileLines(TohyoDir() + "/nar240602143006.log").size(), 50);
     EXPECT_EQ(kaime.LogWriter().UnwrittenCount(), 0);
+}
+
+TEST_F(TohyoLogTest, TheHistoryFoldsBothLogsAndLeavesThePendingJournal) {
+    TTohyoKaime kaime(*Config, *ErrorLog, rakuten_.get(), &ipat_);
+    kaime.IpatTohyo(Lines([](int u) { return JraLine(u); }, 2, 3, 2700), QDate(2024, 6, 2));
+    kaime.RakutenTohyo(Lines([](int u) { return NarLine(u); }, 3, 2, 3000), QDate(2024, 6, 2));
+    const QString journal =
+        TohyoJournal::Write(TohyoDir(), false, QDate(2024, 6, 2), 1, {NarLine(1)}, kVoteNow, nullptr);
+    ASSERT_FALSE(journal.isEmpty());
+
+    EXPECT_EQ(TTorikomiTohyoLog(TohyoDir(), *ErrorLog).Run(), 0);
+    const QStringList jra = FileLines(TohyoDir() + "/2024/06/skjra20240602.txt");
+    const QStringList nar = FileLines(TohyoDir() + "/2024/06/sknar20240602.txt");
+    ASSERT_EQ(jra.size(), 2);
+    ASSERT_EQ(nar.size(), 3);
+    EXPECT_TRUE(jra.first().startsWith("VEDEVADE001,20240602,0000,14:30,00,20240602,05,11,1,0,")) << jra.first().toStdString();
+    EXPECT_EQ(CommaText::Split(nar.first()).mid(5, 10),
+              TohyoLog::ChihoFields(NarLine(2), QDate(2024, 6, 2), kRakutenUser, 1, kVoteNow).mid(5, 10));
+    EXPECT_TRUE(Files("ipat*").isEmpty());
+    EXPECT_TRUE(Files("nar*").isEmpty());
+    EXPECT_TRUE(QFile::exists(journal));
 }
 
 } // namespace
