@@ -12,6 +12,7 @@
 #include "desk/milestones/ClassCongratulations.h"
 #include "desk/app/UnitMainClock.h"
 #include "desk/app/UnitMainPurge.h"
+#include "desk/vote/ClassTohyoJournal.h"
 #include "platform/Clock.h"
 #include "platform/Termination.h"
 
@@ -136,6 +137,8 @@ void TStartup::RunStartup() {
         Log(QStringLiteral("アプリケーション起動"));
         SaveLog();
         FHost.FreeProgress();
+        // Bets sent by an earlier run whose outcome never reached the vote log.
+        TohyoJournal::ReportLeftovers(*Config, *ErrorLog);
         FHost.StartClock();
     } catch (...) {
         // The progress window stays on top of everything: never leave it behind.
