@@ -89,6 +89,10 @@ QString GetErrorCaption(qint64 code) {
     case 804: reason = QStringLiteral("理由：投票ベット数の上限を超過しました。残ベット数をご確認下さい。"); break;
     case 805: reason = QStringLiteral("理由：全件が締切でした。"); break;
     case 891: reason = QStringLiteral("理由：締切または取消により、投票は受け付けられませんでした。"); break;
+    case 898:
+        reason = QStringLiteral("理由：投票結果を確認できませんでした。"
+                                "これまでの投票内容を必ずＩＰＡＴ照会メニューまたはＰＡＴサービスセンターにてご確認ください。");
+        break;
     case 899:
         reason = QStringLiteral("理由：原因を特定できないエラーでお申し込みの投票は受け付けられませんでした。\r\n"
                                 "これまでの投票内容を必ずＩＰＡＴ照会メニューまたはＰＡＴサービスセンターにてご確認ください。");

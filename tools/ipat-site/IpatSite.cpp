@@ -101,10 +101,12 @@ struct TIpatSite::Impl {
     TIpatAccount account;
     TIpatBalance balance;
     std::map<TIpatPage, QPair<TPageMode, int>> modes;
+    std::map<TIpatPage, QList<TPageMode>> sequences;
     bool notice = false;
     int session = 1;
     int receipt = 0;
     QList<TIpatRequest> requests;
+    TPageMode lastMode = TPageMode::Normal; // the mode of the page being built (under the mutex)
 
     // Session values of the current session.
     QString Uh() const { return QStringLiteral("uh%1x7Q").arg(session, 4, 10, QLatin1Char('0')); }
@@ -128,8 +130,11 @@ struct TIpatSite::Impl {
         requests.append(r);
     }
 
-    QPair<TPageMode, int> ModeOf(TIpatPage page) const {
+    QPair<TPageMode, int> ModeOf(TIpatPage page) {
         std::lock_guard<std::mutex> lock(mutex);
+        auto seq = sequences.find(page);
+        if (seq != sequences.end() && !seq->second.isEmpty())
+            return {seq->second.takeFirst(), 0};
         auto it = modes.find(page);
         return it == modes.end() ? QPair<TPageMode, int>{TPageMode::Normal, 0} : it->second;
     }
@@ -177,10 +182,11 @@ struct TIpatSite::Impl {
 
     // Applies the page's switch. True when the switch answered (the normal page is not
     // to be sent).
-    bool Apply(TIpatPage page, const httplib::Request &req, httplib::Response &res, const char *scheme) {
-        const auto [mode, delay] = ModeOf(page);
+    bool Apply(TPageMode mode, int delay, const httplib::Request &req, httplib::Response &res) {
         switch (mode) {
         case TPageMode::Normal:
+        case TPageMode::PartialResult:
+        case TPageMode::TotalAgain:
             return false;
         case TPageMode::Delay:
             Sleep(delay);
@@ -206,7 +212,6 @@ struct TIpatSite::Impl {
             return true;
         }
         default:
-            (void)scheme;
             Send(res, MessagePage(mode));
             return true;
         }
@@ -409,9 +414,11 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
     auto page = [this, scheme](TIpatPage p, auto make) {
         return [this, scheme, p, make](const httplib::Request &req, httplib::Response &res) {
             Record(req, scheme);
-            if (Apply(p, req, res, scheme))
+            const auto [mode, delay] = ModeOf(p);
+            if (Apply(mode, delay, req, res))
                 return;
             std::lock_guard<std::mutex> lock(mutex);
+            lastMode = mode;
             make(req, res);
         };
     };
@@ -440,7 +447,8 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
             shown = notice;
         }
         const TIpatPage next = shown ? TIpatPage::Notice : TIpatPage::MainMenu;
-        if (Apply(next, req, res, "https"))
+        const auto [mode, delay] = ModeOf(next);
+        if (Apply(mode, delay, req, res))
             return;
         std::lock_guard<std::mutex> lock(mutex);
         const TIpatAccount &a = account;
@@ -468,7 +476,13 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
                 Send(res, SessionLost());
                 return;
             }
-            const QStringList codes = PostedCodes(req, win5 ? "j" : "");
+            QStringList codes = PostedCodes(req, win5 ? "j" : "");
+            if (lastMode == TPageMode::TotalAgain) {
+                Send(res, TotalPage(codes, win5));
+                return;
+            }
+            if (lastMode == TPageMode::PartialResult)
+                codes = codes.mid(0, 2);
             qint64 total = 0;
             for (const QString &c : codes)
                 total += StakeYen(c);
@@ -605,9 +619,15 @@ void TIpatSite::SetPageMode(TIpatPage page, TPageMode mode, int delayMs) {
     d->modes[page] = {mode, delayMs};
 }
 
+void TIpatSite::SetPageModeSequence(TIpatPage page, const QList<TPageMode> &modes) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->sequences[page] = modes;
+}
+
 void TIpatSite::ResetPageModes() {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->modes.clear();
+    d->sequences.clear();
 }
 
 void TIpatSite::SetNoticeShown(bool on) {

@@ -44,6 +44,8 @@ enum class TPageMode {
     AllClosed,      // "締&nbsp;&nbsp;切" with "投票する内容がありません。"
     AllCancelled,   // "取り消しまたは締め切りのため..."
     NotAccepted,    // "お申し込みの投票は受け付けられませんでした。" with the inquiry hint
+    PartialResult,  // result page: only the first two posted bets are listed as placed
+    TotalAgain,     // result page: the total page is shown again
 };
 
 struct TIpatAccount {
@@ -98,6 +100,8 @@ public:
     void SetAccount(const TIpatAccount &account);
     TIpatAccount Account() const;
     void SetPageMode(TIpatPage page, TPageMode mode, int delayMs = 0);
+    // The next requests of a page take these modes one by one, then its set mode again.
+    void SetPageModeSequence(TIpatPage page, const QList<TPageMode> &modes);
     void ResetPageModes();
     // Shows the notice page between the second login and the vote menu.
     void SetNoticeShown(bool on);
