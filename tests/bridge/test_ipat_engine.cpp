@@ -17,6 +17,7 @@
 #include "bridge/UnitIPAT.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
+#include "platform/browser/WebBrowser.h"
 #include "tests/bridge/support/BridgeSite.h"
 
 namespace {
@@ -272,6 +273,16 @@ TEST_F(EngineTest, PartialResultMarksEachBet) {
     EXPECT_EQ(f.total, Yen(2));
 }
 
+TEST_F(EngineTest, UnreadableResultPageIsItsOwnFailure) {
+    env_.RunWindows();
+    site().SetPageMode(TIpatPage::Result, TPageMode::ResultUnreadable);
+    Figures f;
+    EXPECT_EQ(IpatBet(*Engine(), BetRecords(3), f), -3300898);
+    EXPECT_EQ(f.marks, QStringLiteral("???"));
+    EXPECT_EQ(f.total, 0);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+}
+
 TEST_F(EngineTest, NoAnswerAfterTheSendIsAnUnknownOutcome) {
     env_.RunWindows();
     site().SetPageMode(TIpatPage::Result, TPageMode::Hang);
@@ -319,6 +330,7 @@ TEST_F(EngineTest, ManualSendUsesThePageAmount) {
     env_.RunWindows([](TfrmBrowse &w) {
         auto *edit = w.findChild<QLineEdit *>(QStringLiteral("edtKakuninKingaku"));
         EXPECT_TRUE(edit->isReadOnly());
+        EXPECT_TRUE(w.Browser().Document().Form(QStringLiteral("s")).Value(QStringLiteral("p")).isEmpty());
         edit->setText(QStringLiteral("999999"));
         w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo"))->click();
         auto *closer = new QTimer(&w);
@@ -373,7 +385,7 @@ TEST_F(EngineTest, NoSecretInAnyFileOrAddress) {
         if (!line.contains("=enc1:"))
             kept.append(line);
     files = kept.join('\n');
-    QList<QByteArray> secrets{a.subscriberNo.toLatin1(), a.pin.toLatin1(), a.pars.toLatin1(), "uh0001x7Q", "u7919Zk", "nm1", "zj1"};
+    QList<QByteArray> secrets{a.inetId.toLatin1(), a.subscriberNo.toLatin1(), a.pin.toLatin1(), a.pars.toLatin1(), "uh0001x7Q", "u7919Zk", "nm1", "zj1"};
     for (const auto &r : site().Requests()) {
         EXPECT_FALSE(r.path.contains(a.pin.toLatin1()));
         EXPECT_FALSE(r.query.contains(a.pin.toLatin1()));

@@ -187,6 +187,7 @@ struct TIpatSite::Impl {
         case TPageMode::Normal:
         case TPageMode::PartialResult:
         case TPageMode::TotalAgain:
+        case TPageMode::ResultUnreadable:
             return false;
         case TPageMode::Delay:
             Sleep(delay);
@@ -479,6 +480,10 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
             QStringList codes = PostedCodes(req, win5 ? "j" : "");
             if (lastMode == TPageMode::TotalAgain) {
                 Send(res, TotalPage(codes, win5));
+                return;
+            }
+            if (lastMode == TPageMode::ResultUnreadable) {
+                Send(res, Page(kTitle, QStringLiteral("<DIV class=\"ttl\">IPAT　投票結果</DIV>\r\n<P>受付番号</P>\r\n")));
                 return;
             }
             if (lastMode == TPageMode::PartialResult)

@@ -46,6 +46,7 @@ enum class TPageMode {
     NotAccepted,    // "お申し込みの投票は受け付けられませんでした。" with the inquiry hint
     PartialResult,  // result page: only the first two posted bets are listed as placed
     TotalAgain,     // result page: the total page is shown again
+    ResultUnreadable, // result page with its title and receipt label but no bets or figures
 };
 
 struct TIpatAccount {
