@@ -278,6 +278,20 @@ void TConfig::Load() {
     if (!ini.Load(&error)) {
         Complain(QStringLiteral("設定ファイルを読めません。既定値を使います"), error);
         Dialogs::Critical(nullptr, QStringLiteral("エラー"), QStringLiteral("SYSTEM-ERROR\r\n設定ファイル読込エラー"));
+    } else if (!ini.UnreadableLines().isEmpty()) {
+        // Such lines stay in the file as they are; the keys take their defaults.
+        const QList<int> &lines = ini.UnreadableLines();
+        QStringList numbers;
+        for (qsizetype i = 0; i < lines.size() && i < 10; ++i)
+            numbers << QString::number(lines.at(i));
+        const QString detail = QStringLiteral("%1: %2 行（%3%4）")
+                                   .arg(IniFileName())
+                                   .arg(lines.size())
+                                   .arg(numbers.join(QStringLiteral(", ")), lines.size() > 10 ? QStringLiteral(", ...") : QString());
+        if (ini.HasNoSettings())
+            Complain(QStringLiteral("設定ファイルを設定として読めません。既定値を使います"), detail);
+        else
+            Complain(QStringLiteral("設定ファイルに設定として読めない行があります。その行はそのまま残します"), detail);
     }
 
     const QDateTime now = Clock::Now();
@@ -477,7 +491,7 @@ void TConfig::LoadSlots(const QString &prefix, int minItems,
                 !Registry::WriteString(name, stored, &error))
                 Complain(QStringLiteral("口座情報 %1 を保護して保存できません").arg(name), error);
         }
-        // A value with too few items leaves its slot as it was.
+        // A value with too few items leaves its slot empty.
         if (items.size() >= minItems)
             apply(n, &items);
     }
@@ -486,6 +500,8 @@ void TConfig::LoadSlots(const QString &prefix, int minItems,
 void TConfig::LoadIpatCode() {
     ActiveIpatCodes.Clear();
     ActiveIpatSlot = 0;
+    // A slot deleted or shortened since the last reading must not keep its old codes.
+    IpatSlots.fill(TIpatSlot());
     LoadSlots(QStringLiteral("IPATCODE"), 6, [this](int n, const QStringList *items) {
         TIpatSlot &slot = IpatSlots[static_cast<size_t>(n - 1)];
         if (!items) {
@@ -505,6 +521,7 @@ void TConfig::LoadIpatCode() {
 void TConfig::LoadRakutenCode() {
     ActiveRakutenCodes.Clear();
     ActiveRakutenSlot = 0;
+    RakutenSlots.fill(TRakutenSlot());
     LoadSlots(QStringLiteral("RAKUTENCODE"), 5, [this](int n, const QStringList *items) {
         TRakutenSlot &slot = RakutenSlots[static_cast<size_t>(n - 1)];
         if (!items) {

@@ -241,9 +241,9 @@ public:
     QString GetNVLastTimestamp(const QString &spec) const; // RACE, DIFF, YSCH
     void SetNVLastTimestamp(const QString &spec, const QString &stamp);
 
-    // Read the five slots from the registry (values IPATCODE1..5, RAKUTENCODE1..5). A
-    // value with too few items is skipped; one that cannot be decrypted leaves an empty
-    // slot; a plain (older) value is written back protected. The highest slot marked "1"
+    // Read the five slots from the registry (values IPATCODE1..5, RAKUTENCODE1..5). Every
+    // slot is emptied first; a missing value, one with too few items and one that cannot
+    // be decrypted leave an empty slot; a plain (older) value is written back protected. The highest slot marked "1"
     // is the active one.
     void LoadIpatCode();
     void LoadRakutenCode();

@@ -104,5 +104,10 @@ int TRakutenGateway::Deposit() {
     Login();
     const int r = Guarded("RakutenNyukin", [this] { return link_.Deposit(); });
     Logout();
+    // The logout ended any login a vote kept open: the next vote must log in again.
+    if (Config) {
+        Config->RakutenLoginOpen = false;
+        Config->RakutenLoginCodes.Clear();
+    }
     return r;
 }

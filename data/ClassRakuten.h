@@ -51,8 +51,8 @@ public:
     TRakutenVoteResult Vote(const QString &betText);
     // The same with the out values of the component's own call.
     int Vote(const QString &betText, int &amount, int &count, int &limit, QString &marks);
-    // The service's deposit: logs in (its result is not looked at), deposits, logs out.
-    // The deposit's result.
+    // The service's deposit: logs in (its result is not looked at), deposits, logs out,
+    // and marks no login open (Config->RakutenLoginOpen). The deposit's result.
     int Deposit();
 
     // Label of the error entries ("FormNVLink - <routine>").

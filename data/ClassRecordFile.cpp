@@ -157,9 +157,17 @@ bool TRecordFile::Commit(QString *error) {
     };
     if (in.isOpen())
         readOk = ok = in.seek(0);
+    qint64 damagedAt = -1;
     for (qint64 i = 0; ok && i < count; ++i) {
         const QByteArray rec = in.read(length_);
         if (rec.size() != length_) {
+            readOk = ok = false;
+            break;
+        }
+        // Every stored record starts with the file's type letters: a file that lost or
+        // gained bytes somewhere is misaligned from there on and is not merged into.
+        if (!rec.startsWith(type_)) {
+            damagedAt = i;
             readOk = ok = false;
             break;
         }
@@ -179,9 +187,18 @@ bool TRecordFile::Commit(QString *error) {
         write(staged->first, staged->second);
     if (!ok) {
         out.cancelWriting();
-        if (error)
-            *error = readOk ? QStringLiteral("write failed: ") + out.errorString()
-                            : QStringLiteral("cannot read ") + path_ + QStringLiteral(": ") + in.errorString();
+        if (error) {
+            if (damagedAt >= 0)
+                *error = QStringLiteral("%1 は壊れています（%2 件目（%3 バイト目から）が %4 の記録ではありません）。"
+                                        "このファイルには取り込みません")
+                             .arg(path_)
+                             .arg(damagedAt + 1)
+                             .arg(damagedAt * length_ + 1)
+                             .arg(QString::fromLatin1(type_));
+            else
+                *error = readOk ? QStringLiteral("write failed: ") + out.errorString()
+                                : QStringLiteral("cannot read ") + path_ + QStringLiteral(": ") + in.errorString();
+        }
         return false;
     }
     if (wasOpen)

@@ -47,7 +47,9 @@ public:
     // Throws std::invalid_argument on a record of another length.
     void Put(const QByteArray &record);
     qsizetype StagedCount() const { return static_cast<qsizetype>(staged_.size()); }
-    // Merges the staged records into the file; false (file unchanged) on failure.
+    // Merges the staged records into the file; false (file unchanged) on failure. A stored
+    // record that does not start with the file's type letters marks the file as damaged:
+    // it is never merged into, and *error names the file and the first bad record.
     bool Commit(QString *error = nullptr);
     void Discard() { staged_.clear(); }
 

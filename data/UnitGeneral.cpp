@@ -378,6 +378,8 @@ QString GetFukuFileName(const QByteArray &colourText) {
 // ---- Files and folders -------------------------------------------------------------------
 
 void DeleteAllFiles(const QString &folder) {
+    if (QFileInfo(QDir::cleanPath(folder)).isSymLink())
+        return; // never empty a folder somewhere else
     const QDir dir(folder);
     // Without QDir::Hidden and QDir::System: hidden files, devices, sockets and dangling
     // links are not listed.
@@ -414,6 +416,8 @@ bool CreateFileIfNotExists(const QString &path) {
 }
 
 void DeleteDateFolders(const QString &folder) {
+    if (QFileInfo(QDir::cleanPath(folder)).isSymLink())
+        return;
     const QDir dir(folder);
     const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo &info : entries) {

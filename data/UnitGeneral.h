@@ -121,13 +121,15 @@ QString GetFukuFileName(const QByteArray &colourText);
 
 // Deletes every file directly in the folder that is neither hidden nor read-only (a file
 // without its owner's write permission); sub-folders and files that cannot be deleted stay.
+// A folder that is a symbolic link is not followed: nothing is deleted.
 void DeleteAllFiles(const QString &folder);
 void DeleteFileIfExists(const QString &path);
 // Creates the file's folder (with parents) and the file, empty, when missing; an existing
 // file is left untouched. Throws std::runtime_error on an I/O error. Returns true.
 bool CreateFileIfNotExists(const QString &path);
 // Empties and removes every folder directly in the folder whose name is a valid date
-// "yyyymmdd"; other entries, and symbolic links of any name, are left alone.
+// "yyyymmdd"; other entries, and symbolic links of any name, are left alone, and so is
+// everything when the folder itself is a symbolic link.
 void DeleteDateFolders(const QString &folder);
 
 // ---- Windows -----------------------------------------------------------------------------

@@ -9,6 +9,7 @@ TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
 
 bool TIniFile::Load(QString *error) {
     sections_.clear();
+    unreadable_.clear();
     QFile in(fileName_);
     if (!in.exists())
         return true;
@@ -17,26 +18,70 @@ bool TIniFile::Load(QString *error) {
             *error = QStringLiteral("%1: %2").arg(fileName_, in.errorString());
         return false;
     }
-    SetText(Sjis::DecodeLossy(in.readAll()));
+    SetBytes(in.readAll());
     return true;
 }
 
-bool TIniFile::Save(QString *error) const {
-    return AtomicSave::Write(fileName_, Sjis::EncodeLossy(Text()), error);
+bool TIniFile::Save(QString *error) const { return AtomicSave::Write(fileName_, Bytes(), error); }
+
+bool TIniFile::HasNoSettings() const {
+    for (const Section &sec : sections_) {
+        for (const Line &line : sec.lines) {
+            if (sec.header && !line.key.isEmpty())
+                return false;
+        }
+    }
+    return true;
 }
 
-void TIniFile::SetText(const QString &text) {
+namespace {
+
+// A line break is CR LF, CR or LF; CP932 never uses these bytes inside a character.
+QList<QByteArray> SplitLines(const QByteArray &bytes) {
+    QList<QByteArray> lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append(bytes.mid(from, i - from));
+        if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+            ++i;
+        from = i + 1;
+    }
+    if (from < bytes.size())
+        lines.append(bytes.mid(from));
+    return lines;
+}
+
+bool HasControlCharacter(const QByteArray &line) {
+    for (const char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\t') || u == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TIniFile::SetBytes(const QByteArray &bytes) {
     sections_.clear();
-    QString s = text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (s.endsWith(QLatin1Char('\n')))
-        s.chop(1);
-    if (s.isEmpty())
-        return;
+    unreadable_.clear();
     qsizetype current = -1;
-    for (const QString &raw : s.split(QLatin1Char('\n'))) {
-        const QString t = raw.trimmed();
+    bool merging = false; // inside a repeated section, whose keys join the first one's
+    int number = 0;
+    for (const QByteArray &raw : SplitLines(bytes)) {
+        ++number;
+        bool ok = false;
+        QString text = Sjis::Decode(raw, &ok);
+        if (!ok)
+            text = Sjis::DecodeLossy(raw);
+        // A line with bytes that are not CP932 text is still read (lossily) for what it
+        // is, and reported; its bytes stay as they are unless its key is set anew.
+        if (!ok || HasControlCharacter(raw))
+            unreadable_.append(number);
+        const QString t = text.trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
             const QString name = t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
             // A repeated section adds to the first of its name, as lookups only see that one.
@@ -45,44 +90,58 @@ void TIniFile::SetText(const QString &text) {
                 if (sections_[i].header && sections_[i].name.compare(name, Qt::CaseInsensitive) == 0)
                     current = i;
             }
+            merging = current >= 0;
             if (current < 0) {
-                sections_.append(Section{name, true, {}});
+                sections_.append(Section{name, raw, true, {}});
                 current = sections_.size() - 1;
             }
             continue;
         }
         if (current < 0) {
-            sections_.append(Section{QString(), false, {}});
+            sections_.append(Section{QString(), QByteArray(), false, {}});
             current = 0;
         }
         Section &target = sections_[current];
         const qsizetype eq = t.indexOf(QLatin1Char('='));
-        if (target.header && eq > 0 && !t.startsWith(QLatin1Char(';'))) {
+        const bool comment = t.isEmpty() || t.startsWith(QLatin1Char(';'));
+        if (target.header && eq > 0 && !comment) {
             const QString key = t.left(eq).trimmed();
+            // The first of a repeated key wins; the others stay as lines of their own.
+            const QString value = t.mid(eq + 1).trimmed();
             if (FindKey(target, key) >= 0)
-                continue; // the first of a repeated key wins
-            AppendKey(target, key, t.mid(eq + 1).trimmed());
-        } else {
-            target.lines.append(Line{raw, QString(), QString()});
+                target.lines.append(Line{raw, QString(), QString()});
+            else if (merging)
+                AppendKey(target, key, value, raw);
+            else
+                target.lines.append(Line{raw, key, value});
+            continue;
         }
+        if (!comment && (unreadable_.isEmpty() || unreadable_.last() != number))
+            unreadable_.append(number);
+        target.lines.append(Line{raw, QString(), QString()});
     }
 }
 
-QString TIniFile::Text() const {
-    QString out;
+void TIniFile::SetText(const QString &text) { SetBytes(Sjis::EncodeLossy(text)); }
+
+QByteArray TIniFile::Bytes() const {
+    QByteArray out;
     for (const Section &sec : sections_) {
         if (sec.header)
-            out += QLatin1Char('[') + sec.name + QStringLiteral("]\r\n");
+            out += (sec.raw.isEmpty() ? Sjis::EncodeLossy(QLatin1Char('[') + sec.name + QLatin1Char(']')) : sec.raw) +
+                   "\r\n";
         for (const Line &line : sec.lines) {
-            if (line.key.isEmpty())
+            if (!line.raw.isEmpty() || line.key.isEmpty())
                 out += line.raw;
             else
-                out += line.key + QLatin1Char('=') + line.value;
-            out += QStringLiteral("\r\n");
+                out += Sjis::EncodeLossy(line.key + QLatin1Char('=') + line.value);
+            out += "\r\n";
         }
     }
     return out;
 }
+
+QString TIniFile::Text() const { return Sjis::DecodeLossy(Bytes()); }
 
 TIniFile::Section *TIniFile::FindSection(const QString &name) {
     for (Section &sec : sections_) {
@@ -122,7 +181,7 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value) {
     Section *sec = FindSection(section);
     if (!sec) {
-        sections_.append(Section{section, true, {}});
+        sections_.append(Section{section, QByteArray(), true, {}});
         sec = &sections_.last();
     }
     // Line breaks would split the value into lines of their own.
@@ -130,18 +189,23 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     v = v.trimmed();
     const qsizetype at = FindKey(*sec, key);
-    if (at >= 0)
-        sec->lines[at].value = v;
-    else
+    if (at >= 0) {
+        Line &line = sec->lines[at];
+        // The same value keeps the line as it stands, byte for byte.
+        if (line.value != v) {
+            line.value = v;
+            line.raw.clear();
+        }
+    } else
         AppendKey(*sec, key, v);
 }
 
-void TIniFile::AppendKey(Section &section, const QString &key, const QString &value) {
+void TIniFile::AppendKey(Section &section, const QString &key, const QString &value, const QByteArray &raw) {
     // Before any trailing blank lines, so they stay between the sections.
     qsizetype at = section.lines.size();
     while (at > 0 && section.lines[at - 1].key.isEmpty() && section.lines[at - 1].raw.trimmed().isEmpty())
         --at;
-    section.lines.insert(at, Line{QString(), key, value});
+    section.lines.insert(at, Line{raw, key, value});
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &key) {

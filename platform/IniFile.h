@@ -3,7 +3,9 @@
 // lines; sections and keys compared without regard to case; values trimmed; the order
 // of sections and keys, unknown keys and other lines kept as they were. The file is
 // Shift-JIS (CP932) with CR LF and is written as a whole, atomically. A missing file
-// reads as empty.
+// reads as empty. Every line that is not changed keeps its exact bytes, also bytes that
+// are not CP932 (they read as "？"); only a key whose value is set to another text is
+// written anew.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,13 @@ public:
     // Writes every section and line; false with *error on failure (the old file stays).
     bool Save(QString *error = nullptr) const;
 
+    // The lines of the last Load or SetText (1-based) that are no settings: bytes that are
+    // not CP932 text, control characters, or text that is neither a section, a key, a
+    // comment nor blank. Such lines are kept as they are.
+    const QList<int> &UnreadableLines() const { return unreadable_; }
+    // True when there is no key in any section.
+    bool HasNoSettings() const;
+
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
     // The trimmed value, or def when the key is absent.
@@ -33,18 +42,21 @@ public:
     QStringList Sections() const;
     QStringList Keys(const QString &section) const;
 
-    // The whole text as it would be saved (CR LF line ends).
+    // The whole file as it would be saved (CR LF line ends), as bytes and as text.
+    QByteArray Bytes() const;
     QString Text() const;
+    void SetBytes(const QByteArray &bytes);
     void SetText(const QString &text);
 
 private:
     struct Line {
-        QString raw;   // the line as read, for lines that are not key lines
-        QString key;   // empty for other lines
+        QByteArray raw; // the line's bytes as read; empty once a key line is set anew
+        QString key;    // empty for other lines
         QString value;
     };
     struct Section {
         QString name;
+        QByteArray raw;     // the header line's bytes
         bool header = true; // false for the lines before the first section
         QList<Line> lines;
     };
@@ -52,8 +64,10 @@ private:
     Section *FindSection(const QString &name);
     const Section *FindSection(const QString &name) const;
     static qsizetype FindKey(const Section &section, const QString &key);
-    static void AppendKey(Section &section, const QString &key, const QString &value);
+    static void AppendKey(Section &section, const QString &key, const QString &value,
+                          const QByteArray &raw = QByteArray());
 
     QString fileName_;
     QList<Section> sections_;
+    QList<int> unreadable_;
 };

@@ -49,6 +49,10 @@ public:
         const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return Fail(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        if (!CheckPrivate(fd, path, error)) {
+            ::close(fd);
+            return false;
+        }
         unsigned char extra = 0;
         const ssize_t n = ::read(fd, bytes_, sizeof bytes_);
         const ssize_t more = n == static_cast<ssize_t>(sizeof bytes_) ? ::read(fd, &extra, 1) : 0;
@@ -83,6 +87,28 @@ public:
     }
 
 private:
+    // The key must be a plain file of this user that no one else can read or change. A
+    // file of this user with a wider mode is made private (0600); one of another user is
+    // refused, since whoever owns it can read the secrets or swap the key.
+    static bool CheckPrivate(int fd, const QString &path, QString *error) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            return Fail(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        if (!S_ISREG(st.st_mode))
+            return Fail(error, QStringLiteral("%1: not a plain file; the key is not used").arg(path));
+        if (st.st_uid != ::geteuid())
+            return Fail(error, QStringLiteral("%1: belongs to another user (uid %2); the key is not used. "
+                                              "Remove the file or give it to this user with mode 0600")
+                                   .arg(path)
+                                   .arg(st.st_uid));
+        if ((st.st_mode & 07077) != 0 && ::fchmod(fd, 0600) != 0)
+            return Fail(error, QStringLiteral("%1: other users may read it (mode %2) and it cannot be made "
+                                              "private: %3; the key is not used")
+                                   .arg(path, QString::number(st.st_mode & 07777, 8),
+                                        QString::fromLocal8Bit(std::strerror(errno))));
+        return true;
+    }
+
     unsigned char bytes_[crypto_secretbox_KEYBYTES];
 };
 

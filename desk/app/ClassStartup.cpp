@@ -73,7 +73,14 @@ void TStartup::RunStartup() {
         Congratulations = new TCongratulations(FStore.get());
         FHost.CreateRace();
 
-        // The previous run's odds, payouts, quick data and JRA record files.
+        // The previous run's odds, payouts, quick data and JRA record files; never through
+        // a link to a folder elsewhere.
+        for (const QString &folder : {Config->DbDir, Config->DbDir + QStringLiteral("JRA"),
+                                      Config->DbDir + QStringLiteral("NAR"), Config->AppDir + QStringLiteral("/Sokuho")}) {
+            const QString refusal = RefuseLinkedFolder(folder);
+            if (!refusal.isEmpty())
+                ErrorLog->WriteErrorNoDialog(-900, QStringLiteral("FormMain - FormCreate"), refusal, folder);
+        }
         DeleteAllFiles(Config->DbDir + QStringLiteral("JRA"));
         DeleteAllFiles(Config->DbDir + QStringLiteral("NAR"));
         DeleteDateFolders(Config->AppDir + QStringLiteral("/Sokuho"));

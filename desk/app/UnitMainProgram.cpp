@@ -1,11 +1,13 @@
 #include "desk/app/UnitMainProgram.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QWidget>
 
 #include "desk/app/ClassStartup.h"
 #include "desk/app/FormMain.h"
 #include "desk/app/UnitMainSignals.h"
+#include "platform/AppPaths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LinkPropertyDialog.h"
 #include "platform/ui/SingleInstance.h"
@@ -44,12 +46,14 @@ void ConnectRaise(TSingleInstance &instance) {
     });
 }
 
-int RunProgram(QApplication &app, const QString &lockFolder) {
+int RunProgram(QApplication &app, const QString &dataFolder) {
     QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
     // From here on a termination signal is kept until the loop can act on it.
     TTerminationSignals termination;
 
-    TSingleInstance instance(QStringLiteral("Hanarei"), lockFolder);
+    // Keyed by the data folder: two programs never share one, whatever else differs.
+    const QString folder = dataFolder.isEmpty() ? AppPaths::AppDir() : dataFolder;
+    TSingleInstance instance(QStringLiteral("Hanarei"), folder);
     switch (instance.Acquire()) {
     case TSingleInstance::Result::AnotherRunning:
         return 0;
@@ -57,7 +61,8 @@ int RunProgram(QApplication &app, const QString &lockFolder) {
         // Two copies would write the same record files: never run unprotected.
         Dialogs::Critical(nullptr, QString::fromUtf8(kTitle),
                           QStringLiteral("ほかにハナレイが起動していないかを確かめられないため、起動を中止します。\r\n"
-                                         "実行時フォルダ（XDG_RUNTIME_DIR）に書き込めるかを確認してください。"));
+                                         "データフォルダ（%1）に書き込めるかを確認してください。")
+                              .arg(QDir::toNativeSeparators(folder)));
         return 1;
     case TSingleInstance::Result::Primary:
         break;

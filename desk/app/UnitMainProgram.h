@@ -1,7 +1,7 @@
 #pragma once
-// The program's road from start to end: one running copy per user, the main window (whose
-// creation is the start-up), the message loop, and the main window's destruction (the
-// shut-down), also when a termination signal ends the program.
+// The program's road from start to end: one running copy per data folder, the main window
+// (whose creation is the start-up), the message loop, and the main window's destruction
+// (the shut-down), also when a termination signal ends the program.
 #include <QApplication>
 #include <QString>
 
@@ -24,7 +24,8 @@ void BringToFront(QWidget *window);
 // start-up there is nothing to bring forward.
 void ConnectRaise(TSingleInstance &instance);
 
-// Runs the program in app; returns the exit code: 0, also when another copy is running
-// (which is then brought forward); 1 when the single-instance lock cannot be had at all.
-// lockFolder: where the lock lives (empty: the user's runtime folder).
-int RunProgram(QApplication &app, const QString &lockFolder = QString());
+// Runs the program in app; returns the exit code: 0, also when another copy is running on
+// the same data folder (which is then brought forward); 1 when the single-instance lock
+// cannot be had at all. dataFolder: the folder whose lock is taken (empty: the
+// application folder).
+int RunProgram(QApplication &app, const QString &dataFolder = QString());

@@ -20,6 +20,8 @@ bool IsExpired(const QString &ymd, const QDate &today, int limitDays) {
 // first capture) and that are older than limitDays.
 void DeleteExpiredLogs(const QString &folder, const QRegularExpression &pattern, const QDate &today,
                        int limitDays) {
+    if (QFileInfo(QDir::cleanPath(folder)).isSymLink())
+        return;
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &info : files) {
         if (info.isSymLink() || !info.isFile())
@@ -41,6 +43,8 @@ void DeleteExpiredFiles(const QString &appDir, const QDate &today, int logDays, 
     DeleteExpiredLogs(app.filePath(QStringLiteral("IpatLog")), ipatName, today, logDays);
 
     const QDir sokuho(app.filePath(QStringLiteral("Sokuho")));
+    if (QFileInfo(QDir::cleanPath(sokuho.path())).isSymLink())
+        return;
     const QFileInfoList folders = sokuho.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo &info : folders) {
         if (info.isSymLink())
@@ -51,4 +55,18 @@ void DeleteExpiredFiles(const QString &appDir, const QDate &today, int logDays, 
         DeleteAllFiles(info.absoluteFilePath());
         sokuho.rmdir(info.fileName());
     }
+}
+
+QString RefuseLinkedFolder(const QString &folder) {
+    const QString path = QDir::cleanPath(folder);
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return QString();
+    const QString target = info.symLinkTarget();
+    QString text = QStringLiteral("%1 はシンボリックリンク（%2）のため使いません。").arg(path, target);
+    if (!QFile::remove(path))
+        return text + QStringLiteral("リンクを削除できません。このフォルダのファイルは削除しません");
+    if (!QDir().mkpath(path))
+        return text + QStringLiteral("リンクを削除しましたが、フォルダを作れません");
+    return text + QStringLiteral("リンクを削除して空のフォルダを作りました（リンク先はそのままです）");
 }

@@ -206,6 +206,14 @@ void TMemoryListFrame::HideBetControls() {
 void TMemoryListFrame::OpenTweetPage(int row) {
     const QString address = Config ? Config->TweetIntentUrl : QString();
     const QUrl url = MemoryList::TweetUrl(address, FControls.grdMemoryList->Cell(kTweetTextCol, row));
+    if (url.isEmpty()) {
+        // Only a web address is handed to the system's opener, never a file or a program.
+        if (ErrorLog)
+            ErrorLog->WriteErrorNoDialog(-900, QStringLiteral("FrameMemoryList - OpenTweetPage"),
+                                         QStringLiteral("ツイート用アドレスが http または https のアドレスではありません"),
+                                         QStringLiteral("TweetIntentUrl=") + address);
+        return;
+    }
     QCoreApplication::processEvents();
     Dialogs::OpenUrl(url);
     QCoreApplication::processEvents();

@@ -141,8 +141,20 @@ QString TweetText(const QString &tweetColumn) {
 }
 
 QUrl TweetUrl(const QString &intentAddress, const QString &tweetColumn) {
-    const QByteArray address = intentAddress.trimmed().toUtf8() + "?text=" +
-                               QUrl::toPercentEncoding(TweetText(tweetColumn));
+    const QUrl base(intentAddress.trimmed(), QUrl::StrictMode);
+    const QString scheme = base.scheme();
+    if (!base.isValid() || base.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QUrl();
+    // The text joins a query the address already has; a fragment stays last.
+    QByteArray address = base.toEncoded(QUrl::RemoveFragment);
+    if (!base.hasQuery())
+        address += '?';
+    else if (!address.endsWith('?') && !address.endsWith('&'))
+        address += '&';
+    address += "text=" + QUrl::toPercentEncoding(TweetText(tweetColumn));
+    if (base.hasFragment())
+        address += '#' + base.fragment(QUrl::FullyEncoded).toUtf8();
     return QUrl::fromEncoded(address, QUrl::StrictMode);
 }
 

@@ -61,7 +61,9 @@ QString ClickHint(int wording);
 // made "達成おめでとうございます！", then " #keiba".
 QString TweetText(const QString &tweetColumn);
 // The tweet-intent address: intentAddress + "?text=" + the post, percent-encoded as UTF-8
-// (the "#" of the hashtag too, so it stays part of the text).
+// (the "#" of the hashtag too, so it stays part of the text); "&text=" when the address
+// already has a query. An empty (invalid) address unless intentAddress is an http or https
+// address with a host.
 QUrl TweetUrl(const QString &intentAddress, const QString &tweetColumn);
 
 // The archive: appDir/Data/<yyyy>/<startDate>_<yyyyMMdd>_<HHmm>.txt, the year taken from

@@ -181,6 +181,36 @@ TEST_F(ConfigTest, UnknownKeysAndTheirOrderSurviveASave) {
     EXPECT_EQ(ini.ReadString("System", "LogOutput"), "0");
 }
 
+// A settings file of random bytes: the load says so, the keys take their defaults, and
+// the save keeps every byte of it, adding the settings after it. A file with a few such
+// lines among good keys names them and reads the keys.
+TEST_F(ConfigTest, AFileThatIsNoSettingsIsLoggedAndItsBytesKept) {
+    QByteArray noise;
+    for (int i = 0; i < 2000; ++i)
+        noise += static_cast<char>((i * 193 + 71) % 256);
+    noise.replace('[', '?').replace('=', '?').replace('\r', '\n');
+    noise.replace("\n", "\r\n");
+    WriteIni(noise + "\r\n");
+    config_->Load();
+    QStringList problems = ProblemTexts();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith(U("設定ファイルを設定として読めません"))) << qPrintable(problems[0]);
+    EXPECT_TRUE(problems[0].contains("Hanarei.ini"));
+    EXPECT_EQ(config_->LogHozonKikan, 7);
+    ASSERT_TRUE(config_->Save());
+    EXPECT_TRUE(ReadIni().startsWith(noise + "\r\n[System]\r\nLogOutput=1\r\n"));
+
+    WriteIni("[System]\r\nLogHozonKikan=9\r\n\x81\x20\x01junk\r\nUnknown=\xFF\r\n");
+    config_->Load();
+    problems = ProblemTexts();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(U("設定として読めない行があります"))) << qPrintable(problems[0]);
+    EXPECT_TRUE(problems[0].contains(U("2 行（3, 4）"))) << qPrintable(problems[0]);
+    EXPECT_EQ(config_->LogHozonKikan, 9);
+    ASSERT_TRUE(config_->Save());
+    EXPECT_TRUE(ReadIni().startsWith("[System]\r\nLogHozonKikan=9\r\n\x81\x20\x01junk\r\nUnknown=\xFF\r\nLogOutput=1\r\n"));
+}
+
 struct BadValueCase {
     const char *name;
     const char *line; // in its section
@@ -331,6 +361,31 @@ TEST_F(ConfigTest, AccountSlots) {
             EXPECT_EQ(plain, spec.startsWith("P:") ? spec.mid(2) : spec);
         }
     }
+}
+
+// A slot deleted or cut short since the last reading is empty after the next one; its
+// old label and codes are gone from memory.
+TEST_F(ConfigTest, ReloadingEmptiesSlotsThatWereDeletedOrShortened) {
+    SetRegistry("IPATCODE1", Protected({"1", "one", "AAAA1111", "11111111", "1111", "1111"}));
+    SetRegistry("IPATCODE2", Protected({"0", "two", "BBBB2222", "22222222", "2222", "2222"}));
+    SetRegistry("RAKUTENCODE3", Protected({"1", "r3", "user33", "password33", "3333"}));
+    config_->Load();
+    ASSERT_EQ(config_->IpatSlots[1].Label, "two");
+    ASSERT_EQ(config_->RakutenSlots[2].Codes.UserId, "user33");
+
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Hanarei", "Hanarei").remove("IPATCODE1");
+    SetRegistry("IPATCODE2", Protected({"0", "two", "BBBB2222"}));
+    SetRegistry("RAKUTENCODE3", Protected({"1", "r3"}));
+    config_->Load();
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n + 1);
+        EXPECT_TRUE(config_->IpatSlots[n].Label.isEmpty());
+        EXPECT_TRUE(config_->IpatSlots[n].Codes.IsEmpty());
+        EXPECT_TRUE(config_->RakutenSlots[n].Label.isEmpty());
+        EXPECT_TRUE(config_->RakutenSlots[n].Codes.UserId.isEmpty());
+    }
+    EXPECT_EQ(config_->ActiveIpatSlot, 0);
+    EXPECT_EQ(config_->ActiveRakutenSlot, 0);
 }
 
 TEST_F(ConfigTest, AccountValuesForTheDialogs) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "data/jString.h"
 
 namespace {
@@ -44,9 +46,21 @@ TEST(JTrim, TrimsCharacterByCharacter) {
     }
 }
 
+// The argument and the bytes behind it stay as they were: compared with a copy that
+// shares nothing with them, through a non-const object (so an overload that trims in place
+// would be chosen) and through bytes the argument does not own (so a write through its
+// data pointer shows).
 TEST(JTrim, LeavesTheArgumentAlone) {
-    const QByteArray text = " " + kYamada + " ";
-    const QByteArray copy = text;
-    JTrim(text);
-    EXPECT_EQ(text, copy);
+    const QByteArray padded = " " + kYamada + kBlank + " ";
+    const std::string before(padded.constData(), static_cast<size_t>(padded.size()));
+
+    QByteArray text(padded.constData(), padded.size());
+    EXPECT_EQ(JTrim(text), kYamada);
+    EXPECT_EQ(std::string(text.constData(), static_cast<size_t>(text.size())), before);
+
+    std::string raw = before;
+    QByteArray borrowed = QByteArray::fromRawData(raw.data(), static_cast<qsizetype>(raw.size()));
+    EXPECT_EQ(JTrim(borrowed), kYamada);
+    EXPECT_EQ(raw, before);
+    EXPECT_EQ(borrowed.size(), static_cast<qsizetype>(before.size()));
 }

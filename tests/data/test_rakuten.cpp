@@ -211,9 +211,18 @@ TEST_F(Rakuten, EveryRoutineTurnsARaisedCallIntoMinus999) {
 }
 
 TEST_F(Rakuten, DepositLogsInAndOutAroundTheDeposit) {
+    // A vote kept its login open: the deposit's logout ends it, so the flag must go too or
+    // the next vote would skip its login and fail.
+    ASSERT_EQ(gateway_->Login(), 0);
+    Config->RakutenLoginOpen = true;
+    Config->RakutenLoginCodes = Config->ActiveRakutenCodes;
+    fake_.ClearCalls();
     EXPECT_EQ(gateway_->Deposit(), 0);
-    EXPECT_EQ(fake_.Calls(), QStringList({"Login(user01)", "Deposit()", "Logout()"}));
+    EXPECT_EQ(fake_.Calls(), QStringList({"Login(user01)", "Logout()", "Login(user01)", "Deposit()", "Logout()"}));
     EXPECT_EQ(fake_.Balance(kUser).limit, 6000);
+    EXPECT_FALSE(Config->RakutenLoginOpen);
+    EXPECT_FALSE(Config->IsRakutenCodeChanged());
+    EXPECT_EQ(gateway_->Vote(BetLine(1)).Code, -10100) << "the service sees no login after the deposit";
 
     // No account set: the login fails, the deposit is still asked for, and the logout follows.
     fake_.ClearCalls();

@@ -74,6 +74,46 @@ TEST(RecordFile, TrailingPartialRecordIsNotCounted) {
     EXPECT_TRUE(file.At(1).isEmpty());
 }
 
+// A file damaged in the middle is misaligned from there on: the merge finds a stored record
+// without the type letters, names the file and leaves it exactly as it is, open or closed.
+TEST(RecordFile, ADamagedFileIsNeverMergedInto) {
+    QByteArray good;
+    for (int h = 1; h <= 6; ++h)
+        good += Runner(5, 1, h);
+    const int length = JVRecord::RecordLength("SE");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"100 bytes cut out", good.left(2 * length + 10) + good.mid(2 * length + 110)},
+        {"bytes put in", good.left(3 * length) + "XXXX" + good.mid(3 * length)},
+        {"a record of another type", good.left(4 * length) + "RA" + good.mid(4 * length + 2)},
+    };
+    for (const auto &c : cases) {
+        for (const bool open : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (open ? " (open)" : " (closed)"));
+            QTemporaryDir dir;
+            const QString path = dir.filePath("SE.DAT");
+            QFile raw(path);
+            ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+            raw.write(c.bytes);
+            raw.close();
+            TRecordFile file("SE", path);
+            if (open) {
+                ASSERT_TRUE(file.Open());
+            }
+            file.Put(Runner(5, 2, 1));
+            QString error;
+            EXPECT_FALSE(file.Commit(&error));
+            EXPECT_TRUE(error.contains(path)) << qPrintable(error);
+            file.Close();
+            ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+            EXPECT_EQ(raw.readAll(), c.bytes);
+            raw.close();
+        }
+    }
+}
+
 TEST(RecordFile, RecordOfAnotherLengthIsRefused) {
     QTemporaryDir dir;
     TRecordFile file("SE", dir.filePath("SE.DAT"));

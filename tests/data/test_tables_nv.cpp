@@ -57,6 +57,36 @@ TEST_F(NVTables, DeletionOfAStoredJockeyReplacesItUnlessOlder) {
     EXPECT_EQ(Store().NC().Count(), 1) << "a deleted trainer is stored, kind 9 is not";
 }
 
+// The jockey file kept from run to run, damaged in the middle: the import's commit fails
+// with an error entry naming the file, which stays as it was.
+TEST_F(NVTables, ADamagedMasterFileIsReportedAndLeftAlone) {
+    {
+        TNVTables t(Store());
+        for (int code = 1; code <= 8; ++code)
+            ASSERT_EQ(t.ReflectRecord(Master("NK", '1', "20240601", QByteArray::number(5000 + code))), 0);
+        ASSERT_EQ(t.CloseTable("NK"), 0);
+    }
+    const QString path = Store().NK().Path();
+    Store().CloseAll();
+    QByteArray bytes = ReadAll(path);
+    bytes.remove(bytes.size() / 2, 100);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ASSERT_TRUE(Store().OpenAll());
+
+    ErrorLog->SetShowDialog(false);
+    TNVTables t(Store());
+    ASSERT_EQ(t.ReflectRecord(Master("NK", '1', "20240602", "05100")), 0);
+    EXPECT_EQ(t.CloseTable("NK"), -900);
+    EXPECT_EQ(ReadAll(path), bytes);
+    const QString log = ErrorLog->Lines.join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("エラー : -900"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(path + QStringLiteral(" は壊れています"))) << qPrintable(log);
+}
+
 TEST_F(NVTables, PayoutsAndOddsGoToTheLocalFolder) {
     TNVTables t(Store());
     ASSERT_EQ(t.ReflectRecord(Odds("HR", "20240602", DaysAgo(0), 30, 1)), 0);

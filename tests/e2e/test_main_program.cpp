@@ -152,4 +152,68 @@ TEST_F(MainProgramTest, SigtermRightAfterTheStartStillRunsTheShutdown) {
     EXPECT_TRUE(Log().contains(QStringLiteral("アプリケーション終了")));
 }
 
+// A settings file of random bytes: the run says in its log that the file could not be read
+// as settings, runs on the defaults, and the saved file still holds every byte it had.
+TEST_F(MainProgramTest, ASettingsFileOfRandomBytesIsLoggedAndKept) {
+    QByteArray noise;
+    quint32 x = 2463534242u;
+    for (int i = 0; i < 3000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        noise += static_cast<char>(x & 0xFF);
+    }
+    noise.replace('[', '?').replace('=', '?'); // no section and no key by chance
+    noise.replace('\r', '\n').replace("\n", "\r\n");
+    noise += "\r\n";
+    Write(QStringLiteral("Hanarei.ini"), noise);
+
+    QProcess p;
+    Start(p);
+    bool started = false;
+    for (int i = 0; i < 600 && !started && p.state() == QProcess::Running; ++i) {
+        p.waitForFinished(100);
+        started = Log().contains(QStringLiteral("アプリケーション起動"));
+    }
+    ASSERT_TRUE(started) << Log().toStdString();
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+
+    EXPECT_TRUE(Log().contains(QStringLiteral("設定ファイルを設定として読めません"))) << Log().toStdString();
+    const QByteArray saved = Read(QStringLiteral("Hanarei.ini"));
+    EXPECT_TRUE(saved.startsWith(noise)) << "the bytes of the file were changed";
+    EXPECT_TRUE(saved.contains("\r\n[System]\r\nLogOutput=1\r\n"));
+}
+
+// The data folder decides whether another copy runs: a second start on the same data
+// folder with another runtime folder ends at once, and the day's log holds one run.
+TEST_F(MainProgramTest, ASecondStartOnTheSameDataFolderWithAnotherRuntimeFolderDoesNotRun) {
+    QProcess first;
+    Start(first);
+    bool started = false;
+    for (int i = 0; i < 600 && !started && first.state() == QProcess::Running; ++i) {
+        first.waitForFinished(100);
+        started = Log().contains(QStringLiteral("アプリケーション起動"));
+    }
+    ASSERT_TRUE(started) << Log().toStdString();
+
+    QDir(root.path()).mkpath(QStringLiteral("runtime2"));
+    QFile::setPermissions(Path(QStringLiteral("runtime2")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(QStringLiteral("runtime2")));
+    QProcess second;
+    Start(second);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(60000));
+    const QString log = Log();
+    EXPECT_EQ(log.count(QStringLiteral("アプリケーション起動")), 1) << "the second start ran a start-up";
+    EXPECT_EQ(log.count(QStringLiteral("アプリケーション終了")), 1);
+}
+
 } // namespace

@@ -51,7 +51,7 @@ TEST(IniFile, WindowsSemanticsAndEverythingElseKept) {
     ini.WriteString("New", "Line", "a\r\nb");
     ASSERT_TRUE(ini.Save());
     EXPECT_EQ(QString::fromLatin1(ReadAll(path)), "; written by hand\r\n[system]\r\nLogOutput=0\r\nUnknown=keep me\r\nLate=3\r\n"
-                             "AutoDelete=1\r\n\r\n[Other]\r\nK=1\r\njunk line\r\n[New]\r\nLine=a  b\r\n");
+                             "AutoDelete=1\r\n\r\n[Other]\r\nK=1\r\nK=2\r\njunk line\r\n[New]\r\nLine=a  b\r\n");
 }
 
 TEST(IniFile, ShiftJisText) {
@@ -65,6 +65,56 @@ TEST(IniFile, ShiftJisText) {
     TIniFile again(path);
     ASSERT_TRUE(again.Load());
     EXPECT_EQ(again.ReadString("s", "k"), Sjis::MapLookAlikes(value));
+}
+
+// Bytes that are not CP932 (a lone lead byte, a bad trail byte, UTF-8, a control byte) in
+// a section name, a key, an unknown key's value, a comment and a junk line: the lines the
+// program does not change come back byte for byte, the changed key alone is new.
+TEST(IniFile, UntouchedLinesKeepTheirExactBytes) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/b.ini";
+    const QByteArray head = "; \x81 comment \xFF\r\n[Sec\xFF]\r\n";
+    const QByteArray unknown = "Unknown = \x82\x20 half \xE3\x81\x82 utf-8 \x7F\r\n";
+    const QByteArray junk = QByteArray("\x00\x01\xFE junk\r\n", 10);
+    const QByteArray system = "[System]\r\n  LogOutput =  1  \r\nOdd\xFF=\x81\x39\r\n";
+    WriteAll(path, head + unknown + junk + system + "Changed=\xFC\xFC\r\n");
+
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.UnreadableLines(), (QList<int>{1, 2, 3, 4, 7, 8}));
+    EXPECT_EQ(ini.Keys("System"), (QStringList{"LogOutput", QString::fromUtf8("Odd？"), "Changed"}));
+    // What reads lossily and is written back unchanged keeps its bytes too.
+    for (const QString &section : ini.Sections()) {
+        for (const QString &key : ini.Keys(section))
+            ini.WriteString(section, key, ini.ReadString(section, key));
+    }
+    ini.WriteString("System", "Changed", QString::fromUtf8("新"));
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadAll(path), head + unknown + junk + system + "Changed=" + Sjis::Encode(QString::fromUtf8("新")) + "\r\n");
+}
+
+TEST(IniFile, RandomBytesAreReportedAndKept) {
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i)
+        noise += static_cast<char>((i * 7919 + i / 13) % 256);
+    noise.replace('[', '!'); // a repeated section would join the first of its name
+    TIniFile ini("unused");
+    ini.SetBytes(noise);
+    EXPECT_FALSE(ini.UnreadableLines().isEmpty());
+    QByteArray expected = noise;
+    expected.replace("\r\n", "\n").replace('\r', '\n');
+    QByteArray saved = ini.Bytes();
+    saved.replace("\r\n", "\n");
+    // Every byte kept; only line ends become CR LF (and the last line gets one).
+    EXPECT_TRUE(saved == expected || saved == expected + "\n");
+
+    TIniFile settings("unused");
+    settings.SetBytes("[A]\r\nx=1\r\n");
+    EXPECT_TRUE(settings.UnreadableLines().isEmpty());
+    EXPECT_FALSE(settings.HasNoSettings());
+    settings.SetBytes("\xFF\xFE\r\n\r\n; only a comment\r\n");
+    EXPECT_TRUE(settings.HasNoSettings());
+    EXPECT_EQ(settings.UnreadableLines(), QList<int>{1});
 }
 
 TEST(IniFile, FailuresAreReported) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/UserProtect.h"
 
@@ -87,6 +88,39 @@ TEST_F(UserProtectTest, WhatCannotBeOpenedFailsWithoutTheSecret) {
     key.close();
     EXPECT_FALSE(UserProtect::Protect("x", &stored, &error));
     EXPECT_EQ(QFileInfo(UserProtect::KeyFile()).size(), 5);
+}
+
+// A key others could read is made private before it is used; a key of another user, or
+// something other than a file, is refused with an error that says why.
+TEST_F(UserProtectTest, AKeyFileOthersCanReachIsMadePrivateOrRefused) {
+    QString stored, plain, error;
+    ASSERT_TRUE(UserProtect::Protect("PIN9876", &stored));
+    const QByteArray key = QFile::encodeName(UserProtect::KeyFile());
+    struct stat st {};
+
+    for (const mode_t mode : {0644, 0604, 0660, 0666, 02600}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(key.constData(), mode), 0);
+        ASSERT_TRUE(UserProtect::Unprotect(stored, &plain, &error)) << qPrintable(error);
+        EXPECT_EQ(plain, "PIN9876");
+        ASSERT_EQ(::stat(key.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+
+    if (::geteuid() == 0) { // only root can give the file away
+        ASSERT_EQ(::chown(key.constData(), 4242, static_cast<gid_t>(-1)), 0);
+        plain = "untouched";
+        EXPECT_FALSE(UserProtect::Unprotect(stored, &plain, &error));
+        EXPECT_TRUE(error.contains("another user")) << qPrintable(error);
+        EXPECT_EQ(plain, "untouched");
+        EXPECT_FALSE(UserProtect::Protect("x", &stored, &error));
+        ASSERT_EQ(::chown(key.constData(), 0, static_cast<gid_t>(-1)), 0);
+    }
+
+    ASSERT_TRUE(QFile::remove(UserProtect::KeyFile()));
+    ASSERT_TRUE(QDir().mkpath(UserProtect::KeyFile()));
+    EXPECT_FALSE(UserProtect::Unprotect(stored, &plain, &error));
+    EXPECT_TRUE(error.contains("not a plain file")) << qPrintable(error);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
-// The retention purge of the shut-down, on a temporary application folder.
+// The retention purge of the shut-down and the emptying of the start-up, on a temporary
+// application folder.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "data/UnitGeneral.h"
 #include "desk/app/UnitMainPurge.h"
 
 namespace {
@@ -78,6 +80,45 @@ TEST(RetentionPurge, NeverFollowsOrDeletesALink) {
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Sokuho/20200101"))).isSymLink());
     EXPECT_TRUE(QFile::exists(outside.filePath(QStringLiteral("precious.txt"))));
     EXPECT_TRUE(QFile::exists(outside.filePath(QStringLiteral("20200101/precious.dat"))));
+}
+
+// Folders that are links to folders elsewhere: neither emptying nor the purge goes
+// through them, and a link in place of a program folder gives way to a folder of its own.
+TEST(RetentionPurge, FoldersThatAreLinksAreNeverEntered) {
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    ASSERT_TRUE(dir.isValid() && outside.isValid());
+    const QStringList precious = {"precious.txt", "Log20200101.txt", "20200101/WE.dat", "Ipat20200101_101010.txt"};
+    for (const QString &name : precious)
+        Touch(outside.filePath(name));
+    for (const char *name : {"Log", "IpatLog", "Sokuho", "JRA"})
+        ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(QLatin1String(name))));
+
+    DeleteExpiredFiles(dir.path(), QDate(2024, 5, 9), 7, 14);
+    DeleteAllFiles(dir.filePath(QStringLiteral("JRA")));
+    DeleteAllFiles(dir.filePath(QStringLiteral("JRA/")));
+    DeleteDateFolders(dir.filePath(QStringLiteral("Sokuho")));
+    for (const QString &name : precious)
+        EXPECT_TRUE(QFile::exists(outside.filePath(name))) << qPrintable(name);
+
+    EXPECT_FALSE(RefuseLinkedFolder(dir.filePath(QStringLiteral("Sokuho"))).isEmpty());
+    const QString jra = dir.filePath(QStringLiteral("JRA"));
+    const QString text = RefuseLinkedFolder(jra + QStringLiteral("/"));
+    EXPECT_TRUE(text.contains(jra)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(outside.path())) << qPrintable(text);
+    const QFileInfo replaced(jra);
+    EXPECT_FALSE(replaced.isSymLink());
+    EXPECT_TRUE(replaced.isDir());
+    EXPECT_TRUE(QDir(jra).isEmpty());
+    EXPECT_TRUE(RefuseLinkedFolder(jra).isEmpty()) << "a real folder is no link";
+    EXPECT_TRUE(RefuseLinkedFolder(dir.filePath(QStringLiteral("missing"))).isEmpty());
+    for (const QString &name : precious)
+        EXPECT_TRUE(QFile::exists(outside.filePath(name))) << qPrintable(name);
+
+    // A dangling link gives way as well.
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("NAR"))));
+    EXPECT_FALSE(RefuseLinkedFolder(dir.filePath(QStringLiteral("NAR"))).isEmpty());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("NAR"))).isDir());
 }
 
 TEST(RetentionPurge, MissingFoldersAreNoFault) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <functional>
 #include <stdexcept>
 
@@ -226,6 +227,36 @@ TEST_F(StartupTest, ClearsTheLastRunButKeepsTheLocalRacingMasters) {
     EXPECT_FALSE(QFile::exists(App(QStringLiteral("db/NAR/H1.txt"))));
     EXPECT_FALSE(QFile::exists(App(QStringLiteral("Sokuho/20240502"))));
     EXPECT_TRUE(QFile::exists(App(QStringLiteral("Sokuho/notes/keep.txt"))));
+}
+
+// A link where the odds folder or the quick-data folder belongs: the folder it points to
+// keeps its files, the link gives way to a folder of the program's own, and the log says so.
+TEST_F(StartupTest, ALinkInPlaceOfAProgramFolderIsRefused) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    for (const char *name : {"O1.txt", "20240502/WE.dat"}) {
+        QDir().mkpath(QFileInfo(outside.filePath(QLatin1String(name))).absolutePath());
+        QFile f(outside.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    QDir().mkpath(App(QStringLiteral("db")));
+    ASSERT_TRUE(QFile::link(outside.path(), App(QStringLiteral("db/JRA"))));
+    ASSERT_TRUE(QFile::link(outside.path(), App(QStringLiteral("Sokuho"))));
+
+    startup.RunStartup();
+
+    EXPECT_TRUE(QFile::exists(outside.filePath(QStringLiteral("O1.txt"))));
+    EXPECT_TRUE(QFile::exists(outside.filePath(QStringLiteral("20240502/WE.dat"))));
+    for (const char *folder : {"db/JRA", "Sokuho"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_FALSE(QFileInfo(App(QLatin1String(folder))).isSymLink());
+        EXPECT_TRUE(QFileInfo(App(QLatin1String(folder))).isDir());
+    }
+    const QString log = ErrorLog->Lines.join(QLatin1Char('\n'));
+    EXPECT_EQ(log.count(QStringLiteral("シンボリックリンク")), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains(App(QStringLiteral("db/JRA")))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("エラー : -900")));
 }
 
 struct EnvironmentCase {

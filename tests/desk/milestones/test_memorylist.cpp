@@ -227,6 +227,36 @@ TEST(MemoryListTweet, TextAndAddress) {
     EXPECT_EQ(odd.toEncoded(), QByteArray("https://example.test/intent/tweet?text=A%26B%3DC%2BD%20%23keiba"));
 }
 
+// Only a web address is opened; the text joins a query the address already has.
+TEST(MemoryListTweet, AddressForms) {
+    const QByteArray text = "text=A%20%23keiba";
+    const struct {
+        const char *address;
+        QByteArray expected; // empty: refused
+    } cases[] = {
+        {"https://example.test/intent/tweet", "https://example.test/intent/tweet?" + text},
+        {"  HTTP://example.test/intent/tweet  ", "http://example.test/intent/tweet?" + text},
+        {"https://example.test/intent/tweet?via=hanarei", "https://example.test/intent/tweet?via=hanarei&" + text},
+        {"https://example.test/intent/tweet?via=a&", "https://example.test/intent/tweet?via=a&" + text},
+        {"https://example.test/intent/tweet?", "https://example.test/intent/tweet?" + text},
+        {"https://example.test/tweet?lang=ja#top", "https://example.test/tweet?lang=ja&" + text + "#top"},
+        {"file:///etc/passwd", ""},
+        {"javascript:alert(1)", ""},
+        {"/intent/tweet", ""},
+        {"https:///intent/tweet", ""},
+        {"ftp://example.test/intent/tweet", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        const QUrl url = MemoryList::TweetUrl(QString::fromLatin1(c.address), QStringLiteral("A"));
+        EXPECT_EQ(url.toEncoded(), c.expected);
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded), QStringLiteral("A #keiba"));
+        }
+    }
+}
+
 TEST(MemoryListArchive, NameAndLines) {
     const QDateTime now(QDate(2025, 1, 1), QTime(0, 5, 59));
     EXPECT_EQ(MemoryList::ArchiveFileName(QStringLiteral("/app"), QStringLiteral("20241231"), now),

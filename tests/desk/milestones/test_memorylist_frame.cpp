@@ -232,6 +232,15 @@ TEST_F(ListsFrameTest, ARowClickListsThePersonsRacesAndTheBirdOpensTheTweetPage)
     EXPECT_TRUE(url.toEncoded().endsWith("%20%23keiba"));
     EXPECT_TRUE(c_.grdMemoryList->isEnabled());
     EXPECT_TRUE(exceptions_.isEmpty());
+
+    // An address that is no web address is never handed to the system's opener.
+    config_->TweetIntentUrl = QStringLiteral("file:///etc/passwd");
+    emit c_.grdMemoryList->cellClicked(2, 2);
+    EXPECT_EQ(TestSupport::Dialogs().urls.size(), 1);
+    EXPECT_TRUE(errorLog_->Lines.join('\n').contains("TweetIntentUrl=file:///etc/passwd"));
+    EXPECT_EQ(Column(c_.grdRaceList, 0), (QStringList{QStringLiteral("東京 5R 12:15")}));
+    EXPECT_TRUE(c_.grdMemoryList->isEnabled());
+    EXPECT_TRUE(exceptions_.isEmpty());
 }
 
 TEST_F(ListsFrameTest, HeaderClicksDoNothing) {

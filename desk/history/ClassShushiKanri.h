@@ -1,0 +1,132 @@
+#pragma once
+// The logic of the betting history window: the period check, reading the day files of a
+// period (judging them on the way), the work list of bets, the totals per race and over
+// all, the texts of the three grids and the combination sort of the detail grid.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TErrorLog;
+class TTekichuHantei;
+
+namespace ShushiKanri {
+
+// The date fields of the search panel: first date, then second date.
+enum class DateField { Year1, Month1, Day1, Year2, Month2, Day2 };
+
+struct TDateTexts {
+    QString Year, Month, Day;
+};
+
+// The outcome of the period check: Code 0 with the period, or -900 with the warning to
+// show and the field to focus.
+struct TKensakuJoken {
+    int Code = 0;
+    QString Message;
+    DateField Focus = DateField::Year1;
+    QDate From;
+    QDate To;
+};
+
+// Checks the search fields: each field read as a number (0 when empty or not a number),
+// an empty field or "*" meaning not given. The period runs from the first day of the first
+// date to the last day of the second date (range) or of the first date (no range); an
+// empty part widens it to the whole month, year or all years.
+TKensakuJoken CheckKensakuJoken(const TDateTexts &first, bool range, const TDateTexts &second);
+
+} // namespace ShushiKanri
+
+// One race of the search.
+struct TRaceBetInfo {
+    QString RaceDate; // yyyymmdd
+    QString CourseCode;
+    int RaceNo = 0;
+    bool Tekichu = false; // a bet of the race paid out
+    qint64 BetCount = 0;
+    qint64 Tensu = 0;
+    qint64 KonyuKingaku = 0;
+    qint64 HenkanKingaku = 0;
+    qint64 HaraimodoshiKingaku = 0;
+};
+
+// One bet of the search.
+struct TDetailBetInfo {
+    QString RaceDate;
+    QString CourseCode;
+    int RaceNo = 0;
+    QString UkeNo;
+    QString Time;
+    int Kakeshiki = 0;
+    QString Hoshiki;
+    QStringList Kaime; // three flag strings
+    int Multi = 0;
+    qint64 Tanka = 0; // yen per combination
+    qint64 Tensu = 0;
+    bool Hantei = false;
+    qint64 KonyuKingaku = 0;
+    qint64 HaraimodoshiKingaku = 0;
+    qint64 HenkanKingaku = 0;
+};
+
+// The totals of a search.
+struct TShushiTotals {
+    qint64 RaceCount = 0;
+    qint64 CountedRaces = 0; // races whose purchase differs from their refund
+    qint64 HitRaces = 0;
+    qint64 KonyuKingaku = 0;
+    qint64 HaraimodoshiKingaku = 0;
+    qint64 HenkanKingaku = 0;
+};
+
+// One search of the betting history over the day files below tohyoLogDir
+// (<yyyy>/<mm>/skjra|sknar<yyyymmdd>.txt). Errors become error entries with a dialog.
+class TShushiKanri {
+public:
+    TShushiKanri(const QString &tohyoLogDir, TErrorLog &errorLog);
+
+    // Reads the day files of both services for every day of the period (year folders
+    // that exist, real months), judging each with hantei and saving it when it changed.
+    void ReadPeriod(const QDate &from, const QDate &to, TTekichuHantei &hantei);
+    // One day file (kind 0 JRA, 1 local racing) into the work list.
+    void ReadTohyoRireki(const QString &dateText, int kind, TTekichuHantei &hantei);
+    // The day files of a month folder whose date lies between the two texts, both included.
+    void ReadTsukiData(int year, int month, int kind, const QString &fromText, const QString &toText,
+                       TTekichuHantei &hantei);
+
+    // The work list sorted into bets: 0, -902 when empty, -999 on failure.
+    int TorikomiWork();
+    // Races and totals from the bets; false on failure (error entry).
+    bool Shukei();
+
+    const QStringList &Work() const { return work_; }
+    const QList<TDetailBetInfo> &Details() const { return details_; }
+    const QList<TRaceBetInfo> &Races() const { return races_; }
+    const TShushiTotals &Totals() const { return totals_; }
+
+    // Grid texts: columns 1 to 10 of a race row, 1 to 17 of a detail row, and the eight
+    // cells of the totals row.
+    QList<QStringList> RaceRows() const;
+    QList<QStringList> DetailRows(const QString &raceDate, const QString &courseCode, int raceNo) const;
+    QStringList GokeiRow() const;
+
+private:
+    QString tohyoLogDir_;
+    TErrorLog &errorLog_;
+    QStringList work_;
+    QList<TDetailBetInfo> details_;
+    QList<TRaceBetInfo> races_;
+    TShushiTotals totals_;
+};
+
+namespace ShushiKanri {
+
+// "12.3%" of part / whole x 100; "0.0%" when part or whole is 0.
+QString RateText(qint64 part, qint64 whole);
+
+// The detail rows (columns 1 to 17 as DetailRows gives them) in the order of a click on
+// the combination column: bet type and method ascending, then the three flag strings
+// descending (a flag string choosing lower numbers first).
+void SortByKaime(QList<QStringList> &rows);
+
+} // namespace ShushiKanri

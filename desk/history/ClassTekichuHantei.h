@@ -1,0 +1,39 @@
+#pragma once
+// The hit judgment of the betting history: a history line's bet is expanded into its
+// single combinations, counted, and compared with the race's payout record (hits and
+// payout, refunded combinations and refund). One object serves one judging run: each
+// payout file is read once, on first use.
+#include <QString>
+
+#include "desk/history/ClassHaraimodoshiIndex.h"
+#include "desk/history/ClassKaimeCube.h"
+
+class TErrorLog;
+
+class TTekichuHantei {
+public:
+    // dbDir: the data folder holding JRA/HR.DAT and NAR/HR.DAT; empty takes the settings'.
+    explicit TTekichuHantei(TErrorLog &errorLog, const QString &dbDir = QString());
+
+    // Expands a bet into the cube. A failure (a flag string shorter than 18 characters)
+    // writes an error entry "投票履歴 - 買い目展開" and leaves the cube as it stands.
+    void TenkaiKaime(int betType, const QString &method, const QStringList &masks, int multi);
+
+    // Judges one history line and returns it: unchanged when it has no selection; padded
+    // to 24 fields when already judged; with the combination count and the purchase
+    // amount filled but not judged when the race has no payout record yet; judged
+    // otherwise (field 17 "1", hits, payout, refunds, refund). Any failure (a date that
+    // does not exist, a field that is not a number, an amount beyond 64 bits) writes an
+    // error entry "投票履歴 - 的中判定" and returns the line exactly as it came.
+    QString HanteiTekichu(const QString &line);
+
+    const TKaimeCube &Cube() const { return cube_; }
+    THaraimodoshiIndex &Payouts() { return payouts_; }
+
+private:
+    QString Judge(const QString &line);
+
+    TErrorLog &errorLog_;
+    TKaimeCube cube_;
+    THaraimodoshiIndex payouts_;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// One line of a betting-history day file: the vote-log record as it was collected (15
+// fields, 14 from the betting bridge) extended to 24 fields by the hit judgment. The day
+// files lie in <TohyoLog>/<yyyy>/<mm>/skjra|sknar|skwin5<yyyymmdd>.txt, CP932, CR LF.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace TohyoRireki {
+
+// Field positions of the history line (0-based).
+enum Field : int {
+    kTag = 0,          // writer's tag ("VEDEVADE001", "SIRKALOG001", ...)
+    kWriteDate = 1,    // yyyymmdd
+    kReceiptNo = 2,
+    kWriteTime = 3,    // hh:nn
+    kBetIndex = 4,
+    kRaceDate = 5,     // yyyymmdd
+    kCourse = 6,       // racecourse code, 2 digits
+    kRaceNo = 7,
+    kBetType = 8,      // "1".."8"
+    kMethod = 9,       // "0".."9", "A"
+    kSelection = 10,   // three 18-character flag strings
+    kMulti = 11,       // "0" / "1"
+    kUnits = 12,       // stake in 100-yen units
+    kAccount = 13,     // masked account
+    kSlot = 14,        // account slot
+    kCombinations = 15, // single combinations; "0" not yet counted
+    kPurchaseYen = 16,
+    kJudged = 17,      // "1" judged
+    kHits = 18,
+    kPayoutYen = 19,
+    kRefunds = 20,
+    kRefundYen = 21,
+    kReserve1 = 22,
+    kReserve2 = 23,
+};
+constexpr int kFieldCount = 24;
+
+// The three kinds of day file.
+enum class DayKind { Jra, Nar, Win5 };
+
+// "skjra", "sknar", "skwin5".
+QString DayFilePrefix(DayKind kind);
+// <yyyy>/<mm>/<prefix><yyyymmdd>.txt
+QString DayFileRelativePath(DayKind kind, const QDate &raceDate);
+// <folder>/<yyyy>/<mm>/<prefix><yyyymmdd>.txt
+QString DayFilePath(const QString &folder, DayKind kind, const QDate &raceDate);
+
+} // namespace TohyoRireki
+
+// A history line split into its fields, for the history window: always 24 fields (missing
+// ones read "0", as the judgment pads them). The texts stay as stored; the accessors read
+// numbers as whole numbers with 0 for anything else.
+struct TTohyoRirekiRecord {
+    QStringList Fields;
+
+    static TTohyoRirekiRecord FromLine(const QString &line);
+    // The 24 fields as comma text.
+    QString ToLine() const;
+
+    QString Text(TohyoRireki::Field f) const { return Fields.at(f); }
+    qint64 Number(TohyoRireki::Field f) const;
+
+    // Null when the race date is not a real yyyymmdd date.
+    QDate RaceDate() const;
+    int BetType() const { return static_cast<int>(Number(TohyoRireki::kBetType)); }
+    QString Method() const { return Fields.at(TohyoRireki::kMethod); }
+    // Flag string 0, 1 or 2 (18 characters, shorter when the selection is short).
+    QString Mask(int index) const;
+    bool Multi() const { return Fields.at(TohyoRireki::kMulti) == QLatin1String("1"); }
+    bool Judged() const { return Fields.at(TohyoRireki::kJudged) == QLatin1String("1"); }
+};

@@ -1,0 +1,64 @@
+#pragma once
+// The vote-log collector: folds every vote log of the folder "TohyoLog" ("ipat*.log",
+// "nar*.log", the bridge's "ipatWin5*.log" among them, names compared without case) into
+// the history day files <folder>/<yyyy>/<mm>/skjra|sknar|skwin5<yyyymmdd>.txt and deletes
+// the folded logs. Nothing else in the folder is ever read or removed.
+//
+// Exactly once: a log is first renamed to "<name>.fold" (so a writer's later batch starts
+// a new log), and a small journal ("torikomi.jnl") records which lines are being appended
+// to which file at which size before each append. A run that failed or was killed at any
+// point is completed by the next run: an append that reached the file is not repeated, a
+// partial one is cut back and redone, and the claimed log is deleted only after all of
+// its lines are in their files.
+//
+// Lines whose tag is unknown, whose race date is neither 7 nor 8 digits or not a real
+// date, or which are not CP932 are kept aside in "horyu.txt" with an error entry.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class TErrorLog;
+
+class TTorikomiTohyoLog {
+public:
+    TTorikomiTohyoLog(const QString &folder, TErrorLog &errorLog);
+    virtual ~TTorikomiTohyoLog();
+    TTorikomiTohyoLog(const TTorikomiTohyoLog &) = delete;
+    TTorikomiTohyoLog &operator=(const TTorikomiTohyoLog &) = delete;
+
+    // 0 when done (also when the folder is missing or holds no vote log); -999 when a
+    // failure stopped the run (error entry, no dialog): what was not folded waits for
+    // the next run.
+    int Run();
+
+    static QString JournalName() { return QStringLiteral("torikomi.jnl"); }
+    static QString AsideName() { return QStringLiteral("horyu.txt"); }
+    static QString ClaimSuffix() { return QStringLiteral(".fold"); }
+
+protected:
+    // Appends bytes to a file (created when missing), flushed and closed before it
+    // returns; throws std::runtime_error on failure. Tests replace it to fail half-way.
+    virtual void AppendBytes(const QString &path, const QByteArray &bytes);
+
+private:
+    struct Line;
+    struct Chunk;
+    struct Journal;
+
+    // Which file a line goes to, and the line as it will be written.
+    static Line ClassifyLine(const QByteArray &raw);
+    void Recover();
+    void Claim(const QString &logPath);
+    void FoldClaimed(const QString &claimedName, const Journal *pending);
+    void AppendChunk(const QString &claimedName, const Chunk &chunk);
+    void WriteJournal(const Journal &j);
+    bool ReadJournal(Journal *j) const;
+    void RemoveFile(const QString &path);
+    QString Path(const QString &relative) const;
+
+    QString folder_;
+    TErrorLog &errorLog_;
+};
+
+// Folds the vote logs of folder (see TTorikomiTohyoLog); 0 or -999.
+int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog);

@@ -1,0 +1,69 @@
+#pragma once
+// The betting history window "投票履歴": folds pending vote logs, searches the day files of
+// one race day or a period, judges the bets and shows totals per race, the bets of one
+// race and the grand totals. The main window's command creates it and shows it in its MDI
+// area (maximised when StartMaximized()); closing frees it.
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class TAdvGrid;
+class TConfig;
+class TErrorLog;
+class TShushiKanri;
+
+class TfrmShushiKanri : public QWidget {
+    Q_OBJECT
+public:
+    // Folds the pending vote logs of <AppDir>/TohyoLog before anything is shown.
+    TfrmShushiKanri(TConfig &config, TErrorLog &errorLog, QWidget *parent = nullptr);
+    ~TfrmShushiKanri() override;
+
+    bool StartMaximized() const { return startMaximized_; }
+
+    // Handlers, public for the window's tests.
+    void btnKensakuClick();
+    void grdRaceClickCell(int col, int row);
+    void grdDetailClickSort(int col);
+    void chkKaisaiYMDRangeClick();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void ClearGrids();
+    void ShowRaceGrid();
+    void ShowDetailGrid(int raceIndex);
+    void FoldVoteLogs();
+    QWidget *Frame();
+
+    TConfig &config_;
+    TErrorLog &errorLog_;
+    std::unique_ptr<TShushiKanri> search_;
+    bool startMaximized_ = false;
+
+    QLineEdit *edtYY1 = nullptr;
+    QLineEdit *edtMM1 = nullptr;
+    QLineEdit *edtDD1 = nullptr;
+    QCheckBox *chkKaisaiYMDRange = nullptr;
+    QLabel *lblKara = nullptr;
+    QLineEdit *edtYY2 = nullptr;
+    QLabel *lblYY2 = nullptr;
+    QLineEdit *edtMM2 = nullptr;
+    QLabel *lblMM2 = nullptr;
+    QLineEdit *edtDD2 = nullptr;
+    QLabel *lblDD2 = nullptr;
+    QPushButton *btnKensaku = nullptr;
+    QSplitter *splitter_ = nullptr;
+    QWidget *pnlRace = nullptr;
+    TAdvGrid *grdRace = nullptr;
+    TAdvGrid *grdDetail = nullptr;
+    TAdvGrid *grdGokei = nullptr;
+    QPushButton *btnClose = nullptr;
+};

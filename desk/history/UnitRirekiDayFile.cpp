@@ -1,0 +1,62 @@
+#include "desk/history/UnitRirekiDayFile.h"
+
+#include "desk/history/ClassTekichuHantei.h"
+#include "platform/AtomicSave.h"
+#include "platform/Sjis.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace RirekiDayFile {
+
+QList<QByteArray> ReadLines(const QString &path) {
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray &l : lines) {
+        if (l.endsWith('\r'))
+            l.chop(1);
+    }
+    return lines;
+}
+
+QStringList JudgeDayFile(const QString &path, TTekichuHantei &hantei) {
+    const QList<QByteArray> lines = ReadLines(path);
+    QStringList out;
+    out.reserve(lines.size());
+    QByteArray bytes;
+    bool changed = false;
+    for (const QByteArray &raw : lines) {
+        bool ok = false;
+        const QString line = Sjis::Decode(raw, &ok);
+        if (!ok) {
+            out.append(Sjis::DecodeLossy(raw));
+            bytes += raw + "\r\n";
+            continue;
+        }
+        const QString judged = hantei.HanteiTekichu(line);
+        out.append(judged);
+        if (judged == line) {
+            bytes += raw + "\r\n";
+            continue;
+        }
+        changed = true;
+        bytes += Sjis::Encode(judged) + "\r\n";
+    }
+    if (changed) {
+        QString error;
+        if (!AtomicSave::Write(path, bytes, &error))
+            throw std::runtime_error(error.toStdString());
+    }
+    return out;
+}
+
+} // namespace RirekiDayFile

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include "data/ClassErrorLog.h"
+#include "data/ClassHaito.h"
+#include "desk/history/ClassTekichuHantei.h"
+#include "desk/history/ClassTohyoRireki.h"
+#include "desk/history/UnitRirekiDayFile.h"
+#include "platform/AtomicSave.h"
+#include "platform/CommaText.h"
+#include "platform/Sjis.h"
+#include "tests/desk/history/support/HistoryFixture.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/TempHome.h"
+
+#include <QFile>
+#include <memory>
+
+using namespace HistoryFixture;
+using namespace TohyoRireki;
+
+namespace {
+
+class HanteiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestSupport::ResetDialogs();
+        log_ = std::make_unique<TErrorLog>();
+    }
+    QString DbDir() const { return home_.AppDir() + QStringLiteral("/db"); }
+    QStringList Judge(const QString &line) {
+        TTekichuHantei hantei(*log_, DbDir());
+        return CommaText::Split(hantei.HanteiTekichu(line));
+    }
+    // Fields 15 to 21 of a judged line.
+    static QStringList Outcome(const QStringList &f) { return f.mid(kCombinations, 7); }
+    bool Logged(const QString &routine) const { return log_->Lines.join(QLatin1Char('\n')).contains(routine); }
+
+    TestSupport::TTempHome home_;
+    std::unique_ptr<TErrorLog> log_;
+};
+
+TEST_F(HanteiTest, JudgesHitsPayoutsAndRefunds) {
+    TBet quinellaBox; // 6 combinations of 3 units
+    quinellaBox.method = QStringLiteral("2");
+    quinellaBox.m1 = Mask({1, 2, 3, 4});
+    quinellaBox.units = 3;
+    TBet wideBox;
+    wideBox.race = QStringLiteral("10");
+    wideBox.betType = 5;
+    wideBox.method = QStringLiteral("2");
+    wideBox.m1 = Mask({1, 2, 3});
+    wideBox.units = 2;
+    TBet exacta; // 3 -> 7, horse 7 scratched
+    exacta.race = QStringLiteral("09");
+    exacta.betType = 6;
+    exacta.m1 = Mask({3});
+    exacta.m2 = Mask({7});
+    exacta.units = 4;
+    TBet bigTrifecta;
+    bigTrifecta.race = QStringLiteral("08");
+    bigTrifecta.betType = 8;
+    bigTrifecta.m1 = Mask({13});
+    bigTrifecta.m2 = Mask({1});
+    bigTrifecta.m3 = Mask({18});
+    bigTrifecta.units = 100;
+    TBet exactaMulti = exacta; // method "0" counts one combination even with multi
+    exactaMulti.multi = 1;
+    exactaMulti.m1 = Mask({7});
+    exactaMulti.m2 = Mask({3});
+    exactaMulti.race = QStringLiteral("11");
+    TBet local; // a local race: the other service's payout file
+    local.tag = QStringLiteral("SIRKALOG001");
+    local.course = QStringLiteral("44");
+    local.race = QStringLiteral("01");
+    local.betType = 1;
+    local.m1 = Mask({2});
+    local.units = 5;
+    TBet bracket; // frames 4-4 and 4-6; the same-frame pair refunded
+    bracket.race = QStringLiteral("07");
+    bracket.betType = 3;
+    bracket.method = QStringLiteral("3");
+    bracket.m1 = Mask({4});
+    bracket.m3 = Mask({4, 6});
+
+    WritePayoutFile(DbDir(), false,
+                    {TPayoutRecord("20240602", 5, 7).Runners(16).Slot(3, 0, {4, 6}, 1520).Refund(3).SameFrameRefund(4).Line(),
+                     TPayoutRecord("20240602", 5, 8).Runners(18).Slot(8, 0, {13, 1, 18}, 29832950).Line(),
+                     TPayoutRecord("20240602", 5, 9).Runners(12).Slot(6, 0, {3, 5}, 2210).Refund(6).ScratchedHorse(7).Line(),
+                     TPayoutRecord("20240602", 5, 10).Runners(12).Slot(5, 0, {1, 2}, 300).Slot(5, 2, {2, 3}, 500).Line(),
+                     TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {2, 4}, 1230).Line()});
+    WritePayoutFile(DbDir(), true, {TPayoutRecord("20240602", 44, 1).Runners(10).Slot(1, 0, {2}, 150).Line()});
+
+    struct Case {
+        const char *name;
+        QString line;
+        QStringList outcome; // fields 15..21
+    } cases[] = {
+        {"a hit", quinellaBox.Line(), {"6", "1800", "1", "1", "3690", "0", "0"}},
+        {"a blank second slot ends the scan", wideBox.Line(), {"3", "600", "1", "1", "600", "0", "0"}},
+        {"an exacta refund", exacta.Line(), {"1", "400", "1", "0", "0", "1", "400"}},
+        {"the big payout", bigTrifecta.Line(), {"1", "10000", "1", "1", "2983295000", "0", "0"}},
+        {"method 0 with multi counts one", exactaMulti.Line(), {"1", "400", "1", "0", "0", "0", "0"}},
+        {"a local race", local.Line(), {"1", "500", "1", "1", "750", "0", "0"}},
+        {"bracket quinella same-frame refund", bracket.Line(), {"2", "200", "1", "1", "1520", "1", "100"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList f = Judge(c.line);
+        ASSERT_EQ(f.size(), kFieldCount);
+        EXPECT_EQ(f.mid(0, 15), CommaText::Split(c.line)); // the bet as logged
+        EXPECT_EQ(Outcome(f), c.outcome);
+        EXPECT_EQ(f.mid(22), QStringList({"0", "0"}));
+    }
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+}
+
+TEST_F(HanteiTest, NoPayoutYetThenJudgedAtTheNextReading) {
+    TBet bet;
+    bet.method = QStringLiteral("2");
+    bet.m1 = Mask({1, 2, 3, 4});
+    bet.units = 3;
+    const QStringList first = Judge(bet.Line());
+    EXPECT_EQ(Outcome(first), QStringList({"6", "1800", "0", "0", "0", "0", "0"}));
+
+    WritePayoutFile(DbDir(), false, {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {1, 4}, 880).Line()});
+    const QStringList second = Judge(CommaText::Join(first));
+    EXPECT_EQ(Outcome(second), QStringList({"6", "1800", "1", "1", "2640", "0", "0"}));
+
+    // Judged once: a later change of the payout record changes nothing.
+    WritePayoutFile(DbDir(), false, {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {2, 3}, 990).Line()});
+    EXPECT_EQ(Judge(CommaText::Join(second)), second);
+}
+
+TEST_F(HanteiTest, LinesLeftAsTheyCame) {
+    WritePayoutFile(DbDir(), false, {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {1, 4}, 880).Line()});
+    TBet bridge; // the bridge's record has 14 fields
+    bridge.m1 = Mask({1});
+    bridge.m2 = Mask({4});
+    QStringList bridgeFields = bridge.Fields().mid(0, 14);
+    const QStringList judged = Judge(CommaText::Join(bridgeFields));
+    ASSERT_EQ(judged.size(), kFieldCount);
+    EXPECT_EQ(judged.at(kSlot), QStringLiteral("0"));
+    EXPECT_EQ(Outcome(judged), QStringList({"1", "100", "1", "1", "880", "0", "0"}));
+
+    TBet noSelection;
+    QStringList empty = noSelection.Fields();
+    empty[kSelection] = QString();
+    const QString emptyLine = CommaText::Join(empty);
+    TTekichuHantei hantei(*log_, DbDir());
+    EXPECT_EQ(hantei.HanteiTekichu(emptyLine), emptyLine);
+
+    struct Bad {
+        const char *name;
+        int field;
+        const char *value;
+    } bad[] = {
+        {"a date that does not exist", kRaceDate, "20240231"},
+        {"a bet type that is not a number", kBetType, "x"},
+        {"stake units that are not a number", kUnits, "1O"},
+    };
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.name);
+        TestSupport::ResetDialogs();
+        TBet bet;
+        bet.m1 = Mask({1});
+        bet.m2 = Mask({4});
+        QStringList f = bet.Fields();
+        f[b.field] = QString::fromLatin1(b.value);
+        const QString line = CommaText::Join(f);
+        EXPECT_EQ(hantei.HanteiTekichu(line), line);
+        EXPECT_TRUE(Logged(QStringLiteral("投票履歴 - 的中判定")));
+        EXPECT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    }
+}
+
+TEST_F(HanteiTest, AmountsBeyond64BitsAreRefusedNotWrapped) {
+    WritePayoutFile(DbDir(), false, {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {1, 4}, 999999999).Line()});
+    TBet bet;
+    bet.m1 = Mask({1});
+    bet.m2 = Mask({4});
+    QStringList f = bet.Fields();
+    f[kUnits] = QStringLiteral("9223372036854775");
+    const QString line = CommaText::Join(f);
+    TTekichuHantei hantei(*log_, DbDir());
+    EXPECT_EQ(hantei.HanteiTekichu(line), line);
+    EXPECT_TRUE(Logged(QStringLiteral("投票履歴 - 的中判定")));
+}
+
+TEST_F(HanteiTest, PayoutIndexAnswersAsThePayoutReaderAndReadsEachFileOnce) {
+    WritePayoutFile(DbDir(), false,
+                    {TPayoutRecord("20240602", 5, 10).Runners(14).Line(), TPayoutRecord("20240601", 5, 11).Runners(15).Line(),
+                     TPayoutRecord("20240602", 5, 11).Runners(16).Line(),
+                     TPayoutRecord("20240602", 5, 11).Runners(17).Line()}); // a second line of a race: the first wins
+    WritePayoutFile(DbDir(), true, {TPayoutRecord("20240602", 44, 11).Runners(12).Line()});
+    struct Key {
+        QDate date;
+        const char *course;
+        int race;
+    } keys[] = {{QDate(2024, 6, 2), "05", 11}, {QDate(2024, 6, 2), "5", 10}, {QDate(2024, 6, 1), "05", 11},
+                {QDate(2024, 6, 2), "44", 11}, {QDate(2024, 6, 2), "05", 12}, {QDate(2024, 6, 2), "06", 11},
+                {QDate(2024, 6, 2), "44", 10}, {QDate(2024, 6, 2), "x", 11},  {QDate(2024, 6, 2), "05", 300}};
+    THaraimodoshiIndex index(*log_, DbDir());
+    for (const Key &k : keys) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(k.course)).arg(k.race).toStdString());
+        QByteArray expected;
+        QByteArray actual;
+        const int want = k.race <= 255 ? ReadHaraimodoshi(k.date, QString::fromLatin1(k.course), static_cast<quint8>(k.race), expected, DbDir())
+                                       : -902;
+        if (k.race > 255)
+            expected = QByteArray(719, ' ');
+        EXPECT_EQ(index.Read(k.date, QString::fromLatin1(k.course), k.race, actual), want);
+        EXPECT_EQ(actual, expected);
+    }
+    EXPECT_EQ(index.ScanCount(), 2); // one scan per service, not per race
+}
+
+TEST_F(HanteiTest, DayFileIsJudgedAndReplacedAsAWhole) {
+    WritePayoutFile(DbDir(), false, {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {1, 4}, 880).Line()});
+    TBet hit;
+    hit.m1 = Mask({1});
+    hit.m2 = Mask({4});
+    TBet waiting = hit;
+    waiting.race = QStringLiteral("12");
+    const QString path = DayFilePath(home_.AppDir() + QStringLiteral("/TohyoLog"), DayKind::Jra, QDate(2024, 6, 2));
+    const QByteArray notCp932 = "VEDEVADE001,\x82";
+    ASSERT_TRUE(AtomicSave::Write(path, Sjis::Encode(hit.Line()) + "\r\n" + notCp932 + "\r\n" +
+                                            Sjis::Encode(waiting.Line()) + "\r\n"));
+
+    TTekichuHantei hantei(*log_, DbDir());
+    const QStringList lines = RirekiDayFile::JudgeDayFile(path, hantei);
+    ASSERT_EQ(lines.size(), 3);
+    const QList<QByteArray> stored = RirekiDayFile::ReadLines(path);
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored.at(1), notCp932); // kept byte for byte
+    const TTohyoRirekiRecord judged = TTohyoRirekiRecord::FromLine(Sjis::Decode(stored.at(0)));
+    EXPECT_TRUE(judged.Judged());
+    EXPECT_EQ(judged.Number(kPayoutYen), 880);
+    EXPECT_EQ(judged.RaceDate(), QDate(2024, 6, 2));
+    EXPECT_EQ(judged.Mask(1), Mask({4}));
+    EXPECT_EQ(judged.ToLine(), lines.at(0));
+    const TTohyoRirekiRecord open = TTohyoRirekiRecord::FromLine(Sjis::Decode(stored.at(2)));
+    EXPECT_FALSE(open.Judged());
+    EXPECT_EQ(open.Number(kCombinations), 1);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().endsWith("\r\n"));
+}
+
+} // namespace

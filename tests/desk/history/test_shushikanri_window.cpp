@@ -1,0 +1,193 @@
+// The betting history window offscreen: vote logs folded on opening, a search judged
+// against the payout records, the three grids read back by their object names.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "data/ClassConfig.h"
+#include "data/ClassErrorLog.h"
+#include "desk/history/FormShushiKanri.h"
+#include "platform/Clock.h"
+#include "platform/Sjis.h"
+#include "platform/ui/AdvGrid.h"
+#include "tests/desk/history/support/HistoryFixture.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/TempHome.h"
+
+using namespace HistoryFixture;
+
+namespace {
+
+class ShushiKanriWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.IsValid());
+        Clock::SetNow(QDateTime(QDate(2024, 6, 2), QTime(17, 0)));
+        config_ = std::make_unique<TConfig>();
+        config_->Load();
+        log_ = std::make_unique<TErrorLog>();
+        TestSupport::ResetDialogs();
+
+        WritePayoutFile(config_->DbDir, false,
+                        {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {3, 7}, 1230).Line()});
+        TBet jra;
+        jra.m1 = Mask({3});
+        jra.m2 = Mask({7});
+        TBet nar = jra;
+        nar.tag = QStringLiteral("SIRKALOG001");
+        nar.course = QStringLiteral("44");
+        nar.race = QStringLiteral("01");
+        nar.units = 2;
+        QDir().mkpath(config_->AppDir + QStringLiteral("/TohyoLog"));
+        QFile log(config_->AppDir + QStringLiteral("/TohyoLog/ipat240602100000.log"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(Sjis::Encode(jra.Line()) + "\r\n" + Sjis::Encode(nar.Line()) + "\r\n");
+    }
+    void TearDown() override { Clock::SetNow(QDateTime()); }
+
+    template <class T> T *Find(QWidget &w, const char *name) {
+        T *c = w.findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    static QStringList Row(TAdvGrid *g, int row) {
+        QStringList cells;
+        for (int c = 0; c < g->ColCount(); ++c)
+            cells.append(g->Cell(c, row));
+        return cells;
+    }
+    void Search(QWidget &w) { QTest::mouseClick(Find<QPushButton>(w, "btnKensaku"), Qt::LeftButton); }
+
+    TestSupport::TTempHome home_;
+    std::unique_ptr<TConfig> config_;
+    std::unique_ptr<TErrorLog> log_;
+};
+
+TEST_F(ShushiKanriWindow, OpensFoldsSearchesAndShowsTheThreeGrids) {
+    QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+    EXPECT_FALSE(QFile::exists(config_->AppDir + QStringLiteral("/TohyoLog/ipat240602100000.log")));
+    w->show();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("投票履歴"));
+    EXPECT_EQ(Find<QLineEdit>(*w, "edtYY1")->text(), QStringLiteral("2024"));
+    EXPECT_EQ(Find<QLineEdit>(*w, "edtMM1")->text(), QStringLiteral("6"));
+    EXPECT_EQ(Find<QLineEdit>(*w, "edtDD1")->text(), QStringLiteral("2"));
+    EXPECT_FALSE(Find<QLineEdit>(*w, "edtYY2")->isVisible());
+    Find<QCheckBox>(*w, "chkKaisaiYMDRange")->setChecked(true);
+    EXPECT_TRUE(Find<QLineEdit>(*w, "edtYY2")->isVisible());
+    Find<QCheckBox>(*w, "chkKaisaiYMDRange")->setChecked(false);
+
+    Search(*w);
+    TAdvGrid *race = Find<TAdvGrid>(*w, "grdRace");
+    TAdvGrid *detail = Find<TAdvGrid>(*w, "grdDetail");
+    TAdvGrid *gokei = Find<TAdvGrid>(*w, "grdGokei");
+    ASSERT_EQ(race->RowCount(), 3);
+    EXPECT_EQ(Row(race, 0).at(6), QStringLiteral("合計購入金額"));
+    EXPECT_EQ(Row(race, 1), QStringList({"", "2024/06/02", "東京", "11", "1", "1", "100", "有", "1,230", "0", "1,130"}));
+    EXPECT_EQ(Row(race, 2).mid(3, 5), QStringList({"1", "1", "1", "200", ""}));
+    ASSERT_EQ(detail->RowCount(), 2);
+    EXPECT_EQ(Row(detail, 1).mid(5, 8), QStringList({"馬連  3-7", "1", "100", "100", "○", "1,230", "0", "1,130"}));
+    EXPECT_EQ(Row(gokei, 1), QStringList({"2", "300", "0", "300", "1,230", "930", "50.0%", "410.0%"}));
+
+    w->grdRaceClickCell(2, 2); // the local race
+    ASSERT_EQ(detail->RowCount(), 2);
+    EXPECT_EQ(Row(detail, 1).at(9), QString()); // no payout record yet: not judged
+    EXPECT_EQ(Row(detail, 1).at(8), QStringLiteral("200"));
+
+    // The day file now holds the judged line.
+    QFile day(config_->AppDir + QStringLiteral("/TohyoLog/2024/06/skjra20240602.txt"));
+    ASSERT_TRUE(day.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(day.readAll().contains(",1,100,1,1,1230,0,0,0,0\r\n"));
+
+    // A field error: the warning, and the grids stay empty.
+    Find<QLineEdit>(*w, "edtMM1")->setText(QStringLiteral("x"));
+    Search(*w);
+    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    EXPECT_EQ(TestSupport::Dialogs().messages.at(0).text, QStringLiteral("月を正しく指定して下さい"));
+    EXPECT_EQ(race->RowCount(), 1);
+    EXPECT_EQ(detail->RowCount(), 1);
+    EXPECT_EQ(Row(gokei, 1).join(QString()), QString());
+
+    // Nothing on that day: the message, grids and totals empty.
+    Find<QLineEdit>(*w, "edtMM1")->setText(QStringLiteral("6"));
+    Find<QLineEdit>(*w, "edtDD1")->setText(QStringLiteral("3"));
+    Search(*w);
+    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 2);
+    EXPECT_EQ(TestSupport::Dialogs().messages.at(1).text, QStringLiteral("該当する投票履歴データがありません"));
+    EXPECT_EQ(race->RowCount(), 1);
+    EXPECT_TRUE(Find<QPushButton>(*w, "btnKensaku")->isEnabled());
+
+    // The whole month without the range box reads every day of it.
+    TBet later;
+    later.raceDate = QStringLiteral("20240610");
+    later.m1 = Mask({1});
+    QFile june10(config_->AppDir + QStringLiteral("/TohyoLog/2024/06/skjra20240610.txt"));
+    ASSERT_TRUE(june10.open(QIODevice::WriteOnly));
+    june10.write(Sjis::Encode(later.Line()) + "\r\n");
+    june10.close();
+    Find<QLineEdit>(*w, "edtDD1")->setText(QString());
+    Search(*w);
+    ASSERT_EQ(race->RowCount(), 4);
+    EXPECT_EQ(race->Cell(1, 3), QStringLiteral("2024/06/10"));
+
+    w->resize(900, 500);
+    detail->SetColWidth(5, 210);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(config_->FormShushiKanriWidth, 900);
+    EXPECT_EQ(config_->FormShushiKanriHeight, 500);
+    EXPECT_EQ(config_->ColShushiKanriDetailKaime, 210);
+    EXPECT_FALSE(config_->ChildFormMaximize);
+    EXPECT_TRUE(log_->Lines.last().endsWith(QStringLiteral("[投票履歴] 終了")));
+}
+
+TEST_F(ShushiKanriWindow, ACombinationColumnClickSortsByTypeMethodAndNumbers) {
+    // Three bets of one race, logged in the order trifecta, quinella 2-5, win, quinella 1-9.
+    QByteArray bytes;
+    const struct {
+        int type;
+        const char *time;
+        QString m1, m2, m3;
+    } bets[] = {{8, "10:01", Mask({1}), Mask({2}), Mask({3})}, {4, "10:02", Mask({2}), Mask({5}), Mask({})},
+                {1, "10:03", Mask({6}), Mask({}), Mask({})}, {4, "10:04", Mask({1}), Mask({9}), Mask({})}};
+    for (const auto &b : bets) {
+        TBet bet;
+        bet.raceDate = QStringLiteral("20240609");
+        bet.time = QString::fromLatin1(b.time);
+        bet.betType = b.type;
+        bet.m1 = b.m1;
+        bet.m2 = b.m2;
+        bet.m3 = b.m3;
+        bytes += Sjis::Encode(bet.Line()) + "\r\n";
+    }
+    QDir().mkpath(config_->AppDir + QStringLiteral("/TohyoLog/2024/06"));
+    QFile day(config_->AppDir + QStringLiteral("/TohyoLog/2024/06/skjra20240609.txt"));
+    ASSERT_TRUE(day.open(QIODevice::WriteOnly));
+    day.write(bytes);
+    day.close();
+
+    QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+    w->show();
+    Find<QLineEdit>(*w, "edtDD1")->setText(QStringLiteral("9"));
+    Search(*w);
+    TAdvGrid *detail = Find<TAdvGrid>(*w, "grdDetail");
+    ASSERT_EQ(detail->RowCount(), 5);
+    emit detail->horizontalHeader()->sectionClicked(5);
+    QStringList times;
+    for (int r = 1; r < detail->RowCount(); ++r)
+        times.append(detail->Cell(2, r));
+    EXPECT_EQ(times, QStringList({"10:03", "10:04", "10:02", "10:01"}));
+    EXPECT_EQ(detail->Cell(5, 2), QStringLiteral("馬連  1-9"));
+    delete w;
+}
+
+} // namespace

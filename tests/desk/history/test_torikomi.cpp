@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include "data/ClassErrorLog.h"
+#include "desk/history/ClassTohyoRireki.h"
+#include "desk/history/ClassTorikomiTohyoLog.h"
+#include "desk/history/UnitRirekiDayFile.h"
+#include "platform/CommaText.h"
+#include "platform/Sjis.h"
+#include "tests/desk/history/support/HistoryFixture.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/TempHome.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+using namespace HistoryFixture;
+using namespace TohyoRireki;
+
+namespace {
+
+class TorikomiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestSupport::ResetDialogs();
+        log_ = std::make_unique<TErrorLog>();
+        folder_ = home_.AppDir() + QStringLiteral("/TohyoLog");
+        QDir().mkpath(folder_);
+    }
+    void WriteLog(const QString &name, const QStringList &lines) {
+        QFile f(folder_ + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const QString &l : lines)
+            f.write(Sjis::Encode(l) + "\r\n");
+    }
+    // Every file below the folder with its lines, one "path: line" a line, by path.
+    std::string Files() const {
+        QMap<QString, QStringList> out;
+        QDirIterator it(folder_, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QStringList lines;
+            for (const QByteArray &l : RirekiDayFile::ReadLines(path))
+                lines.append(Sjis::DecodeLossy(l));
+            out.insert(QDir(folder_).relativeFilePath(path), lines);
+        }
+        return Dump(out);
+    }
+    static std::string Dump(const QMap<QString, QStringList> &files) {
+        QString text;
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            for (const QString &line : it.value())
+                text += it.key() + QStringLiteral(": ") + line + QLatin1Char('\n');
+        }
+        return text.toStdString();
+    }
+    int LoggedErrors() const { return static_cast<int>(log_->Lines.filter(QStringLiteral("投票ログ取込")).size()); }
+
+    TestSupport::TTempHome home_;
+    std::unique_ptr<TErrorLog> log_;
+    QString folder_;
+};
+
+TBet Bet(const char *tag, const char *date, int race = 11) {
+    TBet b;
+    b.tag = QString::fromLatin1(tag);
+    b.raceDate = QString::fromLatin1(date);
+    b.race = QString::asprintf("%.2d", race);
+    b.m1 = Mask({3});
+    b.m2 = Mask({7});
+    return b;
+}
+
+TEST_F(TorikomiTest, FoldsEachLineIntoItsDayFile) {
+    const TBet mayBet = Bet("VEDEVADE001", "20240531");
+    const TBet juneBet = Bet("VEDEVADE001", "20240601");
+    const TBet autoBet = Bet("VEDEVADE001_000123_001", "20240601", 12);
+    const TBet oldTag = Bet("TOLVALOG001", "20240601", 1);
+    const TBet narBet = Bet("SIRKALOG001", "2024602");
+    const TBet win5 = Bet("TOLVAWIN5LOG001", "20240602");
+    WriteLog(QStringLiteral("ipat240601100000.log"), {mayBet.Line(), juneBet.Line(), autoBet.Line(), oldTag.Line()});
+    WriteLog(QStringLiteral("nar240601100000.log"), {narBet.Line()});
+    WriteLog(QStringLiteral("ipatWin5240602090000.log"), {win5.Line()});
+    WriteLog(QStringLiteral("NAR240601100001.LOG"), {Bet("PELMOLOG001", "20240601").Line()});
+
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    QStringList narPadded = narBet.Fields();
+    narPadded[kRaceDate] = QStringLiteral("20240602");
+    const QMap<QString, QStringList> expected = {
+        {"2024/05/skjra20240531.txt", {mayBet.Line()}},
+        {"2024/06/skjra20240601.txt", {juneBet.Line(), autoBet.Line(), oldTag.Line()}},
+        {"2024/06/sknar20240602.txt", {CommaText::Join(narPadded)}},
+        {"2024/06/sknar20240601.txt", {Bet("PELMOLOG001", "20240601").Line()}},
+        {"2024/06/skwin520240602.txt", {win5.Line()}},
+    };
+    EXPECT_EQ(Files(), Dump(expected)); // every log deleted, nothing else left behind
+    EXPECT_EQ(LoggedErrors(), 0);
+}
+
+TEST_F(TorikomiTest, DoubtfulLinesAreKeptAsideWithAnEntry) {
+    const TBet good = Bet("VEDEVADE001", "20240601");
+    const QStringList doubtful = {Bet("UNKNOWN0001", "20240601").Line(), Bet("VEDEVADE001", "202461").Line(),
+                                  Bet("SIRKALOG001", "20241301").Line(), Bet("SIRKALOG001", "2024O601").Line(),
+                                  QStringLiteral("VEDEVADE001,20240601")};
+    WriteLog(QStringLiteral("ipat240601100000.log"), QStringList{good.Line()} + doubtful);
+    WriteLog(QStringLiteral("nar240601100000.log"), {});
+
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    const QMap<QString, QStringList> expected = {
+        {"2024/06/skjra20240601.txt", {good.Line()}},
+        {TTorikomiTohyoLog::AsideName(), doubtful},
+    };
+    EXPECT_EQ(Files(), Dump(expected));
+    EXPECT_EQ(LoggedErrors(), doubtful.size());
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+}
+
+TEST_F(TorikomiTest, NothingToDo) {
+    EXPECT_EQ(TorikomiTohyoLog(folder_ + QStringLiteral("/none"), *log_), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder_ + QStringLiteral("/none")));
+
+    // Only vote logs are folded: the voting path's pending journal and other files stay.
+    WriteLog(QStringLiteral("ipat_pending.jnl"), {Bet("VEDEVADE001", "20240601").Line()});
+    WriteLog(QStringLiteral("memo.txt"), {QStringLiteral("x")});
+    WriteLog(QStringLiteral("xipat240601.log"), {Bet("VEDEVADE001", "20240601").Line()});
+    const std::string before = Files();
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    EXPECT_EQ(Files(), before);
+}
+
+// Appends like the real collector until the given number of lines in total reached the
+// files, then stops as a failing disk or a killed process would: with the line cut
+// half-way (partial) or complete but not yet recorded as done.
+class FailingCollector : public TTorikomiTohyoLog {
+public:
+    FailingCollector(const QString &folder, TErrorLog &log, int failAfterLines, bool partial)
+        : TTorikomiTohyoLog(folder, log), left_(failAfterLines), partial_(partial) {}
+
+protected:
+    void AppendBytes(const QString &path, const QByteArray &bytes) override {
+        QList<QByteArray> lines = bytes.split('\n');
+        lines.removeLast();
+        if (left_ >= lines.size()) {
+            left_ -= static_cast<int>(lines.size());
+            TTorikomiTohyoLog::AppendBytes(path, bytes);
+            return;
+        }
+        QByteArray written;
+        for (int i = 0; i < left_; ++i)
+            written += lines.at(i) + '\n';
+        if (partial_)
+            written += lines.at(left_).left(lines.at(left_).size() / 2);
+        else
+            written += lines.at(left_) + '\n';
+        if (!written.isEmpty())
+            TTorikomiTohyoLog::AppendBytes(path, written);
+        left_ = -1;
+        throw std::runtime_error("injected failure");
+    }
+
+private:
+    int left_;
+    bool partial_;
+};
+
+TEST_F(TorikomiTest, AFailureAnywhereThenARerunFoldsEachLineOnce) {
+    QStringList ipat;
+    for (int race = 1; race <= 5; ++race)
+        ipat.append(Bet("VEDEVADE001", race == 3 ? "20240602" : "20240601", race).Line()); // three appends
+    ipat.append(Bet("UNKNOWN0001", "20240601").Line());
+    const QStringList nar = {Bet("SIRKALOG001", "20240601", 7).Line(), Bet("SIRKALOG001", "20240601", 8).Line()};
+    const QMap<QString, QStringList> expected = {
+        {"2024/06/skjra20240601.txt", {ipat.at(0), ipat.at(1), ipat.at(3), ipat.at(4)}},
+        {"2024/06/skjra20240602.txt", {ipat.at(2)}},
+        {"2024/06/sknar20240601.txt", nar},
+        {TTorikomiTohyoLog::AsideName(), {ipat.at(5)}},
+    };
+    for (bool partial : {true, false}) {
+        for (int k = 0; k < ipat.size() + nar.size(); ++k) {
+            SCOPED_TRACE(QStringLiteral("%1 after line %2").arg(partial ? "cut" : "stopped").arg(k).toStdString());
+            QDir(folder_).removeRecursively();
+            QDir().mkpath(folder_);
+            WriteLog(QStringLiteral("ipat240601100000.log"), ipat);
+            WriteLog(QStringLiteral("nar240601100000.log"), nar);
+
+            EXPECT_EQ(FailingCollector(folder_, *log_, k, partial).Run(), -999);
+            EXPECT_TRUE(QFileInfo::exists(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName()));
+            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+            EXPECT_EQ(Files(), Dump(expected));
+            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0); // a further run changes nothing
+            EXPECT_EQ(Files(), Dump(expected));
+        }
+    }
+}
+
+TEST_F(TorikomiTest, JournalStatesLeftByAKilledRun) {
+    // Each case: what a run killed at some point left behind, and what the next run makes
+    // of it. "first" was being folded; "second" is a new batch written under the same name.
+    const TBet first = Bet("VEDEVADE001", "20240601", 1);
+    const TBet second = Bet("VEDEVADE001", "20240601", 2);
+    const QString day = QStringLiteral("2024/06/skjra20240601.txt");
+    struct Case {
+        const char *name;
+        const char *journal;
+        bool claimedLeft;   // ipat….log.fold still there
+        bool originalLeft;  // ipat….log (not yet renamed, or a new batch)
+        bool firstInDay;    // first already appended
+        QStringList dayAfter;
+        int entries;
+    } cases[] = {
+        {"killed after claiming", "CLAIM,ipat240601100000.log.fold,0,0,,0", true, true, false,
+         {first.Line(), second.Line()}, 0},
+        {"killed before the rename", "CLAIM,ipat240601100000.log.fold,0,0,,0", false, true, false, {first.Line()}, 0},
+        {"killed after the last append", "DONE,ipat240601100000.log.fold,0,0,,0", true, true, true,
+         {first.Line(), second.Line()}, 0},
+        {"claimed log gone", "FOLD,ipat240601100000.log.fold,0,1,2024/06/skjra20240601.txt,0", false, false, false, {}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder_).removeRecursively();
+        QDir().mkpath(folder_);
+        log_->Lines.clear();
+        // "killed before the rename": the original still holds the first batch.
+        if (c.claimedLeft)
+            WriteLog(QStringLiteral("ipat240601100000.log.fold"), {first.Line()});
+        if (c.originalLeft)
+            WriteLog(QStringLiteral("ipat240601100000.log"), {c.claimedLeft ? second.Line() : first.Line()});
+        if (c.firstInDay) {
+            QDir().mkpath(folder_ + QStringLiteral("/2024/06"));
+            WriteLog(day, {first.Line()});
+        }
+        QFile journal(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName());
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        journal.write(QByteArray(c.journal) + "\r\n");
+        journal.close();
+
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+        QMap<QString, QStringList> expected;
+        if (!c.dayAfter.isEmpty())
+            expected.insert(day, c.dayAfter);
+        EXPECT_EQ(Files(), Dump(expected));
+        EXPECT_EQ(LoggedErrors(), c.entries);
+    }
+}
+
+TEST_F(TorikomiTest, AnUnreadableJournalStopsTheRun) {
+    WriteLog(QStringLiteral("ipat240601100000.log"), {Bet("VEDEVADE001", "20240601").Line()});
+    for (const char *journal : {"FOLD,../ipat.log.fold,0,1,x,0", "FOLD,ipat.log.fold,0,1,../../x,0", "SOMETHING"}) {
+        SCOPED_TRACE(journal);
+        QFile f(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(journal);
+        f.close();
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), -999);
+        EXPECT_TRUE(QFile::exists(folder_ + QStringLiteral("/ipat240601100000.log"))); // nothing guessed
+    }
+}
+
+} // namespace
