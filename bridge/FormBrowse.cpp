@@ -97,12 +97,17 @@ TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *o
         btnClose = new QPushButton(QStringLiteral("閉じる"), pnlBottom);
         btnClose->setObjectName(QStringLiteral("btnClose"));
         btnClose->setAutoDefault(false);
+        btnCancel = new QPushButton(QStringLiteral("キャンセル"), pnlBottom);
+        btnCancel->setObjectName(QStringLiteral("btnCancel"));
+        btnCancel->setAutoDefault(false);
         auto *bottom = new QHBoxLayout(pnlBottom);
         bottom->addWidget(grpTohyo);
         bottom->addStretch();
+        bottom->addWidget(btnCancel);
         bottom->addWidget(btnClose);
         connect(btnSendTohyo, &QPushButton::clicked, this, &TfrmBrowse::btnSendTohyoClick);
         connect(btnClose, &QPushButton::clicked, this, &TfrmBrowse::btnCloseClick);
+        connect(btnCancel, &QPushButton::clicked, this, &TfrmBrowse::btnCancelClick);
 
         stbStatusBar = new QStatusBar(this);
         stbStatusBar->setObjectName(QStringLiteral("stbStatusBar"));
@@ -330,6 +335,7 @@ void TfrmBrowse::btnSendTohyoClick() {
     if (sent_ || !totalShown_ || browseMode_ != 1 || closed_)
         return;
     sent_ = true;
+    btnCancel->setEnabled(false);
     btnSendTohyo->setEnabled(false);
     btnClose->setEnabled(false);
     Dialogs::BusyCursor busy;
@@ -377,6 +383,13 @@ void TfrmBrowse::btnCloseClick() {
     closed_ = true;
     QDialog::done(0);
     log_.WriteLog(QStringLiteral("フォームクローズ"));
+}
+
+void TfrmBrowse::btnCancelClick() {
+    if (sent_ || closed_)
+        return; // after the send only the answer (or the transfer time-out) ends the wait
+    log_.WriteLog(QStringLiteral("「キャンセル」ボタンが押された"));
+    btnCloseClick();
 }
 
 void TfrmBrowse::reject() {

@@ -82,6 +82,7 @@ private:
     void HandleDocument();
     void btnSendTohyoClick();
     void btnCloseClick();
+    void btnCancelClick();
     void ShowFailure(const QString &instruction);
     QString Mask(const QString &html) const;
 
@@ -90,6 +91,7 @@ private:
     TWebBrowser *webMain;
     QWidget *pnlBottom;
     QPushButton *btnClose;
+    QPushButton *btnCancel; // gives up a page before its send (reported as not sent)
     QGroupBox *grpTohyo;
     TRightEdit *edtKakuninKingaku;
     QPushButton *btnSendTohyo;

@@ -326,6 +326,25 @@ TEST_F(EngineTest, ClosingWithoutSendingIsReportedAsNotSent) {
     EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
 }
 
+TEST_F(EngineTest, CancelBeforeTheSendGivesUpThePage) {
+    // The bets' post hangs: "キャンセル" ends the page as not sent; after a send it does nothing.
+    site().SetPageMode(TIpatPage::Total, TPageMode::Hang);
+    env_.RunWindows(nullptr, [](TfrmBrowse &w) { w.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click(); });
+    Figures f;
+    EXPECT_EQ(Bet(*Engine(false), BetRecords(2), f), -3100901);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
+
+    site().ResetPageModes();
+    site().SetPageMode(TIpatPage::Result, TPageMode::Delay, 300);
+    env_.RunWindows([](TfrmBrowse &w) {
+        w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo"))->click();
+        w.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+    });
+    EXPECT_EQ(IpatBet(*Engine(), BetRecords(2), f), 0);
+    EXPECT_EQ(f.marks, QStringLiteral("00"));
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+}
+
 TEST_F(EngineTest, ManualSendUsesThePageAmount) {
     env_.RunWindows([](TfrmBrowse &w) {
         auto *edit = w.findChild<QLineEdit *>(QStringLiteral("edtKakuninKingaku"));

@@ -59,10 +59,12 @@ QString TBridgeSite::AppDir() const { return home_->AppDir(); }
 
 void TBridgeSite::AnswerMessages(const QList<int> &answers) { answers_ = answers; }
 
-void TBridgeSite::RunWindows(std::function<void(TfrmBrowse &)> onShown) {
-    Dialogs::SetModalHandler([this, onShown](QDialog *dialog) {
+void TBridgeSite::RunWindows(std::function<void(TfrmBrowse &)> onShown, std::function<void(TfrmBrowse &)> onOpen) {
+    Dialogs::SetModalHandler([this, onShown, onOpen](QDialog *dialog) {
         ++windows_;
         auto *w = qobject_cast<TfrmBrowse *>(dialog);
+        if (w && onOpen)
+            QTimer::singleShot(100, dialog, [w, onOpen] { onOpen(*w); });
         QTimer watch;
         bool fired = false;
         if (w && onShown) {

@@ -31,7 +31,8 @@ public:
     QString AppDir() const;
     // Confirmation windows run their loop; onShown (optional) runs once when the total
     // amount is shown. Each window is closed after 60 s at the latest.
-    void RunWindows(std::function<void(TfrmBrowse &)> onShown = nullptr);
+    // onOpen (optional) runs once, 100 ms after the window opened.
+    void RunWindows(std::function<void(TfrmBrowse &)> onShown = nullptr, std::function<void(TfrmBrowse &)> onOpen = nullptr);
     int WindowsShown() const { return windows_; }
     // Every message box answered by the next answer of the list (then No).
     void AnswerMessages(const QList<int> &answers);
