@@ -14,7 +14,7 @@
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/UserProtect.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/MessageBox.h"
 
 TConfig *Config = nullptr;
 
@@ -275,9 +275,10 @@ QString TConfig::IniFileName() const { return AppDir + QStringLiteral("/Hanarei.
 void TConfig::Load() {
     TIniFile ini(IniFileName());
     QString error;
+    loadError_ = false;
     if (!ini.Load(&error)) {
         Complain(QStringLiteral("設定ファイルを読めません。既定値を使います"), error);
-        Dialogs::Critical(nullptr, QStringLiteral("エラー"), QStringLiteral("SYSTEM-ERROR\r\n設定ファイル読込エラー"));
+        loadError_ = true;
     } else if (!ini.UnreadableLines().isEmpty()) {
         // Such lines stay in the file as they are; the keys take their defaults.
         const QList<int> &lines = ini.UnreadableLines();
@@ -351,7 +352,7 @@ void TConfig::Load() {
     }
 
     if (outOfRange)
-        Dialogs::Critical(nullptr, QStringLiteral("エラー"), QStringLiteral("SYSTEM-ERROR\r\n設定ファイル読込エラー"));
+        loadError_ = true;
 
     // Fewer than one day would delete today's logs and quick data at shut-down.
     if (LogHozonKikan < 1) {
@@ -369,11 +370,19 @@ void TConfig::Load() {
     LoadRakutenCode();
 }
 
+bool TConfig::ShowLoadError() {
+    if (!loadError_)
+        return false;
+    loadError_ = false;
+    MessageBox::Critical(nullptr, QStringLiteral("エラー"), QStringLiteral("SYSTEM-ERROR\r\n設定ファイル読込エラー"));
+    return true;
+}
+
 bool TConfig::Save() {
     QString error;
     bool ok = false;
     {
-        Dialogs::BusyCursor busy;
+        MessageBox::BusyCursor busy;
         TIniFile ini(IniFileName());
         // An unreadable file is left alone rather than replaced by one without its
         // unknown keys.
@@ -384,12 +393,14 @@ bool TConfig::Save() {
         }
     }
     if (!ok) {
-        if (ErrorLog)
+        if (ErrorLog) {
             ErrorLog->WriteErrorNoDialog(kProblemCode, QStringLiteral("設定ファイル書込"),
                                          QStringLiteral("設定ファイルを書けません"), error);
-        else
+            ErrorLog->Save(); // before the box
+        } else {
             qWarning("settings not saved: %s", qPrintable(error));
-        Dialogs::Critical(nullptr, QStringLiteral("エラー"), QStringLiteral("SYSTEM-ERROR\r\n設定ファイル書込エラー"));
+        }
+        MessageBox::Critical(nullptr, QStringLiteral("エラー"), QStringLiteral("SYSTEM-ERROR\r\n設定ファイル書込エラー"));
     }
     return ok;
 }

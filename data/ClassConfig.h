@@ -227,9 +227,13 @@ public:
     // Reads Hanarei.ini (a missing file gives every default) and then the registry
     // slots, whatever happened to the file. A value that does not read as its form, or
     // does not fit its field, takes the key's default and is reported to the error log;
-    // an unreadable file, and a byte or word value that does not fit its field, also show
-    // "SYSTEM-ERROR" / "設定ファイル読込エラー" (once). Never throws.
+    // an unreadable file, and a byte or word value that does not fit its field, are also
+    // load errors the user is shown, by ShowLoadError once the error log holds the
+    // complaints. Never throws.
     void Load();
+    // Shows "SYSTEM-ERROR" / "設定ファイル読込エラー" once when the last Load found a load
+    // error; true when it did.
+    bool ShowLoadError();
     // Writes every key, atomically. False after showing "SYSTEM-ERROR" /
     // "設定ファイル書込エラー". Never throws.
     bool Save();
@@ -288,6 +292,7 @@ private:
                    const std::function<void(int n, const QStringList *items)> &apply);
 
     QList<TConfigProblem> problems_;
+    bool loadError_ = false;
 };
 
 extern TConfig *Config;

@@ -1,8 +1,6 @@
 #include "data/ClassErrorLog.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLocale>
 #include <stdexcept>
 
@@ -11,7 +9,7 @@
 #include "platform/AtomicSave.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/MessageBox.h"
 
 TErrorLog *ErrorLog = nullptr;
 
@@ -21,8 +19,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 // Complaints of the settings load are failures of the settings file.
 constexpr int kConfigProblemCode = -900;
 const QString kConfigRoutine = QStringLiteral("設定ファイル読込");
-
-bool HaveWidgets() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
 
 // Splits the file's text into lines as the string list reads them: CR LF, LF or CR end
 // a line, and a last line break adds no empty line.
@@ -87,17 +83,14 @@ void TErrorLog::AddError(int code, const QString &routine, const QString &messag
     const QString body = QStringLiteral("エラー : ") + QString::number(code) + kCrLf + QStringLiteral("処理 : ") +
                          routine + kCrLf + QStringLiteral("内容 : ") + message + kCrLf + QStringLiteral("詳細 : ") +
                          detail;
-    const QString entry = Stamp() + QLatin1Char(' ') + body;
-    if (dialog) {
-        // The busy cursor must not stay over the box.
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            while (QGuiApplication::overrideCursor())
-                QGuiApplication::restoreOverrideCursor();
-        }
-        Dialogs::Critical(nullptr, QStringLiteral("エラー"), body);
-    }
-    Lines << entry;
+    Lines << Stamp() + QLatin1Char(' ') + body;
     SaveOnFree = true;
+    if (dialog) {
+        // The entry reaches the day's file before the box, which may stay open until the
+        // program is ended from outside.
+        Save();
+        MessageBox::Critical(nullptr, QStringLiteral("エラー"), body);
+    }
 }
 
 void TErrorLog::WriteError(int code, const QString &routine, const QString &message, const QString &detail) {
@@ -123,7 +116,7 @@ bool TErrorLog::Save() {
     }
     lastSaveError_ = error;
     qWarning("error log not saved: %s", qPrintable(error));
-    if (ShowErrorDialog && HaveWidgets())
-        Dialogs::Critical(nullptr, QStringLiteral("エラー"), QStringLiteral("ログファイル書込エラー") + kCrLf + error);
+    if (ShowErrorDialog)
+        MessageBox::Critical(nullptr, QStringLiteral("エラー"), QStringLiteral("ログファイル書込エラー") + kCrLf + error);
     return false;
 }

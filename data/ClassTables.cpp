@@ -16,7 +16,9 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -359,9 +361,25 @@ void TTables::MakeSokuhoFolder(const QDate &date) {
 }
 
 int TTables::WriteSokuhoFiles(const QDate &date) {
-    CommitAll(rules_.UnitLabel + QStringLiteral(" - WriteSokuhoFiles"), true);
+    const QString routine = rules_.UnitLabel + QStringLiteral(" - WriteSokuhoFiles");
+    CommitAll(routine, true);
     if (FSokuhoLines.isEmpty())
         return -902;
+    const QString folder = SokuhoFolder(date);
+    // Renames done so far, undone in reverse order when a later step fails.
+    struct TMove {
+        QString from;
+        QString to;
+    };
+    QList<TMove> done;
+    const auto move = [&](const QString &from, const QString &to) {
+        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+            throw std::runtime_error(QStringLiteral("%1 -> %2: %3")
+                                         .arg(from, to, QString::fromLocal8Bit(std::strerror(errno)))
+                                         .toStdString());
+        }
+        done.append({from, to});
+    };
     try {
         QList<QByteArray> lines = FSokuhoLines;
         std::stable_sort(lines.begin(), lines.end(), LessIgnoringCase);
@@ -372,36 +390,53 @@ int TTables::WriteSokuhoFiles(const QDate &date) {
             content += "\r\n";
         }
 
-        // The new files are written beside the day's folder first; only when all of them
-        // are complete do they replace this service's files there (the other service's
-        // files of the day stay).
-        const QString folder = SokuhoFolder(date);
+        // The new files are written beside the day's folder first. Then this service's
+        // files there are moved aside, the new ones moved in, and what was moved aside is
+        // dropped with the staging folder; a failure part-way puts everything back, so the
+        // day's folder holds either all new files or all old ones (the other service's
+        // files of the day stay as they are).
         const QString root = QFileInfo(folder).absolutePath();
         if (!QDir().mkpath(folder))
             throw std::runtime_error("cannot create " + folder.toStdString());
         QTemporaryDir staging(root + QStringLiteral("/.") + YMD(date) + QStringLiteral("-XXXXXX"));
         if (!staging.isValid())
             throw std::runtime_error(staging.errorString().toStdString());
+        const QString aside = staging.filePath(QStringLiteral("old"));
+        if (!QDir().mkdir(aside))
+            throw std::runtime_error("cannot create " + aside.toStdString());
         for (const auto &[name, content] : files) {
             QFile out(staging.filePath(name));
             if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.flush())
                 throw std::runtime_error(out.errorString().toStdString());
             out.close();
         }
-        for (const auto &[name, content] : files) {
-            const QByteArray from = QFile::encodeName(staging.filePath(name));
-            const QByteArray to = QFile::encodeName(folder + QLatin1Char('/') + name);
-            if (std::rename(from.constData(), to.constData()) != 0)
-                throw std::runtime_error("cannot move " + name.toStdString());
-        }
-        const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-        for (const QString &name : present) {
-            const int course = SokuhoFileCourse(name);
-            if (course >= 0 && (course > 10) == rules_.LocalCourses && files.count(name) == 0)
-                QFile::remove(folder + QLatin1Char('/') + name);
+        try {
+            // This service's files of the day (regular files and links; a folder of such a
+            // name is not ours to move).
+            const QFileInfoList present =
+                QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QFileInfo &info : present) {
+                const int course = SokuhoFileCourse(info.fileName());
+                if (course >= 0 && (course > 10) == rules_.LocalCourses)
+                    move(info.absoluteFilePath(), aside + QLatin1Char('/') + info.fileName());
+            }
+            for (const auto &[name, content] : files)
+                move(staging.filePath(name), folder + QLatin1Char('/') + name);
+        } catch (...) {
+            for (auto it = done.crbegin(); it != done.crend(); ++it) {
+                if (std::rename(QFile::encodeName(it->to).constData(), QFile::encodeName(it->from).constData()) != 0 &&
+                    ErrorLog) {
+                    ErrorLog->WriteErrorNoDialog(-900, routine, QStringLiteral("速報ファイルを元に戻せません"),
+                                                 it->to + QStringLiteral(" -> ") + it->from);
+                }
+            }
+            throw;
         }
         return 0;
-    } catch (...) {
+    } catch (const std::exception &e) {
+        if (ErrorLog)
+            ErrorLog->WriteError(-900, routine, QStringLiteral("速報ファイルを書き込めません"),
+                                 folder + QStringLiteral("：") + QString::fromLocal8Bit(e.what()));
         return -900;
     }
 }

@@ -1,85 +1,13 @@
 #pragma once
-// The JRA import window: the program's only gateway to JV-Link. Created hidden on first use
-// (the main window owns it and frees it at shut-down), never shown. It holds the component
-// and the JRA record writers and offers the services that the start-up, the refresh button,
-// the race card and the bet navigator call: the trial open, the latest-data import (the
-// jockey and trainer masters once a day, the race information of the three days before
-// once a day, then today's race information and quick data), the quick odds of one race,
-// the silks pictures and the texts of the component's fault codes. The read loops, the
-// download wait and the fetches common with local racing are TfrmLinkBase's.
-#include <QDate>
-#include <memory>
+// The program's names of the JRA import: the class TfrmJVLink and its one instance
+// frmJVLink, through which the start-up, the refresh, the race card and the bet navigator
+// reach JV-Link (CheckJVOpen, ImportLatestData, RequestSokuhoOdds, GetFukuImage, ErrorText,
+// IsBusy, ...). The import itself is TJVLinkImporter, without widgets.
+#include "data/ClassJVLinkImporter.h"
 
-#include "data/FormLinkBase.h"
-
-class TJVLink;
-class TRecordStore;
-
-class TfrmJVLink : public TfrmLinkBase {
-    Q_OBJECT
+class TfrmJVLink : public TJVLinkImporter {
 public:
-    // store: the record files the writers write into (the main window's). mainForm: the
-    // application's main window, the owner, or null. The component is created by its
-    // ProgID, which throws LinkError when JV-Link is not installed.
-    explicit TfrmJVLink(TRecordStore &store, QWidget *mainForm = nullptr);
-    // The same with a component made elsewhere (tests).
-    TfrmJVLink(TRecordStore &store, QWidget *mainForm, std::unique_ptr<TJVLink> link);
-    // Clears frmJVLink when it points here.
-    ~TfrmJVLink() override;
-
-    // ---- Services of the program ---------------------------------------------------------
-    // Trial open of "RCOV" at start-up: sets Config->JVLinkInstalled / JVDataUsable, or
-    // JVErrorCode, JVErrorMessage (and JVMaintenance for -504). The open's code.
-    int CheckJVOpen();
-    // The latest data: masters once a day, race information, today's quick data. Failures
-    // are logged, never returned.
-    void ImportLatestData();
-    // "0B15" of 3, 2 and 1 days before (each once a day) and of the day: 0 or -900.
-    int RequestSokuhoInfoRace(const QDate &date);
-    // Inherited and called by the program as well: RequestSokuhoInfo(date),
-    // RequestSokuhoOdds(course, race, date) (0, the open's code such as -1, or the read
-    // loop's), GetFukuImage(colour), RequestSokuhoSpec / Bataiju / Kaisai, IsBusy().
-
-    // ---- Steps (the JRA names of the common routines) ------------------------------------
-    int ImportJVData(const QString &spec, const QString &fromTime, int option) {
-        return ImportData(spec, fromTime, option);
-    }
-    int ExecJVReadChikuseki() { return ExecReadStored(false); }
-    int ExecJVReadMaster() { return ExecReadStored(true); }
-    int ExecJVReadSokuho() { return ExecReadSokuho(); }
-    int CloseJV() { return CloseLink(); }
-    static bool IsReportedJVError(int code) { return IsReportedError(code); }
-    QString JVErrorText(int code) const { return ErrorText(code); }
-
-    // The component (the main window's JV-Link settings command calls its
-    // ShowPropertyDialog).
-    TJVLink &JVLinkModule() const { return *FLink; }
-
-    // The software identifier passed to JVInit.
-    static QString SoftwareId();
-    static const char *const Caption;
-
-protected:
-    int LinkInit() override;
-    int LinkOpen(const QString &spec, const QString &fromTime, int option, int &readCount, int &downloadCount,
-                 QString &lastFileTimestamp) override;
-    int LinkQueryDownloadedCount() override;
-    int LinkRead(QByteArray &buff, int &size, QString &fileName) override;
-    int LinkSkipFile() override;
-    int LinkRTOpen(const QString &spec, const QString &key) override;
-    int LinkClose() override;
-    int LinkSaveFukuBitmap(const QByteArray &colour, const QString &path) override;
-    qint64 LinkTotalDataSize() const override;
-    qint64 LinkFileDataSize() const override;
-
-    int OpenRaised(const QString &message, int r) override;
-    int RTOpenRaised(const QString &message, int r) override;
-    int ReadAfterOpen(int option) override;
-    void StoreTimestamp(const QString &spec, const QString &fromTime) override;
-    QList<QByteArray> MasterTypes() const override;
-
-private:
-    std::unique_ptr<TJVLink> FLink;
+    using TJVLinkImporter::TJVLinkImporter;
 };
 
 // The instance while it exists, else null.

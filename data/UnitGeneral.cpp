@@ -3,14 +3,11 @@
 #include "data/UnitMoney.h"
 #include "data/jString.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMdiSubWindow>
 #include <QRandomGenerator>
-#include <QWidget>
 
 #include <cmath>
 #include <cstdio>
@@ -435,21 +432,6 @@ void DeleteDateFolders(const QString &folder) {
         DeleteAllFiles(info.absoluteFilePath());
         dir.rmdir(name);
     }
-}
-
-// ---- Windows -----------------------------------------------------------------------------
-
-bool FormExists(const QString &name) {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    const QWidgetList widgets = QApplication::allWidgets();
-    for (QWidget *w : widgets) {
-        if (w->objectName() != name)
-            continue;
-        if (w->isWindow() || qobject_cast<QMdiSubWindow *>(w->parentWidget()))
-            return true;
-    }
-    return false;
 }
 
 // ---- Sentence endings --------------------------------------------------------------------

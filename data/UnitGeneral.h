@@ -132,12 +132,6 @@ bool CreateFileIfNotExists(const QString &path);
 // everything when the folder itself is a symbolic link.
 void DeleteDateFolders(const QString &folder);
 
-// ---- Windows -----------------------------------------------------------------------------
-
-// True when one of the application's forms (a window or an MDI child's widget, shown or
-// hidden) has exactly this object name, for example "frmProgress".
-bool FormExists(const QString &name);
-
 // ---- Sentence endings of the three wordings ----------------------------------------------
 // The wording is the setting ExplainTypeItemIndex: 0 plain, 1 dog-like, 2 cat-like, any
 // other value plain. The playful wordings pick one of their three variants at random.

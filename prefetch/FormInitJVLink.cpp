@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "platform/Clock.h"
-#include "platform/Wait.h"
+#include "platform/datalink/DownloadWait.h"
 #include "platform/datalink/JVLink.h"
 #include "platform/datalink/LinkComponent.h"
 
@@ -63,16 +63,9 @@ int TfrmInitJVLink::OpenAndWait(const QString &spec, const QString &fromTime, in
     if (result != 0 || FDownloadCount == 0)
         return result;
 
-    int polls = 1;
-    result = WaitStep();
-    while (result == 1) {
-        if (polls >= FTiming.MaxPolls)
-            return result; // still downloading: give up waiting for this specification
-        WaitMSec(FTiming.PollMSec);
-        result = WaitStep();
-        ++polls;
-    }
-    return result;
+    // Still downloading at the limit (or when the program is asked to end): the wait for
+    // this specification is given up.
+    return DataLink::WaitForDownload([this] { return WaitStep(); }, {FTiming.PollMSec, FTiming.LimitMSec}).Code;
 }
 
 int TfrmInitJVLink::WaitStep() {

@@ -4,18 +4,20 @@
 // reading a record. Every failure inside is swallowed: the program's outcome does not
 // depend on the downloads.
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 
 class TJVLink;
 
 namespace Prefetch {
 
-// How the download is polled. The component is asked every PollMSec while a download
-// runs; after MaxPolls polls of one specification the program stops waiting for it and
-// goes on (a component that never finishes must not hold a scheduler for ever).
+// How the download is polled (DataLink::WaitForDownload). The component is asked every
+// PollMSec while a download runs; after LimitMSec of waiting for one specification the
+// program stops waiting for it and goes on (a component that never finishes must not hold
+// a scheduler for ever), also when PollMSec is 0.
 struct TPollTiming {
     int PollMSec = 500;
-    int MaxPolls = 7200; // one hour at 500 ms
+    qint64 LimitMSec = 3600 * 1000; // one hour
 };
 
 class TfrmInitJVLink {

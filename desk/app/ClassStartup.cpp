@@ -12,7 +12,9 @@
 #include "desk/milestones/ClassCongratulations.h"
 #include "desk/app/UnitMainClock.h"
 #include "desk/app/UnitMainPurge.h"
+#include "desk/vote/ClassTohyoJournal.h"
 #include "platform/Clock.h"
+#include "platform/Termination.h"
 
 namespace {
 
@@ -66,6 +68,9 @@ void TStartup::RunStartup() {
         Config = new TConfig;
         Config->Load();
         ErrorLog = new TErrorLog;
+        // The settings' complaints reach the day's log file before their box.
+        SaveLog();
+        Config->ShowLoadError();
         QString dbDir = Config->DbDir;
         if (dbDir.endsWith(QLatin1Char('/')))
             dbDir.chop(1);
@@ -96,6 +101,8 @@ void TStartup::RunStartup() {
         CheckEnvironment();
         Log(QStringLiteral("環境チェック後"));
         SaveLog();
+        if (EndRequested())
+            return;
 
         FHost.ShowProgress(Config->NVLinkInstalled);
 
@@ -104,6 +111,8 @@ void TStartup::RunStartup() {
         ImportLatestRaceData();
         Log(QStringLiteral("競馬データ取得後"));
         SaveLog();
+        if (EndRequested())
+            return;
 
         Log(QStringLiteral("本日の情報読込"));
         Congratulations->LoadTodayEntries();
@@ -128,12 +137,23 @@ void TStartup::RunStartup() {
         Log(QStringLiteral("アプリケーション起動"));
         SaveLog();
         FHost.FreeProgress();
+        // Bets sent by an earlier run whose outcome never reached the vote log.
+        TohyoJournal::ReportLeftovers(*Config, *ErrorLog);
         FHost.StartClock();
     } catch (...) {
         // The progress window stays on top of everything: never leave it behind.
         FHost.FreeProgress();
         throw;
     }
+}
+
+bool TStartup::EndRequested() {
+    if (!Termination::Requested())
+        return false;
+    Log(QStringLiteral("終了要求により起動処理を中断しました"));
+    SaveLog();
+    FHost.FreeProgress();
+    return true;
 }
 
 void TStartup::CheckEnvironment() {
@@ -167,7 +187,7 @@ void TStartup::CheckPaidData() {
     Config->NVDataUsable = false;
     if (Config->JVLinkInstalled)
         FHost.CheckJVOpen();
-    if (Config->NVLinkInstalled)
+    if (Config->NVLinkInstalled && !Termination::Requested())
         FHost.CheckNVOpen();
 }
 
@@ -178,7 +198,7 @@ void TStartup::ImportLatestRaceData() {
         FHost.ImportJVLatest();
     Log(QStringLiteral("中央競馬インポート後"));
     Log(QStringLiteral("地方競馬インポート前"));
-    if (Config->NVDataUsable && !late)
+    if (Config->NVDataUsable && !late && !Termination::Requested())
         FHost.ImportNVLatest();
     Log(QStringLiteral("地方競馬インポート後"));
 }

@@ -62,7 +62,10 @@ public:
     TStartup &operator=(const TStartup &) = delete;
 
     // The whole start-up. An exception ends it at its step and propagates to the caller;
-    // the progress window is freed first, so it is never left standing on top.
+    // the progress window is freed first, so it is never left standing on top. A
+    // termination request (platform/Termination) ends it early, after the step in work
+    // (a download wait and an import end at their next poll), with a log line; the caller
+    // then runs the shut-down.
     void RunStartup();
     // The whole shut-down. Each step runs even when an earlier one failed (the failure is
     // reported through the host); the error log is freed after the last step that can
@@ -89,6 +92,9 @@ public:
 private:
     void Log(const QString &text);
     void SaveLog();
+    // True (after a log line, the log saved and the progress window freed) when the
+    // program is asked to end.
+    bool EndRequested();
     // Runs one shut-down step, reporting an exception instead of passing it on.
     bool Step(const std::function<void()> &step);
 

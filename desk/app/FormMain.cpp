@@ -24,9 +24,10 @@
 #include "data/ClassRace.h"
 #include "data/FormJVLink.h"
 #include "data/FormNVLink.h"
-#include "data/FormProgress.h"
+#include "data/ui/FormProgress.h"
 #include "desk/milestones/FrameMemoryList.h"
 #include "desk/milestones/FrameRaceList.h"
+#include "desk/racecard/FrameRaceCard.h"
 #include "desk/app/UnitMainClock.h"
 #include "platform/Clock.h"
 #include "platform/datalink/LinkComponent.h"
@@ -415,6 +416,19 @@ void TfrmMain::BuildLists() {
     c.reportException = [this](const QString &message) { evtMainException(message); };
     FRaceListFrame = new TRaceListFrame(c, [this] { return Store(); }, this);
     FMemoryListFrame = new TMemoryListFrame(c, *FRaceListFrame, [this] { return StartDate(); }, this);
+
+    TRaceCardControls card;
+    card.memMain = memMain;
+    card.pnlMainRight = pnlMainRight;
+    card.pnlDenmaMiddle = pnlDenmaMiddle;
+    card.pnlDenmaTop = pnlDenmaTop;
+    card.grdDenmaMain = grdDenmaMain;
+    card.grdRaceList = grdRaceList;
+    card.btnDispLatestInfo = btnDispLatestInfo;
+    card.reportException = c.reportException;
+    FRaceCardFrame = new TRaceCardFrame(card, [this] { return FRace.get(); }, this);
+    // A click in the race list opens the card of that race.
+    connect(FRaceListFrame, &TRaceListFrame::raceChosen, FRaceCardFrame, &TRaceCardFrame::ShowDenma);
 }
 
 void TfrmMain::ShowMemoryList() { FMemoryListFrame->ShowMemoryList(); }
@@ -436,6 +450,11 @@ void TfrmMain::ShowProgress(bool localRacingGroup) {
         progress->move(s->availableGeometry().center() - progress->rect().center());
     progress->show(); // the showing check reads the environment check's flags
     progress->repaint();
+    // The imports report into it until it is freed.
+    if (frmJVLink)
+        frmJVLink->SetProgress(progress);
+    if (frmNVLink)
+        frmNVLink->SetProgress(progress);
 }
 
 void TfrmMain::FreeProgress() { delete frmProgress; }
@@ -471,8 +490,11 @@ bool TfrmMain::CreateComponent(const QString &progId) {
 }
 
 void TfrmMain::EnsureJVLink() {
-    if (!frmJVLink)
-        frmJVLink = new TfrmJVLink(*Store(), this);
+    if (frmJVLink)
+        return;
+    frmJVLink = new TfrmJVLink(*Store(), this);
+    frmJVLink->SetOwnerWindow(static_cast<qintptr>(winId()));
+    frmJVLink->SetProgress(frmProgress);
 }
 
 void TfrmMain::CheckJVOpen() {
@@ -481,8 +503,11 @@ void TfrmMain::CheckJVOpen() {
 }
 
 void TfrmMain::EnsureNVLink() {
-    if (!frmNVLink)
-        frmNVLink = new TfrmNVLink(*Store(), this);
+    if (frmNVLink)
+        return;
+    frmNVLink = new TfrmNVLink(*Store(), this);
+    frmNVLink->SetOwnerWindow(static_cast<qintptr>(winId()));
+    frmNVLink->SetProgress(frmProgress);
 }
 
 void TfrmMain::CheckNVOpen() {

@@ -24,6 +24,7 @@ class QWidget;
 class TAdvGrid;
 class TMemoryListFrame;
 class TRaceListFrame;
+class TRaceCardFrame;
 class TRace;
 class TRecordStore;
 
@@ -164,6 +165,7 @@ private:
     bool FShownOnce = false;
     TRaceListFrame *FRaceListFrame = nullptr;     // child of the window
     TMemoryListFrame *FMemoryListFrame = nullptr; // child of the window
+    TRaceCardFrame *FRaceCardFrame = nullptr;     // child of the window
 };
 
 extern TfrmMain *frmMain;

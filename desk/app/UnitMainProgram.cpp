@@ -8,6 +8,7 @@
 #include "desk/app/FormMain.h"
 #include "desk/app/UnitMainSignals.h"
 #include "platform/AppPaths.h"
+#include "platform/Termination.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LinkPropertyDialog.h"
 #include "platform/ui/SingleInstance.h"
@@ -48,6 +49,7 @@ void ConnectRaise(TSingleInstance &instance) {
 
 int RunProgram(QApplication &app, const QString &dataFolder) {
     QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    Dialogs::InstallScreenHandlers(); // message boxes, busy cursor and beep of the core seam
     // From here on a termination signal is kept until the loop can act on it.
     TTerminationSignals termination;
 
@@ -70,8 +72,10 @@ int RunProgram(QApplication &app, const QString &dataFolder) {
     ConnectRaise(instance);
 
     QObject::connect(&termination, &TTerminationSignals::terminationRequested, &app, [] {
-        // Before the window is shown (inside the start-up) the request is kept and the
-        // program ends right after the start-up.
+        // An open box or dialog is closed (no further one is shown); a download wait or an
+        // import ends at its next poll. Before the window is shown (inside the start-up)
+        // the start-up ends early and the program ends right after it.
+        Dialogs::CloseOpenModals();
         if (frmMain && frmMain->isVisible())
             frmMain->close();
     });
@@ -79,7 +83,7 @@ int RunProgram(QApplication &app, const QString &dataFolder) {
     TLinkPropertyDialog::Install(); // the data components' settings dialogs
     auto *form = new TfrmMain; // the start-up
     QObject::connect(form, &TfrmMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    if (!termination.Requested()) {
+    if (!termination.Requested() && !Termination::Requested()) {
         form->show();
         app.exec();
     }

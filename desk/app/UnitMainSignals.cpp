@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+#include "platform/Termination.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -16,6 +18,8 @@ const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void OnSignal(int) {
     const int saved = errno;
+    // Long work polls the flag (a download wait, a read loop); the byte wakes the loop.
+    Termination::Request();
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(gFds[0], &byte, 1);
     errno = saved;
@@ -56,5 +60,6 @@ void TTerminationSignals::Read() {
     while (::read(gFds[1], buffer, sizeof buffer) > 0) {
     }
     requested_ = true;
+    Termination::Request();
     emit terminationRequested();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Termination signals (SIGTERM, SIGINT, SIGHUP) turned into a Qt signal on the UI thread, so
 // that a session logout or a kill closes the main window as the exit command does and the
-// shut-down runs. The handler only writes a byte to a pipe; a socket notifier reads it.
+// shut-down runs. The handler only sets the process-wide request (platform/Termination),
+// which long work polls, and writes a byte to a pipe; a socket notifier reads it.
 #include <QObject>
 
 class QSocketNotifier;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QRegularExpressionValidator>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
@@ -107,6 +108,43 @@ private:
     TAdvGrid *grid_;
 };
 
+// The frozen columns: a view over the grid's left edge on the same model, selection and
+// delegate, whose rows scroll with the grid's and whose clicks are the grid's.
+class TAdvGridFrozen : public QTableView {
+public:
+    explicit TAdvGridFrozen(TAdvGrid *grid) : QTableView(grid), grid_(grid) {
+        setObjectName(QStringLiteral("frozenColumns"));
+        auto *header = new TAdvGridHeader(grid);
+        header->setSectionsClickable(true);
+        header->setHighlightSections(false);
+        header->setMinimumSectionSize(0);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        setHorizontalHeader(header);
+        verticalHeader()->hide();
+        verticalHeader()->setMinimumSectionSize(1);
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        setModel(grid->model());
+        setSelectionModel(grid->selectionModel());
+        setItemDelegate(grid->itemDelegate());
+        setSelectionMode(grid->selectionMode());
+        setSelectionBehavior(grid->selectionBehavior());
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollMode(grid->verticalScrollMode());
+        setWordWrap(false);
+        connect(this, &QAbstractItemView::clicked, grid,
+                [grid](const QModelIndex &index) { emit grid->cellClicked(index.column(), index.row() + 1); });
+        connect(header, &QHeaderView::sectionClicked, grid, [grid](int col) { grid->OnHeaderClicked(col); });
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, grid->verticalScrollBar(), &QAbstractSlider::setValue);
+        connect(grid->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+    }
+
+private:
+    TAdvGrid *grid_;
+};
+
 TAdvGrid::TAdvGrid(QWidget *parent)
     : QTableView(parent), model_(new TAdvGridModel(this)), fixedColor_(0xF0, 0xF0, 0xF0),
       html_(std::make_unique<HtmlCache>()) {
@@ -151,6 +189,7 @@ void TAdvGrid::SetColCount(int cols) {
             colWidth_[std::size_t(c)] = horizontalHeader()->defaultSectionSize();
         SetColWidth(c, colWidth_[std::size_t(c)]);
     }
+    SyncFrozen();
 }
 
 int TAdvGrid::RowCount() const {
@@ -159,11 +198,84 @@ int TAdvGrid::RowCount() const {
 
 void TAdvGrid::SetRowCount(int rows) {
     model_->SetRowCount(rows);
+    SyncFrozen();
 }
 
 void TAdvGrid::SetFixedCols(int cols) {
     fixedCols_ = std::max(0, cols);
     viewport()->update();
+}
+
+void TAdvGrid::SetFrozenCols(int cols) {
+    frozenCols_ = std::max(0, cols);
+    if (frozenCols_ == 0) {
+        delete frozen_;
+        frozen_ = nullptr;
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+        return;
+    }
+    if (!frozen_) {
+        frozen_ = new TAdvGridFrozen(this);
+        // Whole columns slide under the frozen ones, pixel by pixel.
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        viewport()->stackUnder(frozen_);
+        frozen_->show();
+    }
+    SyncFrozen();
+}
+
+QTableView *TAdvGrid::FrozenView() const { return frozen_; }
+
+void TAdvGrid::SyncFrozen() {
+    if (!frozen_)
+        return;
+    frozen_->setEditTriggers(editTriggers());
+    frozen_->setSelectionBehavior(selectionBehavior());
+    frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    for (int col = 0; col < ColCount(); ++col) {
+        const bool shown = col < frozenCols_ && !isColumnHidden(col);
+        frozen_->setColumnHidden(col, !shown);
+        if (shown)
+            frozen_->setColumnWidth(col, columnWidth(col));
+    }
+    for (int row = 0; row + 1 < RowCount(); ++row) {
+        if (rowHeight(row) != frozen_->rowHeight(row))
+            frozen_->setRowHeight(row, rowHeight(row));
+    }
+    frozen_->clearSpans();
+    for (int row = 0; row + 1 < RowCount(); ++row) {
+        for (int col = 0; col < std::min(frozenCols_, ColCount()); ++col) {
+            const int rows = rowSpan(row, col);
+            const int cols = columnSpan(row, col);
+            if (rows > 1 || cols > 1)
+                frozen_->setSpan(row, col, rows, cols);
+        }
+    }
+    UpdateFrozenGeometry();
+}
+
+void TAdvGrid::UpdateFrozenGeometry() {
+    if (!frozen_)
+        return;
+    int width = 0;
+    for (int col = 0; col < std::min(frozenCols_, ColCount()); ++col) {
+        if (!isColumnHidden(col))
+            width += columnWidth(col);
+    }
+    frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    frozen_->setGeometry(frameWidth(), frameWidth(), width, viewport()->height() + horizontalHeader()->height());
+    frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TAdvGrid::resizeEvent(QResizeEvent *event) {
+    QTableView::resizeEvent(event);
+    UpdateFrozenGeometry();
+}
+
+void TAdvGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    UpdateFrozenGeometry();
 }
 
 QString TAdvGrid::Cell(int col, int row) const {
@@ -188,11 +300,15 @@ void TAdvGrid::ClearRows(int first, int count) {
 
 void TAdvGrid::ClearDataRows() {
     clearSpans();
+    if (frozen_)
+        frozen_->clearSpans();
     ClearRows(1, RowCount() - 1);
 }
 
 void TAdvGrid::ClearAll() {
     clearSpans();
+    if (frozen_)
+        frozen_->clearSpans();
     ClearRows(0, RowCount());
 }
 
@@ -228,6 +344,12 @@ void TAdvGrid::SetColWidth(int col, int width) {
         setColumnHidden(col, false);
         setColumnWidth(col, width);
     }
+    if (frozen_ && col < frozenCols_) {
+        frozen_->setColumnHidden(col, width == 0);
+        if (width > 0)
+            frozen_->setColumnWidth(col, width);
+        UpdateFrozenGeometry();
+    }
 }
 
 int TAdvGrid::ColWidth(int col) const {
@@ -247,6 +369,12 @@ void TAdvGrid::SetRowHeight(int row, int height) {
         horizontalHeader()->setFixedHeight(height);
     else
         setRowHeight(row - 1, height);
+    if (frozen_) {
+        if (row == 0)
+            UpdateFrozenGeometry();
+        else
+            frozen_->setRowHeight(row - 1, height);
+    }
 }
 
 int TAdvGrid::RowHeight(int row) const {
@@ -258,6 +386,10 @@ int TAdvGrid::RowHeight(int row) const {
 void TAdvGrid::SetDefaultRowHeight(int height) {
     verticalHeader()->setDefaultSectionSize(height);
     horizontalHeader()->setFixedHeight(height);
+    if (frozen_) {
+        frozen_->verticalHeader()->setDefaultSectionSize(height);
+        UpdateFrozenGeometry();
+    }
 }
 
 void TAdvGrid::SetCellColor(int col, int row, const QColor &background) {
@@ -398,10 +530,14 @@ void TAdvGrid::MergeCells(int col, int row, int cols, int rows) {
         rows < 1)
         throw std::out_of_range("TAdvGrid::MergeCells: span outside the data rows");
     setSpan(row - 1, col, rows, cols);
+    if (frozen_ && col < frozenCols_)
+        frozen_->setSpan(row - 1, col, rows, cols);
 }
 
 void TAdvGrid::SplitAllCells() {
     clearSpans();
+    if (frozen_)
+        frozen_->clearSpans();
 }
 
 void TAdvGrid::SetEditing(bool on) {
@@ -409,6 +545,8 @@ void TAdvGrid::SetEditing(bool on) {
     setEditTriggers(on ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed)
                        : QAbstractItemView::NoEditTriggers);
+    if (frozen_)
+        frozen_->setEditTriggers(editTriggers());
 }
 
 void TAdvGrid::SetCanEditHandler(CanEditHandler handler) {
@@ -439,6 +577,8 @@ bool TAdvGrid::CanEdit(int col, int row) const {
 
 void TAdvGrid::SetRowSelect(bool on) {
     setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    if (frozen_)
+        frozen_->setSelectionBehavior(selectionBehavior());
 }
 
 void TAdvGrid::SetShowSelection(bool on) {

@@ -20,6 +20,11 @@
 // program's own changes); a user click on the cell (or the space key) toggles it when
 // editing is on and the can-edit handler allows the cell, and emits checkBoxClicked.
 //
+// Frozen columns: columns 0 .. FrozenCols() - 1 stay in place while the others scroll
+// sideways. A second view over the grid's left edge draws them; it shares the cells, the
+// selection, the row heights, the spans and the events with the grid, so a click or a check
+// box there is the grid's.
+//
 // Editing: off by default. With SetEditing(true) a cell is editable when the can-edit
 // handler allows it (every cell when no handler is set); a text edit is offered to the
 // validate handler, which may refuse it (the old text stays), and an accepted edit emits
@@ -36,6 +41,7 @@
 
 class QFont;
 class QPainter;
+class TAdvGridFrozen;
 
 struct TAdvCellStyle {
     QColor background;
@@ -71,6 +77,10 @@ public:
     void SetRowCount(int rows);
     int FixedCols() const { return fixedCols_; }
     void SetFixedCols(int cols);
+    int FrozenCols() const { return frozenCols_; }
+    void SetFrozenCols(int cols);
+    // The view that draws the frozen columns; null while none are frozen.
+    QTableView *FrozenView() const;
 
     // Cell text.
     QString Cell(int col, int row) const;
@@ -166,12 +176,19 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class TAdvGridDelegate;
     friend class TAdvGridHeader;
+    friend class TAdvGridFrozen;
     struct HtmlCache;
+
+    // Column widths, row heights, spans and edit triggers of the frozen view follow the grid.
+    void SyncFrozen();
+    void UpdateFrozenGeometry();
 
     void PaintCell(QPainter *painter, const QRect &rect, int col, int row, bool selected) const;
     void PaintText(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
@@ -181,6 +198,8 @@ private:
 
     TAdvGridModel *model_ = nullptr;
     int fixedCols_ = 0;
+    int frozenCols_ = 0;
+    TAdvGridFrozen *frozen_ = nullptr; // child view; exists while columns are frozen
     int updating_ = 0;
     bool editing_ = false;
     bool enterMovesDown_ = false;

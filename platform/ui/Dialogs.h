@@ -1,11 +1,16 @@
 #pragma once
-// The one seam for everything modal or outward: message boxes, modal dialogs, the busy
-// cursor, the beep and opening web addresses. Tests install handlers so that nothing
-// ever blocks on a modal loop.
+// The widget side of the one seam for everything modal or outward: message boxes, modal
+// dialogs, the busy cursor, the beep and opening web addresses. Message boxes go through
+// the core seam (platform/MessageBox.h), which code without widgets uses directly; this
+// header offers it with the widget toolkit's types for window code, and
+// InstallScreenHandlers() makes the core seam show real boxes. Tests install handlers so
+// that nothing ever blocks on a modal loop.
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
 #include <functional>
+
+#include "platform/MessageBox.h"
 
 class QDialog;
 class QWidget;
@@ -25,7 +30,8 @@ using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRe
 using ModalHandler = std::function<int(QDialog *)>;
 using UrlHandler = std::function<bool(const QUrl &)>;
 
-// Every message box of the program goes through here; returns the button pressed.
+// Every message box of the program goes through here (and the core seam); returns the
+// button pressed.
 QMessageBox::StandardButton Message(const MessageRequest &request);
 
 // Short forms.
@@ -36,7 +42,8 @@ QMessageBox::StandardButton Question(QWidget *parent, const QString &title, cons
                                      QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::StandardButton defaultButton = QMessageBox::No);
 
-// Every modal dialog is shown through here; returns the dialog's result code.
+// Every modal dialog is shown through here; returns the dialog's result code. After a
+// termination request no dialog is shown (Rejected).
 int ExecModal(QDialog *dialog);
 
 // Opens an address in the default browser.
@@ -44,18 +51,25 @@ bool OpenUrl(const QUrl &url);
 
 void Beep();
 
-// Test handlers; an empty function returns to the real behaviour.
+// The program's start: message boxes of the core seam become real boxes (a handler
+// installed before, such as a test's, stays), the busy cursor and the beep reach the screen.
+void InstallScreenHandlers();
+
+// Closes every message box and modal dialog that is open now (each answers as if closed
+// by its window's close button); used when the program is asked to end.
+void CloseOpenModals();
+
+// Test handlers; an empty function returns to the real behaviour. A message handler set
+// here answers the core seam as well.
 void SetMessageHandler(MessageHandler handler);
 void SetModalHandler(ModalHandler handler);
 void SetUrlHandler(UrlHandler handler);
 
+// Conversions between the core seam's request and this one.
+MessageRequest ToWidgetRequest(const MessageBox::Request &request);
+MessageBox::Request ToCoreRequest(const MessageRequest &request);
+
 // Shows the busy cursor for its lifetime.
-class BusyCursor {
-public:
-    BusyCursor();
-    ~BusyCursor();
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
+using BusyCursor = MessageBox::BusyCursor;
 
 } // namespace Dialogs

@@ -221,6 +221,7 @@ struct BadValueCase {
 };
 
 TEST_F(ConfigTest, ABadValueTakesItsDefaultAndTheRestLoads) {
+    TestSupport::ExpectMessages();
     const BadValueCase cases[] = {
         {"text for an int", "LogHozonKikan=abc", "System", [](const TConfig &c) { return c.LogHozonKikan == 7; }, true},
         {"byte beyond 255", "DenmaTimerAutoHun=300", "CustomSetting",
@@ -254,6 +255,9 @@ TEST_F(ConfigTest, ABadValueTakesItsDefaultAndTheRestLoads) {
                  "\r\n[CustomSetting]\r\nNaviHaibunTanka=500\r\n[NAR]\r\nNARLatestGendogaku=9000\r\n");
         TConfig config;
         config.Load();
+        EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty()) << "the box waits until the log holds the complaint";
+        EXPECT_EQ(config.ShowLoadError(), c.box);
+        EXPECT_FALSE(config.ShowLoadError()) << "once";
         EXPECT_TRUE(c.holds(config));
         EXPECT_EQ(config.NaviHaibunTanka, 500);
         EXPECT_EQ(config.NARLatestGendogaku, 9000);
@@ -272,9 +276,12 @@ TEST_F(ConfigTest, ABadValueTakesItsDefaultAndTheRestLoads) {
 }
 
 TEST_F(ConfigTest, AnUnreadableFileStillLoadsDefaultsAndTheAccounts) {
+    TestSupport::ExpectMessages();
     ASSERT_TRUE(QDir().mkpath(config_->IniFileName())); // a folder in its place
     SetRegistry("RAKUTENCODE1", Protected({"1", "r", "user01", "secret-pass", "4321"}));
     config_->Load();
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    EXPECT_TRUE(config_->ShowLoadError());
     ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
     EXPECT_EQ(TestSupport::Dialogs().messages[0].text, U("SYSTEM-ERROR\r\n設定ファイル読込エラー"));
     EXPECT_EQ(TestSupport::Dialogs().messages[0].icon, QMessageBox::Critical);

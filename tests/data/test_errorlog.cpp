@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -10,6 +11,8 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
 
@@ -64,6 +67,7 @@ TEST_F(ErrorLogTest, EntryForms) {
 }
 
 TEST_F(ErrorLogTest, ErrorDialogFollowsTheSwitch) {
+    TestSupport::ExpectMessages();
     Config->LogOutput = false;
     TErrorLog log;
     EXPECT_FALSE(log.SaveOnFree);
@@ -82,6 +86,26 @@ TEST_F(ErrorLogTest, ErrorDialogFollowsTheSwitch) {
     log.WriteErrorNoDialog(-2, "r3", "m3", "d3");
     EXPECT_EQ(TestSupport::Dialogs().messages.size(), 1);
     EXPECT_EQ(log.Lines.size(), 3);
+}
+
+// The entry is in the day's file when its box shows (the box may stay open until the program
+// is ended from outside), and a busy cursor that the reporting work set stays its own.
+TEST_F(ErrorLogTest, AnErrorEntryIsSavedBeforeItsBoxAndLeavesTheBusyCursorAlone) {
+    TErrorLog log;
+    QString fileAtTheBox;
+    Dialogs::SetMessageHandler([&](const Dialogs::MessageRequest &) {
+        fileAtTheBox = ReadLog();
+        return QMessageBox::Ok;
+    });
+    {
+        MessageBox::BusyCursor busy;
+        log.WriteError(-900, "r1", "m1", "d1");
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << "the work's busy cursor is still set";
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    TestSupport::InstallDefaultDialogHandlers();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(fileAtTheBox.contains(U("エラー : -900\r\n処理 : r1"))) << fileAtTheBox.toStdString();
 }
 
 TEST_F(ErrorLogTest, TwoRunsOfADayWithLogOutput) {
@@ -138,6 +162,7 @@ TEST_F(ErrorLogTest, ShiftJisFileAndReload) {
 }
 
 TEST_F(ErrorLogTest, AFailedSaveIsReportedNotThrown) {
+    TestSupport::ExpectMessages();
     // A plain file where the Log folder should be.
     QFile blocker(home_.AppDir() + "/Log");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

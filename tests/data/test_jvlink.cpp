@@ -4,17 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QProgressBar>
+#include <QTimer>
 
 #include "data/ClassConfig.h"
 #include "data/FormJVLink.h"
-#include "data/FormProgress.h"
 #include "data/UnitGeneral.h"
+#include "platform/Termination.h"
 #include "platform/datalink/JVLink.h"
 #include "tests/platform/support/FakeLink.h"
+#include "tests/data/support/RecordedProgress.h"
 #include "tests/data/support/TablesFixture.h"
+#include "tests/support/DialogRecorder.h"
 
 using namespace TablesTest;
 
@@ -42,8 +44,8 @@ protected:
         fake_.ClearCalls();
     }
     void TearDown() override {
-        progress_.reset();
         form_.reset();
+        progress_.reset();
         delete Config;
         Config = nullptr;
         Fixture::TearDown();
@@ -60,11 +62,14 @@ protected:
     }
     bool InLog(const QString &text) const { return Logged(text); }
     bool InMemo(const QString &line) const { return form_->LogLines().contains(line); }
-    void ShowProgress() { progress_ = std::make_unique<TfrmProgress>(); }
+    void ShowProgress() {
+        progress_ = std::make_unique<TestSupport::TRecordedProgress>();
+        form_->SetProgress(progress_.get());
+    }
 
     TestSupport::TFakeLink fake_;
     std::unique_ptr<TfrmJVLink> form_;
-    std::unique_ptr<TfrmProgress> progress_;
+    std::unique_ptr<TestSupport::TRecordedProgress> progress_;
 };
 
 // ---- Stored data: open, download, read, time stamp ------------------------------------------
@@ -79,18 +84,18 @@ TEST_F(JVLinkTest, MasterImportKeepsJockeysAndTrainersAndStoresTheNewestStamp) {
 
     // Nothing to download: no poll, the download bar full at once.
     EXPECT_EQ(fake_.CallCount("QueryDownloadedCount"), 0);
-    EXPECT_EQ(form_->barDL->value(), form_->barDL->maximum());
+    EXPECT_EQ(form_->State().Download.Value, form_->State().Download.Maximum);
     EXPECT_EQ(Store().KS().Count(), 2);
     EXPECT_EQ(Store().CH().Count(), 1);
     // The horse file is skipped without a log line, but its size moves the gauge.
     EXPECT_EQ(fake_.CallCount("SkipFile"), 1);
     EXPECT_FALSE(form_->LogLines().join('\n').contains("スキップ"));
     EXPECT_TRUE(InMemo("全件DBに反映されました"));
-    EXPECT_EQ(form_->txtTotalReadCount->text(), "3");
-    EXPECT_EQ(progress_->lblJRAMasterDLValue->text(), "ダウンロード終了");
+    EXPECT_EQ(form_->State().TotalReadCount, "3");
+    EXPECT_EQ(progress_->jra.master, "ダウンロード終了");
     // 13785 bytes: the maximum in thousands rounded up, the position in units of 1024.
-    EXPECT_EQ(progress_->gaugeJRA->maximum(), 14);
-    EXPECT_EQ(progress_->gaugeJRA->value(), 13785 / 1024);
+    EXPECT_EQ(progress_->jra.gaugeMax, 14);
+    EXPECT_EQ(progress_->jra.gauge, 13785 / 1024);
 
     EXPECT_EQ(Config->RCOV, "20240601140000");
     QFile ini(Config->IniFileName());
@@ -150,7 +155,7 @@ TEST_F(JVLinkTest, DownloadPolls) {
         EXPECT_EQ(form_->DownloadCount(), 2);
         EXPECT_EQ(fake_.CallCount("QueryDownloadedCount"), c.queries);
         if (c.result == 0) {
-            EXPECT_EQ(form_->barDL->value(), 2);
+            EXPECT_EQ(form_->State().Download.Value, 2);
         }
         if (c.memo) {
             EXPECT_TRUE(InMemo(QString::fromUtf8(c.memo)));
@@ -164,10 +169,14 @@ TEST_F(JVLinkTest, ADownloadThatNeverEndsFailsAfterTheLimit) {
     fake_.AddFile("RCOV", "20240601120000", "KS", {KS("00001")}, false);
     fake_.Answer("QueryDownloadedCount", 0); // every poll: nothing yet
 
-    form_->SetPollInterval(1);
-    form_->SetDownloadLimit(5);
+    // A poll interval of 0 must not make the wait endless: the limit is time.
+    form_->SetPollInterval(0);
+    form_->SetDownloadLimit(20);
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_EQ(form_->ImportJVData("RCOV", kZero, 2), -905);
-    EXPECT_EQ(fake_.CallCount("QueryDownloadedCount"), 6); // five waits of 1 ms, then given up
+    EXPECT_GE(clock.elapsed(), 20);
+    EXPECT_GT(fake_.CallCount("QueryDownloadedCount"), 1);
     EXPECT_TRUE(InMemo("> ダウンロード・エラー：ダウンロード失敗 （-502）"));
     EXPECT_TRUE(InMemo("処理を中止します"));
     EXPECT_EQ(Config->RCOV, "20240520000000");
@@ -179,9 +188,35 @@ TEST_F(JVLinkTest, ADownloadThatNeverEndsFailsAfterTheLimit) {
     form_->SetDownloadLimit(-1);
     Config->DownloadWaitLimit = 1;
     fake_.ClearCalls();
+    clock.restart();
     EXPECT_EQ(form_->OpenAndDownload("TCOV", kZero, 1), -905);
-    EXPECT_EQ(fake_.CallCount("QueryDownloadedCount"), 5);
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_GE(fake_.CallCount("QueryDownloadedCount"), 4); // about one poll every 250 ms
     form_->CloseJV();
+}
+
+TEST_F(JVLinkTest, ATerminationRequestEndsTheDownloadWaitAndKeepsTheStamp) {
+    fake_.AddFile("RCOV", "20240601120000", "KS", {KS("00001")}, false);
+    fake_.Answer("QueryDownloadedCount", 0);
+    form_->SetPollInterval(0);
+    form_->SetDownloadLimit(3600 * 1000);
+    QTimer::singleShot(10, [] { Termination::Request(); });
+    EXPECT_EQ(form_->ImportJVData("RCOV", kZero, 2), -900);
+    EXPECT_TRUE(InMemo("> ダウンロード中止"));
+    EXPECT_EQ(Config->RCOV, "20240520000000");
+    EXPECT_EQ(fake_.CallCount("JVRead"), 0);
+    EXPECT_EQ(fake_.CallCount("JVClose"), 1) << "the session is closed";
+    EXPECT_EQ(Config->JVMasterImportDay, "");
+}
+
+TEST_F(JVLinkTest, ATerminationRequestEndsTheReadAtTheNextRecord) {
+    fake_.AddFile("RCOV", "20240601120000", "KS", {KS("00001"), KS("00002"), KS("00003")});
+    Termination::Request();
+    EXPECT_EQ(form_->ImportJVData("RCOV", kZero, 2), -900);
+    EXPECT_EQ(fake_.CallCount("JVRead"), 0);
+    EXPECT_TRUE(InMemo("> 読込処理中止"));
+    EXPECT_EQ(Config->RCOV, "20240520000000");
+    EXPECT_TRUE(InLog("終了要求により読込処理を中止しました"));
 }
 
 TEST_F(JVLinkTest, AnOpenThatRaisesEndsTheImportAndInitialisesAgain) {
@@ -204,24 +239,54 @@ TEST_F(JVLinkTest, AFileOfAnUnhandledFirstTypeIsSkippedAndItsSizeCounts) {
     EXPECT_EQ(form_->ExecJVReadChikuseki(), -403);
     form_->CloseJV();
     EXPECT_TRUE(InMemo("> 20240601120000_WH.txt (WH) スキップ"));
-    EXPECT_EQ(form_->barRead->value(), 2); // 2502 bytes / 1000
+    EXPECT_EQ(form_->State().Read.Value, 2); // 2502 bytes / 1000
     EXPECT_TRUE(InMemo("> 20240601130000_RA.txt エラー-403"));
 }
 
-TEST_F(JVLinkTest, ASkipInTheMiddleOfAFileKeepsWhatWasAccepted) {
-    fake_.AddFile("RACE", "20240601120000", "HR", {HR(5, 1), HR(5, 2), Unknown(), HR(5, 3)});
-    fake_.AddFile("RACE", "20240601130000", "RA", {RA(6, 1)});
+// A record that does not belong in the middle of a file is left out with a log line naming
+// the file and its type; the file's other records are read, and the read as a whole failed,
+// so the time stamp stays for the next import.
+TEST_F(JVLinkTest, ABadRecordInTheMiddleOfAFileIsLeftOutAndTheRestIsRead) {
+    TestSupport::ExpectMessages(); // the short record's error entry
+    struct Case {
+        const char *name;
+        QString spec;
+        int option;
+        QList<QByteArray> first;  // the first file's records
+        int leftOut;              // its record that is left out (1-based)
+        QByteArray type;          // and that record's type
+    };
+    QByteArray shortKS = KS("00004");
+    shortKS = shortKS.left(300) + "\r\n";
+    const Case cases[] = {
+        {"unknown type among payouts", "RACE", 1, {HR(5, 1), HR(5, 2), Unknown(), HR(5, 3)}, 3, "ZZ"},
+        {"unknown type among jockeys", "RCOV", 2, {KS("00001"), KS("00002"), Unknown(), KS("00003")}, 3, "ZZ"},
+        {"wrong length among jockeys", "RCOV", 2, {KS("00001"), KS("00002"), shortKS, KS("00003")}, 3, "KS"},
+    };
+    int stamp = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = "202406011200" + QString::number(stamp) + "_" + QString::fromLatin1(c.first.at(0).left(2)) + ".txt";
+        fake_.AddFile(c.spec, "202406011200" + QString::number(stamp), c.first.at(0).left(2), c.first);
+        fake_.AddFile(c.spec, "202406011300" + QString::number(stamp), "CH", {CH("01001")});
+        ++stamp;
+        const QString before = Config->GetJVLastTimestamp(c.spec);
 
-    ASSERT_EQ(form_->ImportJVData("RACE", kZero, 1), 0);
-    EXPECT_TRUE(InMemo("> 20240601120000_HR.txt (ZZ) スキップ"));
-    const QList<QByteArray> lines = Lines(Path("db/JRA/HR.DAT"));
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(JVRecord::RaceNumber(lines.at(1)), "02");
-    EXPECT_EQ(Store().RA().Count(), 1);
-    EXPECT_EQ(Config->RACE, "20240601130000");
+        EXPECT_EQ(form_->ImportJVData(c.spec, before.isEmpty() ? kZero : before, c.option), -900);
+        const QString refused = "> " + file + " " + QString::number(c.leftOut) + "件目 (" + QString::fromLatin1(c.type) + ")";
+        EXPECT_TRUE(form_->LogLines().filter(refused).size() == 1) << form_->LogLines().join('\n').toStdString();
+        EXPECT_TRUE(InLog("レコードを取り込めません：" + file + " " + QString::number(c.leftOut) +
+                          "件目 レコード種別 " + QString::fromLatin1(c.type)));
+        EXPECT_TRUE(InMemo("DBに反映されなかったデータがあります"));
+        EXPECT_EQ(Config->GetJVLastTimestamp(c.spec), before) << "the stamp stays";
+        EXPECT_EQ(Store().CH().Count(), 1) << "the next file is read";
+    }
+    EXPECT_EQ(Lines(Path("db/JRA/HR.DAT")).size(), 3);
+    EXPECT_EQ(Store().KS().Count(), 3);
 }
 
 TEST_F(JVLinkTest, OddsLinesReachTheDiskEveryFiveHundredRecords) {
+    TestSupport::ExpectMessages();
     QList<QByteArray> records;
     for (int i = 0; i < 501; ++i)
         records << O1(1 + i % 10, 1 + (i / 10) % 12, Ymd(kToday.addDays(-(i / 120))));
@@ -256,7 +321,7 @@ TEST_F(JVLinkTest, LatestDataOnceADayAndTheDaysBefore) {
     EXPECT_EQ(Store().SE().Count(), 2);
     EXPECT_TRUE(QFile::exists(Path("Sokuho/20240602/WH0501.dat")));
     EXPECT_TRUE(QFile::exists(Path("Sokuho/20240602/AV0501.dat")));
-    EXPECT_EQ(progress_->lblJRARaceImportValue->text(), "本日のレース情報を取得できました。");
+    EXPECT_EQ(progress_->jra.race, "本日のレース情報を取得できました。");
 
     // The second call of the day: neither the masters nor the days before again.
     fake_.ClearCalls();
@@ -280,18 +345,25 @@ TEST_F(JVLinkTest, AFailedFetchTwoDaysBeforeStopsTheRaceInformation) {
     EXPECT_TRUE(InLog("ImportLatestDataのRequestSokuhoInfoRaceでエラー：-900"));
     // A day without racing: nothing was buffered.
     EXPECT_TRUE(InLog("ImportLatestDataのRequestSokuhoInfoでエラー：-900"));
-    EXPECT_EQ(progress_->lblJRARaceImportValue->text(), "本日のレース情報を取得できませんでした。");
+    EXPECT_EQ(progress_->jra.race, "本日のレース情報を取得できませんでした。");
     // The master import found no new data, which counts as done for the day.
     EXPECT_EQ(Config->JVMasterImportDay, "20240602");
 }
 
-TEST_F(JVLinkTest, QuickDataSkipsAFileOfAnUnhandledType) {
+TEST_F(JVLinkTest, QuickDataSkipsAFileOfAnUnhandledTypeAndLeavesOutAStrayRecord) {
+    // A file that starts with a type no writer handles is skipped as a whole.
+    fake_.AddRealTime("0B15", "20240601", {Unknown(), RA(5, 3)});
+    EXPECT_EQ(form_->RequestSokuhoSpec("0B15", kToday.addDays(-1)), 0);
+    EXPECT_EQ(Store().RA().Count(), 0);
+    EXPECT_TRUE(InMemo("> 20240601.txt (ZZ) スキップ"));
+    EXPECT_TRUE(InLog("未対応のデータ種別のためファイルをスキップ：20240601.txt (ZZ)"));
+
+    // One in the middle is left out, and the records after it still come.
     fake_.AddRealTime("0B15", "20240602", {RA(5, 1), Unknown(), RA(5, 2)});
     EXPECT_EQ(form_->RequestSokuhoSpec("0B15", kToday), 0);
-    EXPECT_EQ(Store().RA().Count(), 1);
-    EXPECT_TRUE(InMemo("> 20240602.txt (ZZ) スキップ"));
-    EXPECT_TRUE(InMemo("> 読込処理終了"));
-    EXPECT_TRUE(InLog("未対応のデータ種別のためファイルをスキップ：20240602.txt (ZZ)"));
+    EXPECT_EQ(Store().RA().Count(), 2);
+    EXPECT_TRUE(InMemo("> 20240602.txt 2件目 (ZZ) 未対応のレコード種別のため取り込みません"));
+    EXPECT_TRUE(InLog("レコードを取り込めません：20240602.txt 2件目 レコード種別 ZZ"));
 }
 
 TEST_F(JVLinkTest, QuickOddsOfOneRace) {

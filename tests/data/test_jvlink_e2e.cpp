@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
+#include "data/ClassRecordBuilder.h"
 #include "data/ClassRecordFile.h"
 #include "data/ClassRecordStore.h"
 #include "data/FormJVLink.h"
@@ -175,6 +177,88 @@ TEST_F(JVLinkEndToEnd, AGeneratedDayLandsInTheFilesExactly) {
                   Chopped(Generated("rt/0B30/" + oddsKey, {type})));
     }
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+}
+
+// One bad record costs that record only: a jockey of the wrong length, a record of an unknown
+// type among the trainers and a runner of the wrong length in the day's race data are each
+// left out with a log line naming the file and the type; every other record lands, and the
+// masters' import counts as failed, so its time stamp stays for the next start.
+TEST_F(JVLinkEndToEnd, ABadRecordCostsThatRecordOnly) {
+    TestSupport::ExpectMessages(); // the error entries of the two short records
+    TSampleOptions options;
+    options.date = kDay;
+    const TSampleDay day(options);
+    files_ = TSampleWriter(day).JVFiles();
+    const auto damage = [&](const QString &prefix, const QString &suffix, const std::function<void(Lines &)> &change) {
+        for (auto it = files_.begin(); it != files_.end(); ++it) {
+            if (!it.key().startsWith(prefix) || !it.key().endsWith(suffix))
+                continue;
+            Lines records = LinkFiles::SplitRecords(it.value());
+            change(records);
+            it.value() = records.join();
+            return it.key().section('/', -1);
+        }
+        ADD_FAILURE() << "no file " << prefix.toStdString() << "*" << suffix.toStdString();
+        return QString();
+    };
+    QByteArray shortJockey;
+    const QString ksFile = damage("stored/RCOV/", "_KS.txt", [&](Lines &r) {
+        ASSERT_GT(r.size(), 12);
+        shortJockey = r[10];
+        r[10] = r[10].left(200) + "\r\n";
+    });
+    const QString chFile = damage("stored/RCOV/", "_CH.txt", [&](Lines &r) {
+        ASSERT_GT(r.size(), 4);
+        r.insert(3, TRecordBuilder("ZZ", 100).Head('1', "20240601").Build());
+    });
+    QByteArray shortRunner;
+    const QString raceFile = damage("rt/0B15/20240602", ".txt", [&](Lines &r) {
+        for (QByteArray &record : r) {
+            if (JVRecord::RecordType(record) == "SE" && shortRunner.isEmpty() && &record != &r.first()) {
+                shortRunner = record;
+                record = record.left(300) + "\r\n";
+            }
+        }
+        ASSERT_FALSE(shortRunner.isEmpty());
+    });
+    TSampleWriter::Write(dir_.filePath("jvlink"), files_);
+
+    TRecordStore store(AppPaths::Path("db"));
+    ASSERT_TRUE(store.OpenAll());
+    {
+        TfrmJVLink form(store);
+        form.SetPollInterval(0);
+        ASSERT_EQ(form.CheckJVOpen(), 0);
+        form.ImportLatestData();
+    }
+    const Lines generatedKS = Generated("stored/RCOV/", {"KS"});
+    Lines expectedKS;
+    for (const QByteArray &r : generatedKS) {
+        if (r.size() == shortJockey.size() && JVRecord::Field(r, 17, 1) != "1" && r != shortJockey.left(200) + "\r\n")
+            expectedKS << r;
+    }
+    EXPECT_EQ(Sorted(StoredRecords(store.KS())), Sorted(expectedKS)) << "every jockey but the short one";
+    Lines expectedCH;
+    for (const QByteArray &r : Generated("stored/RCOV/", {"CH"})) {
+        if (JVRecord::Field(r, 17, 1) != "1")
+            expectedCH << r;
+    }
+    EXPECT_EQ(Sorted(StoredRecords(store.CH())), Sorted(expectedCH)) << "every trainer";
+    Lines expectedSE;
+    for (int k = 3; k >= 0; --k) {
+        for (const QByteArray &r : Generated("rt/0B15/" + kDay.addDays(-k).toString("yyyyMMdd"), {"SE"})) {
+            if (r.size() == shortRunner.size())
+                expectedSE << r;
+        }
+    }
+    EXPECT_EQ(Sorted(StoredRecords(store.SE())), Sorted(expectedSE)) << "every runner but the short one";
+
+    const QString log = ErrorLog->Lines.join('\n');
+    EXPECT_TRUE(log.contains("レコードを取り込めません：" + ksFile + " 11件目 レコード種別 KS")) << log.toStdString();
+    EXPECT_TRUE(log.contains("レコードを取り込めません：" + chFile + " 4件目 レコード種別 ZZ"));
+    EXPECT_TRUE(log.contains("レコードを取り込めません：" + raceFile));
+    EXPECT_NE(Config->RCOV, "20240601180000") << "the masters' stamp stays";
+    EXPECT_NE(Config->JVMasterImportDay, "20240602");
 }
 
 } // namespace

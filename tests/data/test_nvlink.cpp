@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QLabel>
-#include <QProgressBar>
 
 #include "data/ClassConfig.h"
 #include "data/FormNVLink.h"
-#include "data/FormProgress.h"
 #include "platform/datalink/NVLink.h"
 #include "tests/platform/support/FakeLink.h"
 #include "tests/data/support/RakutenBetLine.h"
+#include "tests/data/support/RecordedProgress.h"
 #include "tests/data/support/TablesFixture.h"
+#include "tests/support/DialogRecorder.h"
 
 using namespace TablesTest;
 
@@ -41,8 +40,8 @@ protected:
         fake_.ClearCalls();
     }
     void TearDown() override {
-        progress_.reset();
         form_.reset();
+        progress_.reset();
         delete Config;
         Config = nullptr;
         Fixture::TearDown();
@@ -64,7 +63,10 @@ protected:
             n += line.contains(text) ? 1 : 0;
         return n;
     }
-    void ShowProgress() { progress_ = std::make_unique<TfrmProgress>(); }
+    void ShowProgress() {
+        progress_ = std::make_unique<TestSupport::TRecordedProgress>();
+        form_->SetProgress(progress_.get());
+    }
     // A day of local racing for the real-time fetches of ImportLatestData.
     void AddRaceDay(const QString &day) {
         fake_.AddRealTime("0B15", day, {RA(1), RA(2)});
@@ -74,7 +76,7 @@ protected:
 
     TestSupport::TFakeLink fake_;
     std::unique_ptr<TfrmNVLink> form_;
-    std::unique_ptr<TfrmProgress> progress_;
+    std::unique_ptr<TestSupport::TRecordedProgress> progress_;
 };
 
 // ---- Stored data -----------------------------------------------------------------------------
@@ -84,7 +86,7 @@ TEST_F(NVLinkTest, DiffImportStoresTheMastersAndMovesTheLocalGauge) {
     fake_.AddFile("DIFF", "20240601130000", "WH", {TRecordBuilder("WH", 2500).Head('1', Ymd(kToday)).Build()});
     fake_.AddFile("DIFF", "20240601140000", "NC", {NC("01001")});
     ShowProgress();
-    const QString jraLabel = progress_->lblJRAMasterDLValue->text();
+    const QString jraLabel = progress_->jra.master;
 
     EXPECT_EQ(form_->ImportNVData("DIFF", kYesterdayNow, 3), 0);
     EXPECT_EQ(Opens(), QStringList{"NVOpen(DIFF,20240601100000,3)"});
@@ -95,11 +97,11 @@ TEST_F(NVLinkTest, DiffImportStoresTheMastersAndMovesTheLocalGauge) {
     EXPECT_EQ(Config->DIFF, "") << "the JRA stamp of the same name stays";
     // The local-racing parts of the progress window: the label and the gauge, which follows
     // every finished and skipped file in units of 1024.
-    EXPECT_EQ(progress_->lblNARMasterDLValue->text(), "ダウンロード終了");
-    EXPECT_EQ(progress_->lblJRAMasterDLValue->text(), jraLabel);
+    EXPECT_EQ(progress_->local.master, "ダウンロード終了");
+    EXPECT_EQ(progress_->jra.master, jraLabel);
     const qint64 bytes = 2 * NK("00001").size() + 2502 + NC("01001").size();
-    EXPECT_EQ(progress_->gaugeNAR->value(), bytes / 1024);
-    EXPECT_GT(progress_->gaugeNAR->value(), 0);
+    EXPECT_EQ(progress_->local.gauge, bytes / 1024);
+    EXPECT_GT(progress_->local.gauge, 0);
     // Before and after the open, and again before and after the read.
     EXPECT_EQ(LogCount("ImportNVData　ExecNVReadChikuseki前"), 2);
     EXPECT_EQ(LogCount("ImportNVData　ExecNVReadChikuseki後"), 2);
@@ -164,15 +166,17 @@ TEST_F(NVLinkTest, OpenFailures) {
     EXPECT_EQ(Config->DIFFNV, "20240520000000");
 }
 
-TEST_F(NVLinkTest, ASkipInTheMiddleOfAFileKeepsThePayoutsAlreadyRead) {
+TEST_F(NVLinkTest, AnUnknownRecordInTheMiddleOfAFileIsLeftOutAndTheRestIsRead) {
     fake_.AddFile("DIFF", "20240601120000", "HR", {HR(1), HR(2), Unknown(), HR(3)});
     fake_.AddFile("DIFF", "20240601130000", "NK", {NK("00001")});
 
-    ASSERT_EQ(form_->ImportNVData("DIFF", kYesterdayNow, 3), 0);
-    EXPECT_TRUE(InMemo("> 20240601120000_HR.txt (ZZ) スキップ"));
-    EXPECT_EQ(Lines(Path("db/NAR/HR.DAT")).size(), 2);
+    EXPECT_EQ(form_->ImportNVData("DIFF", kYesterdayNow, 3), -900);
+    EXPECT_TRUE(InMemo("> 20240601120000_HR.txt 3件目 (ZZ) ファイルのレコード種別と異なるため取り込みません"));
+    EXPECT_TRUE(InLog("レコードを取り込めません：20240601120000_HR.txt 3件目 レコード種別 ZZ"));
+    EXPECT_EQ(Lines(Path("db/NAR/HR.DAT")).size(), 3);
     EXPECT_FALSE(QFile::exists(Path("db/JRA/HR.DAT")));
     EXPECT_EQ(Store().NK().Count(), 1);
+    EXPECT_EQ(Config->DIFFNV, "20240520000000") << "the stamp stays for the next import";
 }
 
 // ---- Latest data ----------------------------------------------------------------------------
@@ -189,7 +193,7 @@ TEST_F(NVLinkTest, LatestDataTakesTheMastersOnceADay) {
     EXPECT_EQ(Config->DIFFNV, "20240601120000");
     EXPECT_EQ(Store().RA().Count(), 2);
     EXPECT_TRUE(QFile::exists(Path("Sokuho/20240602/WH4401.dat")));
-    EXPECT_EQ(progress_->lblNARRaceImportValue->text(), "本日のレース情報を取得できました。");
+    EXPECT_EQ(progress_->local.race, "本日のレース情報を取得できました。");
     EXPECT_TRUE(InLog("地方競馬　マスタ系インポート前"));
     EXPECT_TRUE(InLog("地方競馬のレースデータインポート 終了"));
 
@@ -200,6 +204,7 @@ TEST_F(NVLinkTest, LatestDataTakesTheMastersOnceADay) {
 
     // A refresh on the next day, with no progress window: the masters again, from the new
     // day's yesterday, and the new stamp stored.
+    form_->SetProgress(nullptr);
     progress_.reset();
     Clock::SetNow(QDateTime(kToday.addDays(1), QTime(9, 30)));
     fake_.AddFile("DIFF", "20240602200000", "NC", {NC("01001")});
@@ -230,19 +235,19 @@ TEST_F(NVLinkTest, AFailedRaceInformationFetchIsTraced) {
     EXPECT_TRUE(InLog("ImportLatestDataのRequestSokuhoInfoRaceでエラー：-900"));
     // Nothing buffered either: a day without racing.
     EXPECT_TRUE(InLog("ImportLatestDataのRequestSokuhoInfoでエラー：-900"));
-    EXPECT_EQ(progress_->lblNARRaceImportValue->text(), "本日のレース情報を取得できませんでした。");
+    EXPECT_EQ(progress_->local.race, "本日のレース情報を取得できませんでした。");
 }
 
-TEST_F(NVLinkTest, QuickDataSkipsAFileOfAnUnhandledTypeAndGoesOn) {
+TEST_F(NVLinkTest, QuickDataLeavesOutAStrayRecordAndGoesOn) {
     fake_.AddRealTime("0B15", "20240602", {RA(1), Unknown(), RA(2)});
     EXPECT_EQ(form_->RequestSokuhoInfoRace(kToday), 0);
-    EXPECT_EQ(form_->AbortState(), 0);
-    EXPECT_EQ(Store().RA().Count(), 1);
-    EXPECT_TRUE(InMemo("> 20240602.txt (ZZ) スキップ"));
-    EXPECT_TRUE(InMemo("> 読込処理終了"));
+    EXPECT_EQ(Store().RA().Count(), 2);
+    EXPECT_TRUE(InMemo("> 20240602.txt 2件目 (ZZ) 未対応のレコード種別のため取り込みません"));
+    EXPECT_TRUE(InMemo("> 読込処理中にエラー"));
 }
 
 TEST_F(NVLinkTest, QuickOddsOfALocalRace) {
+    TestSupport::ExpectMessages();
     fake_.AddRealTime("0B30", "202406024403", {O1(3)});
     EXPECT_EQ(form_->RequestSokuhoOdds("44", 3, kToday), 0);
     EXPECT_EQ(Opens(), QStringList{"NVRTOpen(0B30,202406024403)"});
@@ -312,22 +317,21 @@ TEST(NVLinkErrorTexts, TheLocalRowsOverTheCommonTable) {
         EXPECT_EQ(form.NVErrorText(c.code), QString::fromUtf8(c.text)) << c.code;
     EXPECT_FALSE(TfrmNVLink::IsReportedNVError(-3));
     EXPECT_TRUE(TfrmNVLink::IsReportedNVError(-401));
-    EXPECT_EQ(form.windowTitle(), "地方競馬データ インポート処理");
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.Profile().Caption, "地方競馬データ インポート処理");
 }
 
-// ---- Rakuten through the window ---------------------------------------------------------------
+// ---- Rakuten through the import -----------------------------------------------------------------
 
-TEST_F(NVLinkTest, RakutenRoutinesGoThroughTheWindowsComponent) {
-    QWidget mainForm;
+TEST_F(NVLinkTest, RakutenRoutinesGoThroughTheImportsComponent) {
     fake_.AddAccount("user01", "pw-of-user", "1357", 1000);
     Config->ActiveRakutenCodes = {"user01", "pw-of-user", "1357"};
     Config->AutoZandakaKanri = true;
-    TfrmNVLink form(Store(), &mainForm, fake_.CreateNVLink());
+    TfrmNVLink form(Store(), nullptr, fake_.CreateNVLink());
+    form.SetOwnerWindow(4711); // the main window's
     fake_.ClearCalls();
 
     EXPECT_EQ(form.RakutenLogin(), 0);
-    EXPECT_EQ(form.NVLinkModule().OwnerWindowHandle(), static_cast<qintptr>(mainForm.winId()));
+    EXPECT_EQ(form.NVLinkModule().OwnerWindowHandle(), 4711);
     int amount = 0, count = 0, limit = 0;
     QString marks;
     EXPECT_EQ(form.RakutenTohyo(TestSupport::RakutenBetLine(3), amount, count, limit, marks), 0);
@@ -338,7 +342,6 @@ TEST_F(NVLinkTest, RakutenRoutinesGoThroughTheWindowsComponent) {
     EXPECT_EQ(form.RakutenNyukin(), 0);
     EXPECT_EQ(fake_.Calls(), (QStringList{"Login(user01)", "Vote(1 lines)", "Logout()", "Login(user01)",
                                           "Deposit()", "Logout()"}));
-    EXPECT_FALSE(form.isVisible());
 }
 
 } // namespace

@@ -116,6 +116,7 @@ TEST_F(OddsTest, GetOddsOrdersTheNumbersOfEachCode) {
 }
 
 TEST_F(OddsTest, GetOddsWithoutBetTypeAndOutsideTheTable) {
+    TestSupport::ExpectMessages();
     double odds = 123.4;
     QString text;
     EXPECT_TRUE(race_->GetOdds(0, 0, 0, 0, odds, text));
@@ -198,6 +199,7 @@ TEST_F(OddsTest, ShortLinesBeforeTheRaceAreStepped) {
 }
 
 TEST_F(OddsTest, CorruptTrifectaLineWritesOneErrorEntry) {
+    TestSupport::ExpectMessages();
     TRecordBuilder line = OddsLine(6, 5, 11);
     for (int i = 0; i < 4896; ++i)
         line.Set(41 + 17 * i, i == 0 ? QByteArray("01020300012340001") : QByteArray("25252500001000001"));
@@ -216,6 +218,7 @@ TEST_F(OddsTest, CorruptTrifectaLineWritesOneErrorEntry) {
 }
 
 TEST_F(OddsTest, CorruptWinEntryStopsTheO1Line) {
+    TestSupport::ExpectMessages();
     WriteLines(OddsFile(false, 1), {OddsLine(1, 5, 11).Set(44, "0100300199003001").Set(268, "010012001501").Build()});
     EXPECT_EQ(race_->LoadJRAOdds(), -902);
     EXPECT_EQ(race_->Odds().Win(1), 30);

@@ -247,6 +247,7 @@ TEST_F(RaceTest, GapInHorseNumbersStopsTheLoad) {
 }
 
 TEST_F(RaceTest, RunnersPerFrameAndBadFrame) {
+    TestSupport::ExpectMessages();
     PutRace(10);
     TRace race(store_.get());
     ASSERT_EQ(Load(race), 0);
@@ -298,6 +299,7 @@ TEST_F(RaceTest, QuickDataIgnoredOnceResultsExist) {
 }
 
 TEST_F(RaceTest, BaneiMoistureAndMalformedWeatherLine) {
+    TestSupport::ExpectMessages();
     PutRecords({RaceRecord(83, 1, 8).SetNumber(698, 4, 200).SetNumber(706, 2, 90).Build()});
     WriteLines(SokuhoFile("WE83.dat"), {WeLine("0900", '1', '1', "1E")});
     TRace race(store_.get());

@@ -170,6 +170,7 @@ private:
 };
 
 TEST_F(Rakuten, AVoteThatRaisesAfterBuyingKeepsItsFiguresAndMarks) {
+    TestSupport::ExpectMessages();
     TRaisingAfterVote raising(fake_.CreateNVLink());
     TRakutenGateway gateway(raising);
     ASSERT_EQ(gateway.Login(), 0);
@@ -194,6 +195,7 @@ TEST_F(Rakuten, AVoteThatRaisesAfterBuyingKeepsItsFiguresAndMarks) {
 }
 
 TEST_F(Rakuten, EveryRoutineTurnsARaisedCallIntoMinus999) {
+    TestSupport::ExpectMessages();
     for (const char *op : {"Login", "Logout", "Vote", "Deposit"}) {
         SCOPED_TRACE(op);
         TFakeLink fake;
@@ -235,6 +237,7 @@ TEST_F(Rakuten, DepositLogsInAndOutAroundTheDeposit) {
 // saving: neither the password nor the PIN may be in any of them. The one exception is the
 // stand-in's own account file.
 TEST(RakutenFiles, NoFileOfOursHoldsThePasswordOrPin) {
+    TestSupport::ExpectMessages();
     TestSupport::TTempHome home;
     ASSERT_TRUE(home.IsValid());
     qunsetenv("HANAREI_NVLINK_DIR"); // the stand-in's root below the application folder

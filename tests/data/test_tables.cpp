@@ -3,6 +3,7 @@
 
 #include "data/ClassTablesJV.h"
 #include "data/ClassTablesNV.h"
+#include "tests/support/DialogRecorder.h"
 
 using namespace TablesTest;
 
@@ -198,6 +199,7 @@ TEST_F(JVTables, DispatchTable) {
 }
 
 TEST_F(JVTables, MisshapenRecordsAreRefusedWithAnErrorEntry) {
+    TestSupport::ExpectMessages();
     const QByteArray good = Race("SE", '7', DaysAgo(0), DaysAgo(0), 5, 1);
     QByteArray noCrLf = good;
     noCrLf[noCrLf.size() - 2] = ' ';
@@ -226,6 +228,7 @@ TEST_F(JVTables, MisshapenRecordsAreRefusedWithAnErrorEntry) {
 }
 
 TEST_F(JVTables, FailedCommitLeavesTheFileAndKeepsTheRecordsStaged) {
+    TestSupport::ExpectMessages();
     TJVTables t(Store());
     Feed(t, {Race("SE", '7', DaysAgo(0), DaysAgo(0), 5, 1)});
     const QByteArray before = ReadAll(Store().SE().Path());
@@ -286,6 +289,36 @@ TEST_F(JVTables, EmptyBufferGivesMinus902AndLeavesTheFolder) {
     t.MakeSokuhoFolder(kToday);
     EXPECT_EQ(t.WriteSokuhoFiles(kToday), -902);
     EXPECT_EQ(ReadAll(day + "/WH0511.dat"), "old\r\n");
+}
+
+// A failure part-way through the swap puts every file back: the day's folder never holds
+// new and old quick data mixed, and the failure is an error entry.
+TEST_F(JVTables, AFailedQuickDataSwapLeavesTheOldFilesWhole) {
+    TestSupport::ExpectMessages();
+    const QString day = Path("Sokuho/20240602");
+    ASSERT_TRUE(QDir().mkpath(day + "/WH0511.dat/in-the-way")); // the second file cannot go in
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(day + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("WE05.dat", "old WE\r\n");
+    write("AV0602.dat", "old AV\r\n"); // not in the new set: would go
+    write("WE44.dat", "local\r\n");    // the other service's
+
+    TJVTables t(Store());
+    t.MakeSokuhoFolder(kToday);
+    for (const QByteArray &r : {Quick("WE", 5, 1), Quick("WH", 5, 11)})
+        ASSERT_EQ(t.ReflectSokuhoRecord(r), 0);
+    EXPECT_EQ(t.WriteSokuhoFiles(kToday), -900);
+
+    EXPECT_EQ(ReadAll(day + "/WE05.dat"), "old WE\r\n");
+    EXPECT_EQ(ReadAll(day + "/AV0602.dat"), "old AV\r\n");
+    EXPECT_EQ(ReadAll(day + "/WE44.dat"), "local\r\n");
+    EXPECT_TRUE(QFileInfo(day + "/WH0511.dat").isDir());
+    EXPECT_TRUE(Logged("ClassTablesJV - WriteSokuhoFiles"));
+    EXPECT_EQ(QDir(Path("Sokuho")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"20240602"})
+        << "no staging folder left behind";
 }
 
 TEST_F(JVTables, ThreeHundredLinesAreWritten) {

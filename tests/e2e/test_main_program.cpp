@@ -56,6 +56,34 @@ protected:
         ASSERT_TRUE(p.waitForStarted(10000)) << p.errorString().toStdString();
     }
 
+    void GenerateSample() const {
+        QProcess sample;
+        sample.setProcessEnvironment(env);
+        sample.start(BuildPath(QStringLiteral("tools/hanarei-sample/hanarei-sample")),
+                     {QStringLiteral("--date"), QStringLiteral("20240503"), QStringLiteral("--jvlink"),
+                      Path(QStringLiteral("components/jvlink")), QStringLiteral("--nvlink"),
+                      Path(QStringLiteral("components/nvlink"))});
+        ASSERT_TRUE(sample.waitForFinished(120000));
+        ASSERT_EQ(sample.exitCode(), 0) << sample.readAllStandardError().toStdString();
+    }
+    // Appends lines to a stand-in's link.ini.
+    void AddToLinkIni(const char *component, const QByteArray &lines) const {
+        QFile f(Path(QStringLiteral("components/") + QLatin1String(component) + QStringLiteral("/link.ini")));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("\r\n" + lines);
+    }
+    // Waits until the day's log file holds the text (or the program ended).
+    bool WaitForLog(QProcess &p, const QString &text, int seconds = 60) const {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (Log().contains(text))
+                return true;
+            if (p.state() != QProcess::Running)
+                return Log().contains(text);
+            p.waitForFinished(100);
+        }
+        return false;
+    }
+
     QTemporaryDir root;
     QProcessEnvironment env;
 };
@@ -150,6 +178,77 @@ TEST_F(MainProgramTest, SigtermRightAfterTheStartStillRunsTheShutdown) {
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(Home(QStringLiteral("Hanarei.ini"))));
     EXPECT_TRUE(Log().contains(QStringLiteral("アプリケーション終了")));
+}
+
+// A termination request while the start-up shows a box, or waits for a download that never
+// ends: the box closes, the wait ends at its next poll, the shut-down runs, and what went
+// wrong is in the log, written before the box showed.
+TEST_F(MainProgramTest, SigtermDuringTheStartupClosesTheBoxOrEndsTheWaitAndRunsTheShutdown) {
+    struct Case {
+        const char *name;
+        const char *jvFaults;    // lines of the JRA stand-in's fault script, or null
+        QByteArray ini;          // Hanarei.ini, or empty
+        bool iniFolder;          // a folder in place of Hanarei.ini
+        const char *shownWhen;   // a text in the log file once the box shows (or the wait is near)
+        const char *alsoLogged;  // a text the log holds at the end, or null
+    };
+    const Case cases[] = {
+        {"a failed read shows an error box", "[faults]\r\nJVRead@50 = throw\r\n", {}, false,
+         "FormJVLink - ImportJVData", nullptr},
+        {"a byte key out of range", nullptr, "[CustomSetting]\r\nDenmaTimerAutoHun=300\r\n", false,
+         "DenmaTimerAutoHun", nullptr},
+        {"unreadable settings", nullptr, {}, true, "設定ファイルを読めません", nullptr},
+        // The wait writes nothing to the file: the log saved after the environment check
+        // shows that the import is about to begin.
+        {"a download that never ends", "[faults]\r\nQueryDownloadedCount = 0\r\n", {}, false, "環境チェック後",
+         "終了要求によりダウンロードの待機を中止しました"},
+    };
+    GenerateSample();
+    const QString linkIni = Path(QStringLiteral("components/jvlink/link.ini"));
+    QByteArray sampleLinkIni; // downloads complete one file per poll
+    {
+        QFile f(linkIni);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        sampleLinkIni = f.readAll();
+    }
+    const QString home = Path(QStringLiteral("home"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home).removeRecursively();
+        QDir().mkpath(home);
+        {
+            QFile f(linkIni);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(sampleLinkIni);
+        }
+        // Nothing local yet: every file of an open is a download.
+        QFile::remove(Path(QStringLiteral("components/jvlink/stored/RCOV/downloaded.lst")));
+        if (c.jvFaults)
+            AddToLinkIni("jvlink", c.jvFaults);
+
+        if (!c.ini.isEmpty())
+            Write(QStringLiteral("Hanarei.ini"), c.ini);
+        if (c.iniFolder)
+            QDir().mkpath(Home(QStringLiteral("Hanarei.ini")));
+
+        QProcess p;
+        Start(p);
+        ASSERT_TRUE(WaitForLog(p, QString::fromUtf8(c.shownWhen))) << Log().toStdString();
+        EXPECT_EQ(p.state(), QProcess::Running) << "the box (or the wait) holds the start-up";
+        QThread::msleep(1000); // into the box's (or the wait's) loop
+        p.terminate(); // SIGTERM
+        ASSERT_TRUE(p.waitForFinished(30000)) << "still running after SIGTERM";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        const QString log = Log();
+        EXPECT_TRUE(log.contains(QStringLiteral("アプリケーション終了"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("アプリケーション起動"))) << "the start-up ended early";
+        if (c.alsoLogged) {
+            EXPECT_TRUE(log.contains(QString::fromUtf8(c.alsoLogged))) << log.toStdString();
+        }
+        // No import completed: the masters' time stamp did not move to the newest file.
+        EXPECT_FALSE(Read(QStringLiteral("Hanarei.ini")).contains("RCOV=20240502180000"));
+    }
 }
 
 // A settings file of random bytes: the run says in its log that the file could not be read

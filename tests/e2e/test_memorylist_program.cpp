@@ -1,22 +1,28 @@
 // The road of the milestone list from end to end: the program runs (RunProgram, the whole
 // of main) offscreen on a generated day with the clock fixed; once its start-up has ended
 // the test reads the milestone list by object names, clicks a person's row and the bird,
-// reads the race list, ends the program by SIGTERM and checks the archive against what the
-// generated day promises. In process, so that the test can reach the window's controls.
+// reads the race list, opens the race card of the first race and fetches its odds, marks two
+// horses for a quinella box and presses the bet button, ends the program by SIGTERM and checks
+// the list, the card, the combination list and the archive against what the generated day
+// promises. In process, so that the test can reach the window's controls.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 #include <csignal>
 #include <map>
+#include <vector>
 
+#include "data/ClassRace.h"
 #include "data/UnitCodeTables.h"
 #include "desk/app/FormMain.h"
 #include "desk/app/UnitMainProgram.h"
@@ -47,22 +53,35 @@ QStringList Column(const TAdvGrid *grid, int col) {
 
 QString Key(const TSamplePerson &p) { return QString::fromLatin1(p.MasterType() + p.code); }
 
-// The race list rows the program must show for a jockey or trainer of the sample day.
-QStringList ExpectedRaces(const TSampleDay &day, int person) {
-    QStringList rows;
+// The races of today of a jockey or trainer of the sample day, in the race list's order.
+std::vector<const TSampleRace *> PersonRaces(const TSampleDay &day, int person) {
+    std::vector<const TSampleRace *> races;
     for (const TSampleRace &race : day.Races()) {
         if (race.date != kDay)
             continue;
         for (const TSampleRunner &r : race.runners) {
             if (r.jockey == person || r.trainer == person) {
-                rows << GetJomeiRyaku(QString::number(race.course)) + QString::asprintf("%2dR ", race.number) +
-                            race.post.toString(QStringLiteral("hh:mm"));
+                races.push_back(&race);
                 break;
             }
         }
     }
+    return races;
+}
+
+// The race list rows the program must show for those races.
+QStringList ExpectedRaces(const std::vector<const TSampleRace *> &races) {
+    QStringList rows;
+    for (const TSampleRace *race : races)
+        rows << GetJomeiRyaku(QString::number(race->course)) + QString::asprintf("%2dR ", race->number) +
+                    race->post.toString(QStringLiteral("hh:mm"));
     return rows;
 }
+
+// What the race card shows of its runners: horse number, name and win odds cells.
+struct TCardRow {
+    QString number, name, odds;
+};
 
 TEST(MemoryListProgram, SampleDayListClickTweetAndArchive) {
     TestSupport::TTempHome home;
@@ -87,6 +106,11 @@ TEST(MemoryListProgram, SampleDayListClickTweetAndArchive) {
         promised.emplace(Key(day.People().at(static_cast<size_t>(p.person))), p);
 
     QStringList shownKeys, shownTexts, raceRows, expectedRaceRows;
+    const TSampleRace *cardRace = nullptr;
+    std::vector<TCardRow> cardRows;
+    bool cardShown = false;
+    std::vector<TKaimeRow> kaime;
+    std::vector<int> boxed;
     QString message;
     QUrl tweet;
     QString clickedTweetText;
@@ -115,9 +139,39 @@ TEST(MemoryListProgram, SampleDayListClickTweetAndArchive) {
                 const auto it = promised.find(grid->Cell(1, row));
                 if (it == promised.end() || !grid->Cell(0, row).endsWith(QStringLiteral("勝達成！")))
                     continue;
-                expectedRaceRows = ExpectedRaces(day, it->second.person);
+                const std::vector<const TSampleRace *> personRaces = PersonRaces(day, it->second.person);
+                expectedRaceRows = ExpectedRaces(personRaces);
                 emit grid->cellClicked(0, row);
                 raceRows = Column(races, 0);
+                // The first race of the list opens its card; the odds button fetches its odds.
+                auto *card = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdDenmaMain"));
+                auto *oddsButton = frmMain->findChild<QPushButton *>(QStringLiteral("btnOddsGet"));
+                auto *right = frmMain->findChild<QWidget *>(QStringLiteral("pnlMainRight"));
+                if (card && oddsButton && right && !personRaces.empty() && races->RowCount() > 1) {
+                    cardRace = personRaces.front();
+                    emit races->cellClicked(0, 1);
+                    oddsButton->click();
+                    cardShown = right->isVisible() && card->isVisible();
+                    for (int r = 1; r < card->RowCount(); ++r)
+                        cardRows.push_back({card->Cell(1, r), card->Cell(5, r), card->Cell(12, r)});
+                    // 馬連 ボックス with the first two horses that run, then the bet button.
+                    auto *kakeshiki = frmMain->findChild<QComboBox *>(QStringLiteral("cboKakeshiki"));
+                    auto *hoshiki = frmMain->findChild<QComboBox *>(QStringLiteral("cboHoshiki"));
+                    auto *tohyo = frmMain->findChild<QPushButton *>(QStringLiteral("btnTohyo"));
+                    if (kakeshiki && hoshiki && tohyo) {
+                        kakeshiki->setCurrentIndex(2);
+                        emit kakeshiki->activated(2);
+                        hoshiki->setCurrentIndex(1);
+                        emit hoshiki->activated(1);
+                        for (int r = 1; r < card->RowCount() && boxed.size() < 2; ++r) {
+                            if (card->ToggleCheckBox(2, r))
+                                boxed.push_back(r);
+                        }
+                        tohyo->click();
+                        for (int i = 1; i <= frmMain->Race()->KaimeCount(); ++i)
+                            kaime.push_back(frmMain->Race()->Kaime(i));
+                    }
+                }
                 clickedTweetText = grid->Cell(3, row);
                 emit grid->cellClicked(2, row);
                 if (!TestSupport::Dialogs().urls.isEmpty())
@@ -151,6 +205,34 @@ TEST(MemoryListProgram, SampleDayListClickTweetAndArchive) {
     // The click listed that person's races of today, and the bird opened the post.
     ASSERT_FALSE(expectedRaceRows.isEmpty());
     EXPECT_EQ(raceRows, expectedRaceRows);
+
+    // The race list's click opened the card of its first race: every generated runner with
+    // its number, its name and the odds the button fetched (or its scratch text).
+    ASSERT_NE(cardRace, nullptr);
+    EXPECT_TRUE(cardShown);
+    ASSERT_EQ(cardRows.size(), cardRace->runners.size());
+    int withOdds = 0;
+    for (const TSampleRunner &h : cardRace->runners) {
+        SCOPED_TRACE(h.number);
+        const TCardRow &row = cardRows.at(static_cast<size_t>(h.number - 1));
+        EXPECT_TRUE(row.number.contains(QStringLiteral(">%1</p>").arg(h.number))) << row.number.toStdString();
+        EXPECT_TRUE(row.name.contains(h.horse.toHtmlEscaped())) << row.name.toStdString();
+        const int odds = cardRace->odds.win.at(static_cast<size_t>(h.number - 1));
+        if (!h.Runs()) {
+            EXPECT_EQ(row.odds, GetIjoKubunName(h.abnormality));
+        } else if (odds > 0 && ++withOdds) {
+            EXPECT_TRUE(row.odds.contains(QStringLiteral(">") + QString::asprintf("%5.1f", odds / 10.0) + QStringLiteral("<")))
+                << row.odds.toStdString();
+        }
+    }
+    EXPECT_GT(withOdds, 0);
+
+    // Two horses in a quinella box make exactly one combination.
+    ASSERT_EQ(boxed.size(), 2u);
+    ASSERT_EQ(kaime.size(), 1u);
+    EXPECT_EQ(kaime.front().Kakeshiki, 4);
+    EXPECT_EQ(kaime.front().First, boxed[0]);
+    EXPECT_EQ(kaime.front().Second, boxed[1]);
     ASSERT_TRUE(tweet.isValid());
     EXPECT_EQ(tweet.toString(QUrl::RemoveQuery), QStringLiteral("https://twitter.com/intent/tweet"));
     const QString posted = QUrlQuery(tweet).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded);

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -138,6 +139,51 @@ TEST_F(AdvGridTest, ClicksReportColumnAndRowHeaderIncluded) {
     EXPECT_EQ(grid.Row(), 2);
     grid.SelectRow(0);
     EXPECT_EQ(grid.Row(), 0);
+}
+
+TEST_F(AdvGridTest, FrozenColumnsStayInPlaceWhileTheRestScrollsSideways) {
+    grid.SetColCount(12);
+    for (int c = 0; c < 12; ++c)
+        grid.SetColWidth(c, 60);
+    grid.SetColWidth(1, 0); // a hidden frozen column takes no room
+    grid.SetRowCount(30);
+    grid.SetFrozenCols(3);
+    grid.MergeCells(0, 1, 1, 2);
+    grid.SetEditing(true);
+    for (int r = 1; r < 30; ++r)
+        grid.AddCheckBox(2, r, false);
+    grid.resize(300, 200);
+    QCoreApplication::processEvents();
+
+    QTableView *frozen = grid.FrozenView();
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_EQ(frozen->width(), 120);
+    EXPECT_TRUE(frozen->isColumnHidden(1));
+    EXPECT_FALSE(frozen->isColumnHidden(2));
+    EXPECT_TRUE(frozen->isColumnHidden(3));
+    EXPECT_EQ(frozen->rowSpan(0, 0), 2);
+
+    // Sideways: the grid's columns move, the frozen ones do not.
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    ASSERT_GT(grid.horizontalScrollBar()->value(), 0);
+    EXPECT_LT(grid.columnViewportPosition(0), 0);
+    EXPECT_EQ(frozen->columnViewportPosition(0), 0);
+    EXPECT_EQ(frozen->columnViewportPosition(2), 60);
+    // Down: both move together.
+    grid.verticalScrollBar()->setValue(5);
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), 5);
+
+    // A click on a frozen check box is the grid's.
+    QSignalSpy toggled(&grid, &TAdvGrid::checkBoxClicked);
+    QSignalSpy clicked(&grid, &TAdvGrid::cellClicked);
+    const QModelIndex index = frozen->model()->index(6, 2);
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(index).center());
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_EQ(toggled.at(0).at(1).toInt(), 7);
+    EXPECT_TRUE(grid.CheckBoxState(2, 7));
+
+    grid.SetFrozenCols(0);
+    EXPECT_EQ(grid.FrozenView(), nullptr);
 }
 
 TEST_F(AdvGridTest, StyleComesFromStoredValuesThenTheHandler) {

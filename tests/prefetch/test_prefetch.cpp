@@ -26,10 +26,10 @@ protected:
     }
     void TearDown() override { Clock::SetNow(QDateTime()); }
 
-    int Run(int maxPolls = 50) {
+    int Run(qint64 limitMSec = 10000) {
         Prefetch::TPollTiming timing;
         timing.PollMSec = 0;
-        timing.MaxPolls = maxPolls;
+        timing.LimitMSec = limitMSec;
         Prefetch::TfrmMain form(timing);
         return form.FormCreate();
     }
@@ -136,14 +136,15 @@ TEST_F(PrefetchTest, MoreDownloadedThanAnnouncedEndsTheWait) {
     EXPECT_EQ(Calls("JVOpen").size(), 3);
 }
 
-// A component that never completes its download is given up after the poll limit.
-TEST_F(PrefetchTest, DownloadThatNeverEndsIsGivenUpAfterThePollLimit) {
+// A component that never completes its download is given up after the time limit, also
+// when the poll interval is 0.
+TEST_F(PrefetchTest, DownloadThatNeverEndsIsGivenUpAfterTheTimeLimit) {
     fake_.AddFile("RCOV", "20240520000000", "KS", {"KS1"}, false);
     fake_.AddFile("TOKU", "20240531000000", "TK", {"TK1"}, false);
     fake_.SetDownloadStep(1);
     fake_.Answer("QueryDownloadedCount", 0, 0, "RCOV");
-    EXPECT_EQ(Run(7), Prefetch::kExitDone);
-    EXPECT_EQ(Calls("QueryDownloadedCount(RCOV)").size(), 7);
+    EXPECT_EQ(Run(50), Prefetch::kExitDone);
+    EXPECT_GT(Calls("QueryDownloadedCount(RCOV)").size(), 1);
     EXPECT_EQ(Calls("QueryDownloadedCount(TOKU)").size(), 1);
     EXPECT_EQ(Calls("JVOpen").size(), 3);
 }

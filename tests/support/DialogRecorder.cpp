@@ -1,19 +1,42 @@
 #include "tests/support/DialogRecorder.h"
 
 #include <QDialog>
+#include <gtest/gtest.h>
+
+#include "platform/Termination.h"
 
 namespace TestSupport {
+
+namespace {
+
+class TFreshLogPerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override {
+        Dialogs() = DialogLog();
+        Termination::Reset();
+    }
+};
+
+} // namespace
 
 DialogLog &Dialogs() {
     static DialogLog log;
     return log;
 }
 
-void ResetDialogs() { Dialogs() = DialogLog(); }
+void ResetDialogs() {
+    const bool expected = Dialogs().messagesExpected;
+    Dialogs() = DialogLog();
+    Dialogs().messagesExpected = expected;
+}
+
+void ExpectMessages() { Dialogs().messagesExpected = true; }
 
 void InstallDefaultDialogHandlers() {
     ::Dialogs::SetMessageHandler([](const ::Dialogs::MessageRequest &r) {
         Dialogs().messages << r;
+        if (!Dialogs().messagesExpected) {
+            ADD_FAILURE() << "unexpected message box \"" << r.title.toStdString() << "\": " << r.text.toStdString();
+        }
         if (Dialogs().answer != QMessageBox::NoButton)
             return Dialogs().answer;
         return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
@@ -26,6 +49,11 @@ void InstallDefaultDialogHandlers() {
         Dialogs().urls << u;
         return true;
     });
+    static bool listening = false;
+    if (!listening) {
+        listening = true;
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshLogPerTest);
+    }
 }
 
 } // namespace TestSupport

@@ -1,9 +1,11 @@
 #pragma once
-// Records what the program asked of the dialog seam, and answers it.
+// Records what the program asked of the dialog seam, and answers it. A message box that the
+// running test did not announce with ExpectMessages() fails that test (it is still
+// recorded and answered, so the test goes on).
+#include <QList>
 #include <QMessageBox>
 #include <QStringList>
 #include <QUrl>
-#include <QList>
 
 #include "platform/ui/Dialogs.h"
 
@@ -16,13 +18,20 @@ struct DialogLog {
     // The answer to the next message boxes; NoButton answers each box's default (or Ok).
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     int modalResult = 0; // QDialog::Rejected
+    // Message boxes are part of what the running test checks.
+    bool messagesExpected = false;
 };
 
-// The shared log of the current test program; cleared by ResetDialogs().
+// The shared log of the current test program; cleared by ResetDialogs() and at the start of
+// every test.
 DialogLog &Dialogs();
+// Clears what was recorded and the answers; an announcement of the running test stays.
 void ResetDialogs();
+// The running test expects message boxes: they are recorded and answered, not failed.
+void ExpectMessages();
 
-// Installs the handlers that record into Dialogs(); called by the test main.
+// Installs the handlers that record into Dialogs(), and a listener that starts every test
+// with an empty log; called by the test main.
 void InstallDefaultDialogHandlers();
 
 } // namespace TestSupport

@@ -1,5 +1,5 @@
 // The main of every test program: an offscreen QApplication, and dialog handlers that
-// never block (a test that expects a message installs its own handler).
+// never block (a message box the test did not announce with ExpectMessages fails it).
 #include <QApplication>
 #include <QDialog>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    TestSupport::InstallDefaultDialogHandlers();
+    Dialogs::InstallScreenHandlers(); // the busy cursor and the beep as the program has them
+    TestSupport::InstallDefaultDialogHandlers(); // boxes and dialogs answered, never shown
     return RUN_ALL_TESTS();
 }

@@ -14,11 +14,13 @@
 #include "data/ClassErrorLog.h"
 #include "data/ClassRecordFile.h"
 #include "data/ClassRecordStore.h"
-#include "data/FormProgress.h"
 #include "desk/milestones/ClassCongratulations.h"
 #include "desk/app/ClassStartup.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
+#include "platform/Termination.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
 
 // Readable failure output.
@@ -40,6 +42,7 @@ public:
     bool nvUsable = true;
     int jvTrialCode = 0; // a failed trial open's code
     QStringList throwAt; // the calls that throw
+    QString terminateAt; // the call during which a termination request arrives
     bool maximized = false;
     QRect bounds{30, 20, 900, 600};
     bool hasJVLink = false;
@@ -106,6 +109,8 @@ private:
     void Record(const QString &call) {
         SyncLog();
         calls << call;
+        if (!terminateAt.isEmpty() && call == terminateAt)
+            Termination::Request();
         if (throwAt.contains(call.section(QLatin1Char(':'), 0, 0)))
             throw std::runtime_error(("failure at " + call).toStdString());
     }
@@ -121,7 +126,6 @@ protected:
     void TearDown() override {
         if (Config)
             startup.RunShutdown(); // frees the globals
-        delete frmProgress;
         Clock::SetNow(QDateTime());
     }
     QString App(const QString &relative) const { return home.AppDir() + QLatin1Char('/') + relative; }
@@ -207,6 +211,55 @@ TEST_F(StartupTest, RunsEveryStepInOrderWithTheLogCheckpoints) {
     EXPECT_TRUE(log.endsWith(QStringLiteral("アプリケーション起動\r\n")));
     for (const char *folder : {"Log", "Sokuho", "Temp"})
         EXPECT_TRUE(QFileInfo(App(QLatin1String(folder))).isDir()) << folder;
+}
+
+// A termination request ends the start-up after the step in work: no later step runs, the
+// log says so (and is saved), the progress window goes; the caller runs the shut-down.
+TEST_F(StartupTest, ATerminationRequestEndsTheStartupAfterTheStepInWork) {
+    struct Case {
+        const char *at;
+        QStringList tail; // the calls from the request on
+    };
+    const Case cases[] = {
+        {"CheckJVOpen",
+         {"CheckJVOpen", "有料データチェック後", "環境チェック後", "終了要求により起動処理を中断しました", "FreeProgress"}},
+        {"ImportJVLatest",
+         {"ImportJVLatest", "中央競馬インポート後", "地方競馬インポート前", "地方競馬インポート後", "競馬データ取得後",
+          "終了要求により起動処理を中断しました", "FreeProgress"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.at);
+        Termination::Reset();
+        host.calls.clear();
+        host.terminateAt = QLatin1String(c.at);
+        startup.RunStartup();
+        host.SyncLog();
+        const qsizetype from = host.calls.indexOf(QLatin1String(c.at));
+        ASSERT_GE(from, 0);
+        EXPECT_EQ(host.calls.mid(from), c.tail);
+        const QString log = Sjis::DecodeLossy(ReadFile(QStringLiteral("Log/Log20240503.txt")));
+        EXPECT_TRUE(log.endsWith(QStringLiteral("終了要求により起動処理を中断しました\r\n")));
+        startup.RunShutdown();
+    }
+    Termination::Reset();
+}
+
+// A settings file the start-up cannot take as it stands: the complaint is in the day's log
+// file before the box asks the user to look.
+TEST_F(StartupTest, ASettingsLoadErrorIsInTheLogFileBeforeItsBox) {
+    WriteIni(QStringLiteral("[CustomSetting]\r\nDenmaTimerAutoHun=300\r\n"));
+    QString logAtTheBox;
+    int boxes = 0;
+    Dialogs::SetMessageHandler([&](const Dialogs::MessageRequest &r) {
+        ++boxes;
+        EXPECT_EQ(r.text, QStringLiteral("SYSTEM-ERROR\r\n設定ファイル読込エラー"));
+        logAtTheBox = Sjis::DecodeLossy(ReadFile(QStringLiteral("Log/Log20240503.txt")));
+        return QMessageBox::Ok;
+    });
+    startup.RunStartup();
+    TestSupport::InstallDefaultDialogHandlers();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(logAtTheBox.contains(QStringLiteral("DenmaTimerAutoHun"))) << logAtTheBox.toStdString();
 }
 
 TEST_F(StartupTest, ClearsTheLastRunButKeepsTheLocalRacingMasters) {

@@ -24,8 +24,9 @@
 
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
-#include "data/FormProgress.h"
+#include "data/ui/FormProgress.h"
 #include "data/UnitGeneral.h"
+#include "desk/common/UnitForms.h"
 #include "desk/app/FormMain.h"
 #include "desk/app/UnitMainClock.h"
 #include "desk/app/UnitMainProgram.h"
@@ -208,6 +209,7 @@ TEST_F(MainWindowTest, ASecondStartBringsTheShownWindowForward) {
 }
 
 TEST(MainProgram, RefusesToRunWithoutTheSingleInstanceLock) {
+    TestSupport::ExpectMessages();
     TestSupport::ResetDialogs();
     EXPECT_EQ(RunProgram(*qApp, QStringLiteral("/proc/hanarei-no-such")), 1);
     ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);

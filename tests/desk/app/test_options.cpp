@@ -170,6 +170,7 @@ TEST_F(OptionsTest, OkStoresSavesAndAsksForARecountOnlyWhenTheCountChanged) {
 }
 
 TEST_F(OptionsTest, AnOutOfRangeCountWarnsAndStoresNothing) {
+    TestSupport::ExpectMessages();
     for (const char *text : {"0", "", "x", " "}) {
         SCOPED_TRACE(text);
         TestSupport::ResetDialogs();

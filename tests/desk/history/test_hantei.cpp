@@ -132,6 +132,7 @@ TEST_F(HanteiTest, NoPayoutYetThenJudgedAtTheNextReading) {
 }
 
 TEST_F(HanteiTest, LinesLeftAsTheyCame) {
+    TestSupport::ExpectMessages();
     WritePayoutFile(DbDir(), false, {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {1, 4}, 880).Line()});
     TBet bridge; // the bridge's record has 14 fields
     bridge.m1 = Mask({1});
@@ -174,6 +175,7 @@ TEST_F(HanteiTest, LinesLeftAsTheyCame) {
 }
 
 TEST_F(HanteiTest, AmountsBeyond64BitsAreRefusedNotWrapped) {
+    TestSupport::ExpectMessages();
     WritePayoutFile(DbDir(), false, {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {1, 4}, 999999999).Line()});
     TBet bet;
     bet.m1 = Mask({1});

@@ -88,6 +88,7 @@ TEST(KaimeCube, ExpandsEachBetIntoItsSingleCombinations) {
 }
 
 TEST(KaimeCube, ShortFlagStringIsLoggedAndMarksNothing) {
+    TestSupport::ExpectMessages();
     TestSupport::TTempHome home;
     TErrorLog log;
     TTekichuHantei hantei(log, home.AppDir() + QStringLiteral("/db"));

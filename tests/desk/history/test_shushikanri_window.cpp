@@ -73,6 +73,7 @@ protected:
 };
 
 TEST_F(ShushiKanriWindow, OpensFoldsSearchesAndShowsTheThreeGrids) {
+    TestSupport::ExpectMessages();
     QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
     EXPECT_FALSE(QFile::exists(config_->AppDir + QStringLiteral("/TohyoLog/ipat240602100000.log")));
     w->show();

@@ -1,22 +1,20 @@
-#include "data/FormLinkBase.h"
+#include "data/ClassLinkImporter.h"
 
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
 #include "data/ClassTables.h"
-#include "data/FormProgress.h"
+#include "data/ClassImportProgress.h"
 #include "data/UnitGeneral.h"
 #include "data/UnitMoney.h"
 #include "platform/AppPaths.h"
+#include "platform/Sjis.h"
+#include "platform/Termination.h"
+#include "platform/datalink/DownloadWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QLocale>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QStatusBar>
-#include <QVBoxLayout>
 #include <limits>
 #include <stdexcept>
 
@@ -26,6 +24,33 @@ constexpr int kBufferSize = 110000;
 constexpr int kFlushEvery = 500;        // accepted records of a file between two commits
 constexpr qint64 kDefaultLimitSec = 3600; // download limit when the setting is below 1
 constexpr qint64 kPumpEveryMSec = 20;
+// ReadNext's answer once a termination request arrived (never a code of the component).
+constexpr int kCancelled = std::numeric_limits<int>::min();
+
+// Holds error boxes back after the first refused record of a read, and lets them show
+// again (as they were) when the read ends.
+class TQuietAfterFirst {
+public:
+    TQuietAfterFirst() = default;
+    ~TQuietAfterFirst() {
+        if (quieted_ && ErrorLog)
+            ErrorLog->SetShowDialog(saved_);
+    }
+    TQuietAfterFirst(const TQuietAfterFirst &) = delete;
+    TQuietAfterFirst &operator=(const TQuietAfterFirst &) = delete;
+    // Called after each refused record.
+    void After() {
+        if (quieted_ || !ErrorLog)
+            return;
+        quieted_ = true;
+        saved_ = ErrorLog->ShowErrorDialog;
+        ErrorLog->SetShowDialog(false);
+    }
+
+private:
+    bool quieted_ = false;
+    bool saved_ = true;
+};
 
 int ClampInt(qint64 value) {
     if (value > std::numeric_limits<int>::max())
@@ -76,62 +101,44 @@ const QHash<int, QString> &CommonErrorTexts() {
 
 } // namespace
 
-TfrmLinkBase::TfrmLinkBase(QWidget *mainForm, TLinkProfile profile, std::unique_ptr<TTables> tables)
-    : QWidget(mainForm, Qt::Window), FTables(std::move(tables)), profile_(std::move(profile)) {
-    setWindowTitle(profile_.Caption);
-    setAttribute(Qt::WA_DontShowOnScreen); // a holder of the component, never on screen
+void TImportBar::SetMaximum(int maximum) {
+    Maximum = maximum < 0 ? 0 : maximum;
+    if (Value > Maximum)
+        Value = -1;
+}
 
-    memLog = new QPlainTextEdit(this);
-    memLog->setObjectName(QStringLiteral("memLog"));
-    memLog->setReadOnly(true);
-    barDL = new QProgressBar(this);
-    barDL->setObjectName(QStringLiteral("barDL"));
-    barRead = new QProgressBar(this);
-    barRead->setObjectName(QStringLiteral("barRead"));
-    txtTotalReadCount = new QLabel(QStringLiteral("0"), this);
-    txtTotalReadCount->setObjectName(QStringLiteral("txtTotalReadCount"));
-    txtReadingCount = new QLabel(QStringLiteral("0"), this);
-    txtReadingCount->setObjectName(QStringLiteral("txtReadingCount"));
-    staBar = new QStatusBar(this);
-    staBar->setObjectName(QStringLiteral("staBar"));
-    staBarPanel1 = new QLabel(staBar);
-    staBarPanel1->setObjectName(QStringLiteral("staBarPanel1"));
-    staBarPanel2 = new QLabel(staBar);
-    staBarPanel2->setObjectName(QStringLiteral("staBarPanel2"));
-    staBar->addWidget(staBarPanel1);
-    staBar->addWidget(staBarPanel2, 1);
+void TImportBar::SetValue(int value) {
+    if (value >= 0 && value <= Maximum)
+        Value = value;
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(memLog, 1);
-    layout->addWidget(barDL);
-    layout->addWidget(barRead);
-    layout->addWidget(txtTotalReadCount);
-    layout->addWidget(txtReadingCount);
-    layout->addWidget(staBar);
-
+TLinkImporter::TLinkImporter(QObject *owner, TLinkProfile profile, std::unique_ptr<TTables> tables)
+    : QObject(owner), FTables(std::move(tables)), profile_(std::move(profile)) {
+    state_.TotalReadCount = QStringLiteral("0");
+    state_.ReadingCount = QStringLiteral("0");
     Trace(QStringLiteral("生成"));
 }
 
-TfrmLinkBase::~TfrmLinkBase() = default;
+TLinkImporter::~TLinkImporter() = default;
 
 // ---- Helpers ---------------------------------------------------------------------------------
 
-void TfrmLinkBase::Trace(const QString &message) const {
+void TLinkImporter::Trace(const QString &message) const {
     if (ErrorLog)
         ErrorLog->Trace(profile_.Caption, message);
 }
 
-void TfrmLinkBase::LogLine(const QString &text) {
+void TLinkImporter::LogLine(const QString &text) {
     if (ErrorLog)
         ErrorLog->AddLine(text);
 }
 
-void TfrmLinkBase::WriteException(const QString &label, const QString &message, const QString &detail) {
+void TLinkImporter::WriteException(const QString &label, const QString &message, const QString &detail) {
     if (ErrorLog)
         ErrorLog->WriteError(-999, label, message, detail);
 }
 
-void TfrmLinkBase::InitAgain() {
+void TLinkImporter::InitAgain() {
     try {
         LinkInit();
     } catch (const std::exception &) {
@@ -139,47 +146,45 @@ void TfrmLinkBase::InitAgain() {
     }
 }
 
-void TfrmLinkBase::AddLog(const QString &text) { memLog->appendPlainText(text); }
+void TLinkImporter::AddLog(const QString &text) { FLog.append(text); }
 
-QStringList TfrmLinkBase::LogLines() const { return memLog->toPlainText().split(QLatin1Char('\n')); }
-
-void TfrmLinkBase::PumpMessages(bool force) {
+void TLinkImporter::PumpMessages(bool force) {
     if (!force && pumped_.isValid() && pumped_.elapsed() < kPumpEveryMSec)
         return;
     QCoreApplication::processEvents();
     pumped_.restart();
 }
 
-void TfrmLinkBase::SetProgressMasterLabel(const QString &text) const {
-    if (frmProgress)
-        (profile_.Local ? frmProgress->lblNARMasterDLValue : frmProgress->lblJRAMasterDLValue)->setText(text);
+void TLinkImporter::SetProgressMasterLabel(const QString &text) const {
+    if (progress_)
+        progress_->SetMasterText(profile_.Local, text);
 }
 
-void TfrmLinkBase::SetProgressRaceLabel(const QString &text) const {
-    if (frmProgress)
-        (profile_.Local ? frmProgress->lblNARRaceImportValue : frmProgress->lblJRARaceImportValue)->setText(text);
+void TLinkImporter::SetProgressRaceLabel(const QString &text) const {
+    if (progress_)
+        progress_->SetRaceText(profile_.Local, text);
 }
 
-void TfrmLinkBase::SetProgressGaugeMax(qint64 maximum) const {
-    if (frmProgress)
-        frmProgress->SetGaugeMax(ClampInt(maximum), profile_.Local ? 2 : 1);
+void TLinkImporter::SetProgressGaugeMax(qint64 maximum) const {
+    if (progress_)
+        progress_->SetGaugeMax(profile_.Local, ClampInt(maximum));
 }
 
-void TfrmLinkBase::SetProgressGauge(qint64 position) const {
-    if (frmProgress)
-        frmProgress->SetGaugeProgress(ClampInt(position), profile_.Local ? 2 : 1);
+void TLinkImporter::SetProgressGauge(qint64 position) const {
+    if (progress_)
+        progress_->SetGauge(profile_.Local, ClampInt(position));
 }
 
-void TfrmLinkBase::SetBar(QProgressBar *bar, qint64 value, bool maximum) {
+void TLinkImporter::SetBar(TImportBar &bar, qint64 value, bool maximum) {
     if (maximum)
-        bar->setMaximum(ClampInt(value));
+        bar.SetMaximum(ClampInt(value));
     else
-        bar->setValue(std::min(ClampInt(value), bar->maximum()));
+        bar.SetValue(std::min(ClampInt(value), bar.Maximum));
 }
 
-QString TfrmLinkBase::YMD(const QDate &date) { return QLocale::c().toString(date, QStringLiteral("yyyyMMdd")); }
+QString TLinkImporter::YMD(const QDate &date) { return QLocale::c().toString(date, QStringLiteral("yyyyMMdd")); }
 
-qint64 TfrmLinkBase::DownloadLimit() const {
+qint64 TLinkImporter::DownloadLimit() const {
     if (downloadLimit_ >= 0)
         return downloadLimit_;
     const qint64 seconds = Config && Config->DownloadWaitLimit >= 1 ? Config->DownloadWaitLimit : kDefaultLimitSec;
@@ -188,15 +193,15 @@ qint64 TfrmLinkBase::DownloadLimit() const {
 
 // ---- Default hooks ---------------------------------------------------------------------------
 
-void TfrmLinkBase::OpenAnswered(const QString &, const QString &, int, int) {}
+void TLinkImporter::OpenAnswered(const QString &, const QString &, int, int) {}
 
-int TfrmLinkBase::ReadAfterOpen(int) { return ExecReadStored(false); }
+int TLinkImporter::ReadAfterOpen(int) { return ExecReadStored(false); }
 
-QList<QByteArray> TfrmLinkBase::MasterTypes() const { return {}; }
+QList<QByteArray> TLinkImporter::MasterTypes() const { return {}; }
 
 // ---- Fault codes -----------------------------------------------------------------------------
 
-bool TfrmLinkBase::IsReportedError(int code) {
+bool TLinkImporter::IsReportedError(int code) {
     switch (code) {
     case -101: case -102: case -103:
     case -201: case -202: case -203: case -211:
@@ -209,7 +214,7 @@ bool TfrmLinkBase::IsReportedError(int code) {
     }
 }
 
-QString TfrmLinkBase::ErrorText(int code) const {
+QString TLinkImporter::ErrorText(int code) const {
     QString text = profile_.ErrorTexts.value(code);
     if (text.isEmpty())
         text = CommonErrorTexts().value(code, QStringLiteral("その他エラー"));
@@ -218,14 +223,14 @@ QString TfrmLinkBase::ErrorText(int code) const {
 
 // ---- One specification -----------------------------------------------------------------------
 
-int TfrmLinkBase::ImportData(const QString &spec, const QString &fromTime, int option) {
+int TLinkImporter::ImportData(const QString &spec, const QString &fromTime, int option) {
     TBusy busy(*this);
     const auto stepLine = [this](const QString &line) {
         if (!line.isEmpty())
             LogLine(line);
     };
     try {
-        staBarPanel1->setText(QStringLiteral("データ種別：") + spec + QStringLiteral("を処理中"));
+        state_.SpecText = QStringLiteral("データ種別：") + spec + QStringLiteral("を処理中");
         AddLog(QString());
         AddLog(QStringLiteral("データ種別：") + spec);
         SetProgressMasterLabel(profile_.MasterDLStartText);
@@ -278,7 +283,7 @@ int TfrmLinkBase::ImportData(const QString &spec, const QString &fromTime, int o
     }
 }
 
-int TfrmLinkBase::OpenAndDownload(const QString &spec, const QString &fromTime, int option) {
+int TLinkImporter::OpenAndDownload(const QString &spec, const QString &fromTime, int option) {
     TBusy busy(*this);
     Trace(profile_.OpenTrace + spec + QStringLiteral(")"));
     FAbortState = 0;
@@ -294,27 +299,27 @@ int TfrmLinkBase::OpenAndDownload(const QString &spec, const QString &fromTime, 
     }
     OpenAnswered(spec, fromTime, option, r);
 
-    barDL->setValue(0);
-    barRead->setValue(0);
-    SetBar(barDL, FDownloadCount, true);
-    SetBar(barRead, FReadCount, true);
-    update();
+    state_.Download.SetValue(0);
+    state_.Read.SetValue(0);
+    SetBar(state_.Download, FDownloadCount, true);
+    SetBar(state_.Read, FReadCount, true);
 
     if (r == 0 && FDownloadCount > 0) {
         const qint64 limit = DownloadLimit();
-        waited_ = 0;
-        while ((r = StatusStep()) == 1) {
-            if (waited_ >= limit) {
-                Trace(QStringLiteral("ダウンロードが制限時間（%1秒）内に終わりませんでした").arg(limit / 1000));
-                r = -502; // download failed
-                break;
-            }
-            WaitMSec(pollInterval_);
-            waited_ += pollInterval_;
+        const DataLink::TDownloadWaitResult wait =
+            DataLink::WaitForDownload([this] { return StatusStep(); }, {pollInterval_, limit});
+        r = wait.Code;
+        if (wait.End == DataLink::TDownloadEnd::TimedOut) {
+            Trace(QStringLiteral("ダウンロードが制限時間（%1秒）内に終わりませんでした").arg(limit / 1000));
+            r = -502; // download failed
+        } else if (wait.End == DataLink::TDownloadEnd::Cancelled) {
+            Trace(QStringLiteral("終了要求によりダウンロードの待機を中止しました"));
+            AddLog(QStringLiteral("> ダウンロード中止"));
+            r = -900;
         }
     } else if (r == 0) {
-        barDL->setMaximum(1);
-        barDL->setValue(1);
+        state_.Download.SetMaximum(1);
+        state_.Download.SetValue(1);
     }
 
     int result;
@@ -332,18 +337,18 @@ int TfrmLinkBase::OpenAndDownload(const QString &spec, const QString &fromTime, 
     return result;
 }
 
-int TfrmLinkBase::StatusStep() {
+int TLinkImporter::StatusStep() {
     PumpMessages(true);
     const int n = LinkQueryDownloadedCount();
     if (n < 0)
         return n;
     if (n < FDownloadCount) {
-        barDL->setValue(n);
+        state_.Download.SetValue(n);
         PumpMessages(true);
         return 1;
     }
     if (n == FDownloadCount) {
-        barDL->setValue(barDL->maximum());
+        state_.Download.SetValue(state_.Download.Maximum);
         PumpMessages(true);
         return 0;
     }
@@ -352,26 +357,37 @@ int TfrmLinkBase::StatusStep() {
 
 // ---- Read loops ------------------------------------------------------------------------------
 
-int TfrmLinkBase::ReadNext(QByteArray &buff, QString &fileName) {
+int TLinkImporter::ReadNext(QByteArray &buff, QString &fileName) {
     PumpMessages();
+    if (Termination::Requested())
+        return kCancelled;
     int size = kBufferSize;
     return LinkRead(buff, size, fileName);
 }
 
-void TfrmLinkBase::LogSkip(const QString &fileName, const QByteArray &type) {
+void TLinkImporter::LogSkip(const QString &fileName, const QByteArray &type) {
     AddLog(QStringLiteral("> ") + fileName + QStringLiteral(" (") + QString::fromLatin1(type) +
            QStringLiteral(") スキップ"));
 }
 
-int TfrmLinkBase::ExecReadStored(bool masterOnly) {
+void TLinkImporter::LogRefused(const QString &fileName, int number, const QByteArray &type, const QString &why) {
+    const QString line = QStringLiteral("> ") + fileName + QStringLiteral(" ") + QString::number(number) +
+                         QStringLiteral("件目 (") + Sjis::DecodeLossy(type) + QStringLiteral(") ") + why;
+    AddLog(line);
+    Trace(QStringLiteral("レコードを取り込めません：") + fileName + QStringLiteral(" ") + QString::number(number) +
+          QStringLiteral("件目 レコード種別 ") + Sjis::DecodeLossy(type) + QStringLiteral("（") + why +
+          QStringLiteral("）"));
+}
+
+int TLinkImporter::ExecReadStored(bool masterOnly) {
     TBusy busy(*this);
     const bool gaugeFollows = masterOnly || profile_.StoredLoopMovesGauge;
     const QList<QByteArray> masterTypes = masterOnly ? MasterTypes() : QList<QByteArray>();
 
     AddLog(QStringLiteral("> 読込処理開始"));
-    SetBar(barRead, LinkTotalDataSize(), true);
-    txtTotalReadCount->setText(QStringLiteral("0"));
-    txtReadingCount->setText(QStringLiteral("0"));
+    SetBar(state_.Read, LinkTotalDataSize(), true);
+    state_.TotalReadCount = QStringLiteral("0");
+    state_.ReadingCount = QStringLiteral("0");
     if (gaugeFollows)
         SetProgressGaugeMax(LinkTotalDataSize());
 
@@ -379,8 +395,12 @@ int TfrmLinkBase::ExecReadStored(bool masterOnly) {
     qint64 totalCount = 0; // records of the finished files
     int fileCount = 0;     // records of the current file
     int pending = 0;       // accepted records since the table was opened
+    int refused = 0;       // records left out of the read
     QString currentFile;
     QByteArray openType; // the table opened for the current file, empty when none
+    // Error boxes of refused records: the first one of a read shows, the rest only go
+    // into the error log.
+    TQuietAfterFirst quiet;
 
     const auto closeTable = [&]() {
         if (!openType.isEmpty()) {
@@ -397,10 +417,15 @@ int TfrmLinkBase::ExecReadStored(bool masterOnly) {
         LinkSkipFile();
         sum = CheckedAdd(sum, LinkFileDataSize());
         if (!masterOnly)
-            SetBar(barRead, sum / 1000, false);
+            SetBar(state_.Read, sum / 1000, false);
         if (gaugeFollows)
             SetProgressGauge(sum / 1024);
         fileCount = 0;
+    };
+    const auto refuse = [&](const QString &fileName, const QByteArray &type, const QString &why) {
+        ++refused;
+        LogRefused(fileName, fileCount, type, why);
+        quiet.After();
     };
 
     QByteArray buff;
@@ -409,13 +434,20 @@ int TfrmLinkBase::ExecReadStored(bool masterOnly) {
         const int r = ReadNext(buff, fileName);
         if (r > 0) {
             const QByteArray type = buff.left(2);
+            if (fileCount > 0 && type != openType) {
+                // A record of another type inside a file: left out; the file's own records
+                // that follow still come.
+                ++fileCount;
+                refuse(fileName, type, QStringLiteral("ファイルのレコード種別と異なるため取り込みません"));
+                continue;
+            }
             if (masterOnly && !masterTypes.contains(type)) {
                 skipFile(fileName, type, false);
                 continue;
             }
             if (fileCount == 0) {
-                staBarPanel2->setText(fileName);
-                txtReadingCount->setText(QStringLiteral("0"));
+                state_.FileText = fileName;
+                state_.ReadingCount = QStringLiteral("0");
                 if (Tables().OpenTable(type) != 0) {
                     skipFile(fileName, type, true);
                     continue;
@@ -425,7 +457,7 @@ int TfrmLinkBase::ExecReadStored(bool masterOnly) {
                 pending = 0;
             }
             ++fileCount;
-            txtReadingCount->setText(QString::number(fileCount));
+            state_.ReadingCount = QString::number(fileCount);
             const int c = Tables().ReflectRecord(buff);
             if (c == 0) {
                 // Odds and payout lines reach the disk every 500 records. Records of the
@@ -438,19 +470,22 @@ int TfrmLinkBase::ExecReadStored(bool masterOnly) {
                     openType = type;
                     pending = 0;
                 }
-            } else if (c == -903) {
+            } else if (c == -903 && fileCount == 1) {
                 skipFile(fileName, type, true);
             } else {
-                closeTable();
-                AddLog(QStringLiteral("> ") + fileName + QStringLiteral(" ") + QString::number(fileCount) +
-                       QStringLiteral("件目でエラー"));
-                return c;
+                // Refused by its writer (which wrote the error entry), or a type these
+                // writers do not handle in the middle of a file: the file's other records
+                // still count.
+                refuse(fileName, type,
+                       c == -903 ? QStringLiteral("未対応のレコード種別のため取り込みません")
+                                 : QStringLiteral("エラーのため取り込みません（コード ") + QString::number(c) +
+                                       QStringLiteral("）"));
             }
         } else if (r == -1) {
             totalCount = CheckedAdd(totalCount, fileCount);
-            txtTotalReadCount->setText(QString::number(totalCount));
+            state_.TotalReadCount = QString::number(totalCount);
             sum = CheckedAdd(sum, LinkFileDataSize());
-            SetBar(barRead, sum / 1000, false);
+            SetBar(state_.Read, sum / 1000, false);
             SetProgressGauge(gaugeFollows ? sum / 1024 : sum / 1000);
             closeTable();
             AddLog(QStringLiteral("> ") + currentFile + QStringLiteral(" ") + QString::number(fileCount) +
@@ -458,10 +493,22 @@ int TfrmLinkBase::ExecReadStored(bool masterOnly) {
             fileCount = 0;
         } else if (r == 0) {
             closeTable();
-            barRead->setValue(barRead->maximum());
+            state_.Read.SetValue(state_.Read.Maximum);
             AddLog(QStringLiteral("> 読込処理終了"));
             // Only what reached the disk counts as read: the time stamp moves on after it.
-            return Tables().Commit() ? 0 : -900;
+            const bool committed = Tables().Commit();
+            if (refused > 0) {
+                AddLog(QStringLiteral("> 取り込めなかったレコード ") + QString::number(refused) + QStringLiteral("件"));
+                return -900;
+            }
+            return committed ? 0 : -900;
+        } else if (r == kCancelled) {
+            // What was read so far is written; the read as a whole failed.
+            closeTable();
+            Tables().Commit();
+            Trace(QStringLiteral("終了要求により読込処理を中止しました"));
+            AddLog(QStringLiteral("> 読込処理中止"));
+            return -900;
         } else {
             closeTable();
             LogLine(profile_.ReadErrorStored + ErrorText(r));
@@ -471,53 +518,68 @@ int TfrmLinkBase::ExecReadStored(bool masterOnly) {
     }
 }
 
-int TfrmLinkBase::ExecReadSokuho() {
+int TLinkImporter::ExecReadSokuho() {
     TBusy busy(*this);
     AddLog(QStringLiteral("> 読込処理開始"));
-    SetBar(barRead, LinkTotalDataSize(), true);
-    txtTotalReadCount->setText(QStringLiteral("0"));
+    SetBar(state_.Read, LinkTotalDataSize(), true);
+    state_.TotalReadCount = QStringLiteral("0");
 
     qint64 sum = 0;
     qint64 totalCount = 0;
     int fileCount = 0;
+    int position = 0; // records of the current file read
     QByteArray type;
     QByteArray buff;
     QString fileName;
+    TQuietAfterFirst quiet;
     for (;;) {
         const int r = ReadNext(buff, fileName);
         if (r > 0) {
             type = buff.left(2);
+            ++position;
             const int c = Tables().ReflectSokuhoRecord(buff);
             if (c == 0) {
                 ++fileCount;
                 totalCount = CheckedAdd(totalCount, 1);
-                txtTotalReadCount->setText(QString::number(totalCount));
+                state_.TotalReadCount = QString::number(totalCount);
                 Tables().CloseTable(type);
                 Tables().OpenTable(type);
-            } else if (c == -903) {
-                // A type that these writers do not handle: the rest of its file is left
-                // out and the fetch goes on with the next file.
+            } else if (c == -903 && position == 1) {
+                // A file of a type that these writers do not handle: it is left out and
+                // the fetch goes on with the next file.
                 Tables().CloseTable(type);
                 LogSkip(fileName, type);
                 Trace(QStringLiteral("未対応のデータ種別のためファイルをスキップ：") + fileName + QStringLiteral(" (") +
                       QString::fromLatin1(type) + QStringLiteral(")"));
                 LinkSkipFile();
                 sum = CheckedAdd(sum, LinkFileDataSize());
-                SetBar(barRead, sum / 1000, false);
+                SetBar(state_.Read, sum / 1000, false);
                 fileCount = 0;
+                position = 0;
             } else {
+                // One record left out (refused by its writer, or of a type that does not
+                // belong in the file); the rest of the file still comes.
+                LogRefused(fileName, position, type,
+                           c == -903 ? QStringLiteral("未対応のレコード種別のため取り込みません")
+                                     : QStringLiteral("エラーのため取り込みません（コード ") + QString::number(c) +
+                                           QStringLiteral("）"));
+                quiet.After();
                 FAbortState = -1;
-                break;
             }
         } else if (r == -1) {
             sum = CheckedAdd(sum, LinkFileDataSize());
-            SetBar(barRead, sum / 1000, false);
+            SetBar(state_.Read, sum / 1000, false);
             AddLog(QStringLiteral("> ") + fileName + QStringLiteral(" ") + QString::number(fileCount) +
                    QStringLiteral("件"));
             Tables().CloseTable(type);
             fileCount = 0;
+            position = 0;
         } else if (r == 0) {
-            barRead->setValue(barRead->maximum());
+            state_.Read.SetValue(state_.Read.Maximum);
+            break;
+        } else if (r == kCancelled) {
+            Trace(QStringLiteral("終了要求により読込処理を中止しました"));
+            FAbortState = -1;
             break;
         } else {
             LogLine(profile_.ReadErrorSokuho + ErrorText(r));
@@ -540,7 +602,7 @@ int TfrmLinkBase::ExecReadSokuho() {
 
 // ---- Quick data ------------------------------------------------------------------------------
 
-int TfrmLinkBase::RTOpen(const QString &spec, const QString &key) {
+int TLinkImporter::RTOpen(const QString &spec, const QString &key) {
     TBusy busy(*this);
     Trace(QStringLiteral("速報系ダウンロード実行（") + spec + QStringLiteral(",") + key + QStringLiteral("）"));
     FAbortState = 0;
@@ -554,15 +616,14 @@ int TfrmLinkBase::RTOpen(const QString &spec, const QString &key) {
     return r;
 }
 
-int TfrmLinkBase::CloseLink() {
+int TLinkImporter::CloseLink() {
     const int r = LinkClose();
-    unsetCursor();
     if (r != 0 && ErrorLog)
         ErrorLog->WriteError(r, profile_.CloseRoutine, QStringLiteral("終了エラー"), ErrorText(r));
     return r;
 }
 
-int TfrmLinkBase::FetchDay(const QString &spec, const QDate &date, bool readCounts, const QString &label) {
+int TLinkImporter::FetchDay(const QString &spec, const QDate &date, bool readCounts, const QString &label) {
     TBusy busy(*this);
     try {
         const int r = RTOpen(spec, YMD(date));
@@ -585,19 +646,19 @@ int TfrmLinkBase::FetchDay(const QString &spec, const QDate &date, bool readCoun
     }
 }
 
-int TfrmLinkBase::RequestSokuhoSpec(const QString &spec, const QDate &date) {
+int TLinkImporter::RequestSokuhoSpec(const QString &spec, const QDate &date) {
     return FetchDay(spec, date, false, profile_.SpecLabel);
 }
 
-int TfrmLinkBase::RequestSokuhoBataiju(const QDate &date) {
+int TLinkImporter::RequestSokuhoBataiju(const QDate &date) {
     return FetchDay(QStringLiteral("0B11"), date, true, profile_.BataijuLabel);
 }
 
-int TfrmLinkBase::RequestSokuhoKaisai(const QDate &date) {
+int TLinkImporter::RequestSokuhoKaisai(const QDate &date) {
     return FetchDay(QStringLiteral("0B14"), date, false, profile_.KaisaiLabel);
 }
 
-int TfrmLinkBase::RequestSokuhoInfo(const QDate &date) {
+int TLinkImporter::RequestSokuhoInfo(const QDate &date) {
     TBusy busy(*this);
     try {
         Trace(QStringLiteral("速報開催情報取得メソッド"));
@@ -620,7 +681,7 @@ int TfrmLinkBase::RequestSokuhoInfo(const QDate &date) {
     }
 }
 
-int TfrmLinkBase::RequestSokuhoInfoOfDay(const QDate &date) {
+int TLinkImporter::RequestSokuhoInfoOfDay(const QDate &date) {
     const int c = RequestSokuhoInfo(date);
     if (c == 0) {
         SetProgressRaceLabel(QStringLiteral("本日のレース情報を取得できました。"));
@@ -631,7 +692,7 @@ int TfrmLinkBase::RequestSokuhoInfoOfDay(const QDate &date) {
     return c;
 }
 
-int TfrmLinkBase::RequestSokuhoOdds(const QString &course, int race, const QDate &date) {
+int TLinkImporter::RequestSokuhoOdds(const QString &course, int race, const QDate &date) {
     TBusy busy(*this);
     Trace(QStringLiteral("速報オッズ取得メソッド"));
     const QString key = YMD(date) + course + QString::asprintf("%.2d", race);
@@ -655,7 +716,7 @@ int TfrmLinkBase::RequestSokuhoOdds(const QString &course, int race, const QDate
     }
 }
 
-int TfrmLinkBase::GetFukuImage(const QByteArray &colour) {
+int TLinkImporter::GetFukuImage(const QByteArray &colour) {
     TBusy busy(*this);
     const QString folder = AppPaths::Path(QStringLiteral("FukuImage"));
     const QString name = GetFukuFileName(colour);

@@ -1,28 +1,28 @@
-#include "data/FormNVLink.h"
+#include "data/ClassNVLinkImporter.h"
 
 #include "data/ClassConfig.h"
+#include "data/FormNVLink.h"
 #include "data/ClassRakuten.h"
 #include "data/ClassTablesNV.h"
 #include "data/UnitGeneral.h"
 #include "platform/Clock.h"
 #include "platform/datalink/LinkComponent.h"
 #include "platform/datalink/NVLink.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/MessageBox.h"
 
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <stdexcept>
 
 TfrmNVLink *frmNVLink = nullptr;
 
-const char *const TfrmNVLink::Caption = "地方競馬データ インポート処理";
+const char *const TNVLinkImporter::Caption = "地方競馬データ インポート処理";
 
 namespace {
 
 TLinkProfile NVProfile() {
     TLinkProfile p;
-    p.Caption = QString::fromUtf8(TfrmNVLink::Caption);
-    p.SoftwareId = TfrmNVLink::SoftwareId();
+    p.Caption = QString::fromUtf8(TNVLinkImporter::Caption);
+    p.SoftwareId = TNVLinkImporter::SoftwareId();
     p.Local = true;
     p.OpenTrace = QStringLiteral("NVLink - NVOpen実行(");
     p.ReadErrorStored = QStringLiteral("ExecNVReadChikuseki#NVRead()でエラー発生：");
@@ -52,79 +52,75 @@ TLinkProfile NVProfile() {
 
 } // namespace
 
-QString TfrmNVLink::SoftwareId() { return QStringLiteral("DI702169/VO350716/Hanarei/Ver.1.0.2"); }
+QString TNVLinkImporter::SoftwareId() { return QStringLiteral("DI702169/VO350716/Hanarei/Ver.1.0.2"); }
 
-TfrmNVLink::TfrmNVLink(TRecordStore &store, QWidget *mainForm)
-    : TfrmNVLink(store, mainForm, DataLink::CreateNVLink()) {}
+TNVLinkImporter::TNVLinkImporter(TRecordStore &store, QObject *owner)
+    : TNVLinkImporter(store, owner, DataLink::CreateNVLink()) {}
 
-TfrmNVLink::TfrmNVLink(TRecordStore &store, QWidget *mainForm, std::unique_ptr<TNVLink> link)
-    : TfrmLinkBase(mainForm, NVProfile(), std::make_unique<TNVTables>(store)),
+TNVLinkImporter::TNVLinkImporter(TRecordStore &store, QObject *owner, std::unique_ptr<TNVLink> link)
+    : TLinkImporter(owner, NVProfile(), std::make_unique<TNVTables>(store)),
       FLink(link ? std::move(link) : DataLink::CreateNVLink()) {
     setObjectName(QStringLiteral("frmNVLink"));
     // The Rakuten service's windows belong to the application's main window.
-    FRakuten = std::make_unique<TRakutenGateway>(*FLink, [this]() -> qintptr {
-        QWidget *owner = parentWidget();
-        return owner ? static_cast<qintptr>(owner->winId()) : 0;
-    });
+    FRakuten = std::make_unique<TRakutenGateway>(*FLink, [this]() -> qintptr { return OwnerWindow(); });
     try {
         FLink->NVInit(Profile().SoftwareId);
     } catch (const std::exception &e) {
         // Every open initialises again; the failure shows there.
         Trace(QStringLiteral("NVInit 例外発生：") + QString::fromUtf8(e.what()));
     }
-    memLog->clear();
     FAbortState = 0;
 }
 
-TfrmNVLink::~TfrmNVLink() {
+TNVLinkImporter::~TNVLinkImporter() {
     if (frmNVLink == this)
         frmNVLink = nullptr;
 }
 
 // ---- Component calls -------------------------------------------------------------------------
 
-int TfrmNVLink::LinkInit() { return FLink->NVInit(Profile().SoftwareId); }
+int TNVLinkImporter::LinkInit() { return FLink->NVInit(Profile().SoftwareId); }
 
-int TfrmNVLink::LinkOpen(const QString &spec, const QString &fromTime, int option, int &readCount,
+int TNVLinkImporter::LinkOpen(const QString &spec, const QString &fromTime, int option, int &readCount,
                          int &downloadCount, QString &lastFileTimestamp) {
     return FLink->NVOpen(spec, fromTime, option, readCount, downloadCount, lastFileTimestamp);
 }
 
-int TfrmNVLink::LinkQueryDownloadedCount() { return FLink->QueryDownloadedCount(); }
+int TNVLinkImporter::LinkQueryDownloadedCount() { return FLink->QueryDownloadedCount(); }
 
-int TfrmNVLink::LinkRead(QByteArray &buff, int &size, QString &fileName) {
+int TNVLinkImporter::LinkRead(QByteArray &buff, int &size, QString &fileName) {
     return FLink->NVRead(buff, size, fileName);
 }
 
-int TfrmNVLink::LinkSkipFile() { return FLink->SkipFile(); }
+int TNVLinkImporter::LinkSkipFile() { return FLink->SkipFile(); }
 
-int TfrmNVLink::LinkRTOpen(const QString &spec, const QString &key) { return FLink->NVRTOpen(spec, key); }
+int TNVLinkImporter::LinkRTOpen(const QString &spec, const QString &key) { return FLink->NVRTOpen(spec, key); }
 
-int TfrmNVLink::LinkClose() { return FLink->NVClose(); }
+int TNVLinkImporter::LinkClose() { return FLink->NVClose(); }
 
-int TfrmNVLink::LinkSaveFukuBitmap(const QByteArray &colour, const QString &path) {
+int TNVLinkImporter::LinkSaveFukuBitmap(const QByteArray &colour, const QString &path) {
     return FLink->SaveFukuBitmap(colour, path);
 }
 
-qint64 TfrmNVLink::LinkTotalDataSize() const { return FLink->TotalDataSize(); }
+qint64 TNVLinkImporter::LinkTotalDataSize() const { return FLink->TotalDataSize(); }
 
-qint64 TfrmNVLink::LinkFileDataSize() const { return FLink->FileDataSize(); }
+qint64 TNVLinkImporter::LinkFileDataSize() const { return FLink->FileDataSize(); }
 
 // ---- Hooks -----------------------------------------------------------------------------------
 
 // The next open initialises the component anyway; nothing is done again here.
-int TfrmNVLink::OpenRaised(const QString &, int r) {
+int TNVLinkImporter::OpenRaised(const QString &, int r) {
     Trace(QStringLiteral("蓄積系ダウンロード　例外発生：リターンコード：") + QString::number(r));
     AddLog(QStringLiteral("> 蓄積系ダウンロード　例外発生：") + QString::number(r));
     return -999;
 }
 
-int TfrmNVLink::RTOpenRaised(const QString &, int r) {
+int TNVLinkImporter::RTOpenRaised(const QString &, int r) {
     Trace(QStringLiteral("速報系ダウンロード　例外発生：リターンコード：") + QString::number(r));
     return -999;
 }
 
-void TfrmNVLink::OpenAnswered(const QString &spec, const QString &fromTime, int option, int r) {
+void TNVLinkImporter::OpenAnswered(const QString &spec, const QString &fromTime, int option, int r) {
     if (r != 0) {
         Trace(QStringLiteral("NVLink - NVOpen実行結果(") + spec + QStringLiteral(")：") + NVErrorText(r) +
               QStringLiteral("／FromTime：") + fromTime + QStringLiteral("／Option：") + QString::number(option));
@@ -132,7 +128,7 @@ void TfrmNVLink::OpenAnswered(const QString &spec, const QString &fromTime, int 
 }
 
 // An open that names no last file leaves the from-time as the stamp.
-void TfrmNVLink::StoreTimestamp(const QString &spec, const QString &fromTime) {
+void TNVLinkImporter::StoreTimestamp(const QString &spec, const QString &fromTime) {
     if (FLastFileTimestamp.isEmpty())
         FLastFileTimestamp = fromTime;
     if (Config)
@@ -141,9 +137,9 @@ void TfrmNVLink::StoreTimestamp(const QString &spec, const QString &fromTime) {
 
 // ---- Services --------------------------------------------------------------------------------
 
-int TfrmNVLink::CheckNVOpen() {
+int TNVLinkImporter::CheckNVOpen() {
     TBusy busy(*this);
-    Dialogs::BusyCursor cursor;
+    MessageBox::BusyCursor cursor;
     PumpMessages(true);
     int r = 0;
     try {
@@ -167,7 +163,7 @@ int TfrmNVLink::CheckNVOpen() {
     return r;
 }
 
-void TfrmNVLink::ImportLatestData() {
+void TNVLinkImporter::ImportLatestData() {
     TBusy busy(*this);
     if (!Config)
         return;
@@ -195,7 +191,7 @@ void TfrmNVLink::ImportLatestData() {
     RequestSokuhoInfoOfDay(now.date());
 }
 
-int TfrmNVLink::RequestSokuhoInfoRace(const QDate &date) {
+int TNVLinkImporter::RequestSokuhoInfoRace(const QDate &date) {
     TBusy busy(*this);
     try {
         Trace(QStringLiteral("地方速報レース情報取得メソッド"));
@@ -214,27 +210,27 @@ int TfrmNVLink::RequestSokuhoInfoRace(const QDate &date) {
 
 // ---- Rakuten betting -------------------------------------------------------------------------
 
-int TfrmNVLink::RakutenLogin() {
+int TNVLinkImporter::RakutenLogin() {
     TBusy busy(*this);
     return FRakuten->Login();
 }
 
-int TfrmNVLink::RakutenLogout() {
+int TNVLinkImporter::RakutenLogout() {
     TBusy busy(*this);
     return FRakuten->Logout();
 }
 
-int TfrmNVLink::RakutenTohyo(const QString &betText, int &amount, int &count, int &limit, QString &marks) {
+int TNVLinkImporter::RakutenTohyo(const QString &betText, int &amount, int &count, int &limit, QString &marks) {
     TBusy busy(*this);
     return FRakuten->Vote(betText, amount, count, limit, marks);
 }
 
-TRakutenVoteResult TfrmNVLink::RakutenTohyo(const QString &betText) {
+TRakutenVoteResult TNVLinkImporter::RakutenTohyo(const QString &betText) {
     TBusy busy(*this);
     return FRakuten->Vote(betText);
 }
 
-int TfrmNVLink::RakutenNyukin() {
+int TNVLinkImporter::RakutenNyukin() {
     TBusy busy(*this);
     return FRakuten->Deposit();
 }

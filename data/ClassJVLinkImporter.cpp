@@ -1,27 +1,27 @@
-#include "data/FormJVLink.h"
+#include "data/ClassJVLinkImporter.h"
 
 #include "data/ClassConfig.h"
+#include "data/FormJVLink.h"
 #include "data/ClassErrorLog.h"
 #include "data/ClassTablesJV.h"
 #include "data/UnitGeneral.h"
 #include "platform/Clock.h"
 #include "platform/datalink/JVLink.h"
 #include "platform/datalink/LinkComponent.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/MessageBox.h"
 
-#include <QPlainTextEdit>
 #include <stdexcept>
 
 TfrmJVLink *frmJVLink = nullptr;
 
-const char *const TfrmJVLink::Caption = "JRA-VAN Data Lab.データ インポート処理";
+const char *const TJVLinkImporter::Caption = "JRA-VAN Data Lab.データ インポート処理";
 
 namespace {
 
 TLinkProfile JVProfile() {
     TLinkProfile p;
-    p.Caption = QString::fromUtf8(TfrmJVLink::Caption);
-    p.SoftwareId = TfrmJVLink::SoftwareId();
+    p.Caption = QString::fromUtf8(TJVLinkImporter::Caption);
+    p.SoftwareId = TJVLinkImporter::SoftwareId();
     p.Local = false;
     p.OpenTrace = QStringLiteral("JVLink - JVOpen実行(");
     p.ReadErrorStored = QStringLiteral("JVRead()でエラー発生  ");
@@ -48,70 +48,77 @@ TLinkProfile JVProfile() {
 
 } // namespace
 
-QString TfrmJVLink::SoftwareId() { return QStringLiteral("RI130697/RO461208/Hanarei/Ver.1.0.2"); }
+QString TJVLinkImporter::SoftwareId() { return QStringLiteral("RI130697/RO461208/Hanarei/Ver.1.0.2"); }
 
-TfrmJVLink::TfrmJVLink(TRecordStore &store, QWidget *mainForm)
-    : TfrmJVLink(store, mainForm, DataLink::CreateJVLink()) {}
+TJVLinkImporter::TJVLinkImporter(TRecordStore &store, QObject *owner)
+    : TJVLinkImporter(store, owner, DataLink::CreateJVLink()) {}
 
-TfrmJVLink::TfrmJVLink(TRecordStore &store, QWidget *mainForm, std::unique_ptr<TJVLink> link)
-    : TfrmLinkBase(mainForm, JVProfile(), std::make_unique<TJVTables>(store)),
+TJVLinkImporter::TJVLinkImporter(TRecordStore &store, QObject *owner, std::unique_ptr<TJVLink> link)
+    : TLinkImporter(owner, JVProfile(), std::make_unique<TJVTables>(store)),
       FLink(link ? std::move(link) : DataLink::CreateJVLink()) {
     setObjectName(QStringLiteral("frmJVLink"));
     try {
         FLink->JVInit(Profile().SoftwareId);
-        if (FLink->ComponentVersion() >= QStringLiteral("0200"))
-            FLink->SetOwnerWindowHandle(mainForm ? static_cast<qintptr>(mainForm->winId()) : 0);
     } catch (const std::exception &e) {
         // Every open initialises again; the failure shows there.
         Trace(QStringLiteral("JVInit 例外発生：") + QString::fromUtf8(e.what()));
     }
-    memLog->clear();
     FAbortState = 0;
 }
 
-TfrmJVLink::~TfrmJVLink() {
+TJVLinkImporter::~TJVLinkImporter() {
     if (frmJVLink == this)
         frmJVLink = nullptr;
 }
 
+void TJVLinkImporter::SetOwnerWindow(qintptr handle) {
+    TLinkImporter::SetOwnerWindow(handle);
+    try {
+        if (FLink->ComponentVersion() >= QStringLiteral("0200"))
+            FLink->SetOwnerWindowHandle(handle);
+    } catch (const std::exception &e) {
+        Trace(QStringLiteral("JVLink 親ウィンドウ設定 例外発生：") + QString::fromUtf8(e.what()));
+    }
+}
+
 // ---- Component calls -------------------------------------------------------------------------
 
-int TfrmJVLink::LinkInit() { return FLink->JVInit(Profile().SoftwareId); }
+int TJVLinkImporter::LinkInit() { return FLink->JVInit(Profile().SoftwareId); }
 
-int TfrmJVLink::LinkOpen(const QString &spec, const QString &fromTime, int option, int &readCount,
+int TJVLinkImporter::LinkOpen(const QString &spec, const QString &fromTime, int option, int &readCount,
                          int &downloadCount, QString &lastFileTimestamp) {
     return FLink->JVOpen(spec, fromTime, option, readCount, downloadCount, lastFileTimestamp);
 }
 
-int TfrmJVLink::LinkQueryDownloadedCount() { return FLink->QueryDownloadedCount(); }
+int TJVLinkImporter::LinkQueryDownloadedCount() { return FLink->QueryDownloadedCount(); }
 
-int TfrmJVLink::LinkRead(QByteArray &buff, int &size, QString &fileName) {
+int TJVLinkImporter::LinkRead(QByteArray &buff, int &size, QString &fileName) {
     return FLink->JVRead(buff, size, fileName);
 }
 
-int TfrmJVLink::LinkSkipFile() { return FLink->SkipFile(); }
+int TJVLinkImporter::LinkSkipFile() { return FLink->SkipFile(); }
 
-int TfrmJVLink::LinkRTOpen(const QString &spec, const QString &key) { return FLink->JVRTOpen(spec, key); }
+int TJVLinkImporter::LinkRTOpen(const QString &spec, const QString &key) { return FLink->JVRTOpen(spec, key); }
 
-int TfrmJVLink::LinkClose() { return FLink->JVClose(); }
+int TJVLinkImporter::LinkClose() { return FLink->JVClose(); }
 
-int TfrmJVLink::LinkSaveFukuBitmap(const QByteArray &colour, const QString &path) {
+int TJVLinkImporter::LinkSaveFukuBitmap(const QByteArray &colour, const QString &path) {
     return FLink->SaveFukuBitmap(colour, path);
 }
 
-qint64 TfrmJVLink::LinkTotalDataSize() const { return FLink->TotalDataSize(); }
+qint64 TJVLinkImporter::LinkTotalDataSize() const { return FLink->TotalDataSize(); }
 
-qint64 TfrmJVLink::LinkFileDataSize() const { return FLink->FileDataSize(); }
+qint64 TJVLinkImporter::LinkFileDataSize() const { return FLink->FileDataSize(); }
 
 // ---- Hooks -----------------------------------------------------------------------------------
 
-int TfrmJVLink::OpenRaised(const QString &, int) {
+int TJVLinkImporter::OpenRaised(const QString &, int) {
     Trace(QStringLiteral("蓄積系ダウンロード 例外発生"));
     InitAgain();
     return -999;
 }
 
-int TfrmJVLink::RTOpenRaised(const QString &, int) {
+int TJVLinkImporter::RTOpenRaised(const QString &, int) {
     Trace(QStringLiteral("速報系ダウンロード 例外発生"));
     InitAgain();
     return -999;
@@ -119,20 +126,20 @@ int TfrmJVLink::RTOpenRaised(const QString &, int) {
 
 // Option 2 is the start-up's "RCOV" import, of which only the jockey and trainer masters
 // are kept.
-int TfrmJVLink::ReadAfterOpen(int option) { return ExecReadStored(option == 2); }
+int TJVLinkImporter::ReadAfterOpen(int option) { return ExecReadStored(option == 2); }
 
-void TfrmJVLink::StoreTimestamp(const QString &spec, const QString &) {
+void TJVLinkImporter::StoreTimestamp(const QString &spec, const QString &) {
     if (Config)
         Config->SetJVLastTimestamp(spec, FLastFileTimestamp);
 }
 
-QList<QByteArray> TfrmJVLink::MasterTypes() const { return {"KS", "CH"}; }
+QList<QByteArray> TJVLinkImporter::MasterTypes() const { return {"KS", "CH"}; }
 
 // ---- Services --------------------------------------------------------------------------------
 
-int TfrmJVLink::CheckJVOpen() {
+int TJVLinkImporter::CheckJVOpen() {
     TBusy busy(*this);
-    Dialogs::BusyCursor cursor;
+    MessageBox::BusyCursor cursor;
     PumpMessages(true);
     int r = 0;
     try {
@@ -159,7 +166,7 @@ int TfrmJVLink::CheckJVOpen() {
     return r;
 }
 
-void TfrmJVLink::ImportLatestData() {
+void TJVLinkImporter::ImportLatestData() {
     TBusy busy(*this);
     if (!Config)
         return;
@@ -186,7 +193,7 @@ void TfrmJVLink::ImportLatestData() {
     RequestSokuhoInfoOfDay(now);
 }
 
-int TfrmJVLink::RequestSokuhoInfoRace(const QDate &date) {
+int TJVLinkImporter::RequestSokuhoInfoRace(const QDate &date) {
     TBusy busy(*this);
     struct Step {
         int days;

@@ -6,7 +6,11 @@
 #include <QTemporaryDir>
 
 #include "data/ClassConfig.h"
-#include "data/FormProgress.h"
+#include "data/FormJVLink.h"
+#include "platform/datalink/JVLink.h"
+#include "data/ClassRecordStore.h"
+#include "data/ui/FormProgress.h"
+#include "tests/platform/support/FakeLink.h"
 #include "platform/AppPaths.h"
 
 namespace {
@@ -67,6 +71,31 @@ TEST_F(ProgressWindow, GaugeKindOneIsJraAnyOtherIsLocal) {
         EXPECT_EQ(form.gaugeNAR->value(), 7);
     }
     EXPECT_EQ(frmProgress, nullptr);
+}
+
+TEST_F(ProgressWindow, ImportsReportIntoTheirServicesPartsUntilTheWindowGoes) {
+    Config->JVLinkInstalled = true;
+    Config->JVDataUsable = true;
+    TestSupport::TFakeLink fake;
+    TRecordStore store(dir_.path() + QStringLiteral("/db"));
+    frmJVLink = new TfrmJVLink(store, nullptr, fake.CreateJVLink());
+    {
+        TfrmProgress form;
+        TImportProgress &progress = form;
+        frmJVLink->SetProgress(&form);
+        progress.SetMasterText(false, QStringLiteral("ダウンロード終了"));
+        progress.SetRaceText(true, QStringLiteral("データの取得中"));
+        progress.SetGaugeMax(true, 30);
+        progress.SetGauge(true, 12);
+        EXPECT_EQ(form.lblJRAMasterDLValue->text(), QStringLiteral("ダウンロード終了"));
+        EXPECT_EQ(form.lblNARRaceImportValue->text(), QStringLiteral("データの取得中"));
+        EXPECT_EQ(form.lblJRARaceImportValue->text(), QStringLiteral("状況"));
+        EXPECT_EQ(form.gaugeNAR->maximum(), 30);
+        EXPECT_EQ(form.gaugeNAR->value(), 12);
+    }
+    EXPECT_EQ(frmJVLink->Progress(), nullptr) << "a freed window must not stay the import's progress";
+    delete frmJVLink;
+    EXPECT_EQ(frmJVLink, nullptr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
-#include "data/FormProgress.h"
+#include "data/ui/FormProgress.h"
 
 #include "data/ClassConfig.h"
+#include "data/FormJVLink.h"
+#include "data/FormNVLink.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -70,7 +72,23 @@ TfrmProgress::TfrmProgress(QWidget *mainWindow)
 TfrmProgress::~TfrmProgress() {
     if (frmProgress == this)
         frmProgress = nullptr;
+    if (frmJVLink && frmJVLink->Progress() == this)
+        frmJVLink->SetProgress(nullptr);
+    if (frmNVLink && frmNVLink->Progress() == this)
+        frmNVLink->SetProgress(nullptr);
 }
+
+void TfrmProgress::SetMasterText(bool local, const QString &text) {
+    (local ? lblNARMasterDLValue : lblJRAMasterDLValue)->setText(text);
+}
+
+void TfrmProgress::SetRaceText(bool local, const QString &text) {
+    (local ? lblNARRaceImportValue : lblJRARaceImportValue)->setText(text);
+}
+
+void TfrmProgress::SetGaugeMax(bool local, int maximum) { SetGaugeMax(maximum, local ? 2 : 1); }
+
+void TfrmProgress::SetGauge(bool local, int position) { SetGaugeProgress(position, local ? 2 : 1); }
 
 QGroupBox *TfrmProgress::BuildGroup(const QString &name, const QString &caption, QLabel *&masterLabel,
                                     QProgressBar *&gauge, QLabel *&raceLabel) {

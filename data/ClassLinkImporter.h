@@ -1,28 +1,34 @@
 #pragma once
-// The common ground of the two data-import windows, TfrmJVLink (JRA data through JV-Link)
-// and TfrmNVLink (local-racing data through NV-Link). Each is the program's only gateway
-// to its component: every open, download wait, read and close goes through one instance.
-// The windows are created hidden and never shown; their log memo, bars, count texts and
-// status bar receive the progress anyway, and the progress window (frmProgress, while it
-// exists) shows what the user sees of an import.
+// The common ground of the two data imports, TJVLinkImporter (JRA data through JV-Link) and
+// TNVLinkImporter (local-racing data through NV-Link). Each is the program's only gateway
+// to its component: every open, download wait, read and close goes through one instance
+// (frmJVLink, frmNVLink). No widget: the import keeps its own record of what it did (the
+// log lines, the download and read counters, LogLines() and State()) and shows the user
+// its progress through a TImportProgress (the start-up's progress window) while one is set.
 //
 // What lives here, the same for both services:
 //   * the download wait (OpenAndDownload / StatusStep): a poll every PollInterval() ms
-//     through WaitMSec until the component has downloaded every file, given up after the
-//     setting DownloadWaitLimit (seconds) with the component's download-failed code -502;
+//     through DataLink::WaitForDownload until the component has downloaded every file,
+//     given up after the setting DownloadWaitLimit (seconds, measured on an elapsed-time
+//     clock) with the component's download-failed code -502;
 //   * the stored-data read loop (ExecReadStored, with the master variant that keeps only
-//     the record types of MasterTypes and skips every other file silently), the
+//     the record types of MasterTypes and skips files of other types silently), the
 //     quick-data read loop (ExecReadSokuho), the real-time open (RTOpen) and the close
-//     (CloseLink), writing through the service's record writers (TTables);
+//     (CloseLink), writing through the service's record writers (TTables). A record the
+//     writers refuse, or a record of a type that does not belong in the middle of its
+//     file, is left out with a log line naming the file and the type; the read goes on,
+//     and the read as a whole counts as failed (the time stamp stays);
 //   * one data specification from open to close (ImportData), the quick-data fetches of a day
 //     (RequestSokuhoSpec, RequestSokuhoBataiju, RequestSokuhoKaisai, RequestSokuhoInfo),
 //     the quick odds of one race (RequestSokuhoOdds) and the silks picture (GetFukuImage);
 //   * the fault codes: IsReportedError and ErrorText over one common table of texts, with
 //     the service's own rows (TLinkProfile::ErrorTexts) taking precedence;
-//   * trace lines (routine name: the window's caption) and error entries (labels from the
-//     profile).
+//   * trace lines (routine name: the import's caption) and error entries (labels from the
+//     profile);
+//   * a termination request (platform/Termination) ends the download wait and the read
+//     loops at their next poll: the import fails, its time stamp is not stored.
 //
-// What a service supplies (see TfrmJVLink for the JRA side):
+// What a service supplies (see TJVLinkImporter for the JRA side):
 //   * a TLinkProfile: caption, software identifier, texts and labels, error-text rows,
 //     whether the progress window's JRA or local-racing parts are meant;
 //   * the component calls (the pure virtual Link... functions), usually one line each;
@@ -33,31 +39,27 @@
 // handled; -905 an open failed with a fault code that the component reports; -999 an
 // exception caught inside a routine. Codes of the component pass through unchanged.
 //
-// UI thread only. The routines pump window messages while they work; IsBusy() is true
+// UI thread only. The routines process events while they work; IsBusy() is true
 // meanwhile, so that callers can keep their commands from re-entering an import.
 #include <QByteArray>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
-#include <QWidget>
+#include <QStringList>
 #include <memory>
 
-class QLabel;
-class QPlainTextEdit;
-class QProgressBar;
-class QStatusBar;
+class TImportProgress;
 class TTables;
 
 struct TLinkProfile {
-    // The window's caption; trace lines carry it as the routine name.
+    // The import's caption; trace lines carry it as the routine name.
     QString Caption;
     // The software identifier passed to the component's initialisation.
     QString SoftwareId;
-    // false: the progress window's JRA parts (lblJRAMasterDLValue, lblJRARaceImportValue,
-    // gauge 1); true: the local-racing parts (lblNARMasterDLValue, lblNARRaceImportValue,
-    // gauge 2).
+    // false: the progress display's JRA parts; true: its local-racing parts.
     bool Local = false;
 
     // Trace at every stored-data open: OpenTrace + spec + ")".
@@ -92,10 +94,28 @@ struct TLinkProfile {
     QHash<int, QString> ErrorTexts;
 };
 
-class TfrmLinkBase : public QWidget {
+// What the import did, as counters and texts (the former window's bars, counts and status
+// panels). A bar's value stays within 0..maximum; a value outside is not taken.
+struct TImportBar {
+    int Maximum = 100;
+    int Value = -1;
+    void SetMaximum(int maximum);
+    void SetValue(int value);
+};
+
+struct TImportState {
+    TImportBar Download;     // files downloaded of those announced
+    TImportBar Read;         // kilobytes read of the total
+    QString TotalReadCount;  // records of the finished files
+    QString ReadingCount;    // records of the file in work
+    QString SpecText;        // the data specification in work
+    QString FileText;        // the file in work
+};
+
+class TLinkImporter : public QObject {
     Q_OBJECT
 public:
-    ~TfrmLinkBase() override;
+    ~TLinkImporter() override;
 
     // ---- Stored data -------------------------------------------------------------------
     // One data specification from open to close: open and download, read (ReadAfterOpen),
@@ -109,10 +129,14 @@ public:
     // announced, a negative code of the component.
     int StatusStep();
     // The stored-data read loop. masterOnly: only the types of MasterTypes() are read,
-    // every other file is skipped without a log line (the progress window's gauge follows
-    // the sizes). 0 when all was read, else the failing code (writer or component).
+    // every file of another type is skipped without a log line (the progress gauge follows
+    // the sizes). A record left out in the middle of a file (refused by its writer, or of
+    // another type than the file's) is logged and the read goes on. 0 when all was read;
+    // -900 when a record was left out, the commit failed or a termination request ended
+    // the read; else the component's failing code.
     int ExecReadStored(bool masterOnly);
-    // The quick-data read loop: 0, or -900 when a record was refused or the read failed.
+    // The quick-data read loop: 0, or -900 when a record was left out (the read goes on
+    // with the next), the read failed or a termination request ended it.
     int ExecReadSokuho();
 
     // ---- Quick data --------------------------------------------------------------------
@@ -159,28 +183,26 @@ public:
     void SetPollInterval(int msec) { pollInterval_ = msec < 0 ? 0 : msec; }
     int PollInterval() const { return pollInterval_; }
     // The download limit in ms: the setting DownloadWaitLimit (seconds; default 3600) or,
-    // when set to 0 or more here, this value. The waiting time is the sum of the polls'
-    // intervals.
+    // when set to 0 or more here, this value. The waiting time is measured on an
+    // elapsed-time clock.
     void SetDownloadLimit(qint64 msec) { downloadLimit_ = msec; }
     qint64 DownloadLimit() const;
 
-    // The log memo's lines.
-    QStringList LogLines() const;
+    // The import's own log lines (what the import did, step by step).
+    QStringList LogLines() const { return FLog; }
+    const TImportState &State() const { return state_; }
 
-    // Controls (object names as the fields).
-    QPlainTextEdit *memLog = nullptr;
-    QProgressBar *barDL = nullptr;
-    QProgressBar *barRead = nullptr;
-    QLabel *txtTotalReadCount = nullptr;
-    QLabel *txtReadingCount = nullptr;
-    QStatusBar *staBar = nullptr;
-    QLabel *staBarPanel1 = nullptr; // data specification in work
-    QLabel *staBarPanel2 = nullptr; // file in work
+    // Where the progress shows (not owned; null: nowhere).
+    void SetProgress(TImportProgress *progress) { progress_ = progress; }
+    TImportProgress *Progress() const { return progress_; }
+    // The native handle of the window that owns the component's own windows (0: none).
+    virtual void SetOwnerWindow(qintptr handle) { ownerWindow_ = handle; }
+    qintptr OwnerWindow() const { return ownerWindow_; }
 
 protected:
-    // mainForm: the application's main window (the window's owner), or null. The window
-    // stays hidden. tables: the service's record writers, owned from here on.
-    TfrmLinkBase(QWidget *mainForm, TLinkProfile profile, std::unique_ptr<TTables> tables);
+    // owner: the object that frees the import with itself (the main window), or null.
+    // tables: the service's record writers, owned from here on.
+    TLinkImporter(QObject *owner, TLinkProfile profile, std::unique_ptr<TTables> tables);
 
     // ---- Component calls ---------------------------------------------------------------
     virtual int LinkInit() = 0; // with Profile().SoftwareId
@@ -221,12 +243,12 @@ protected:
     static void LogLine(const QString &text);
     // An error entry (code -999) of a caught exception.
     static void WriteException(const QString &label, const QString &message, const QString &detail);
-    // memLog += text.
+    // One line of the import's own log.
     void AddLog(const QString &text);
-    // Pumps window messages (at most every few milliseconds, so read loops stay fast).
+    // Processes events (at most every few milliseconds, so read loops stay fast).
     void PumpMessages(bool force = false);
-    // The progress window's master or race label of this service (nothing while the
-    // progress window does not exist).
+    // The progress display's master or race label of this service (nothing while none is
+    // set).
     void SetProgressMasterLabel(const QString &text) const;
     void SetProgressRaceLabel(const QString &text) const;
     void SetProgressGaugeMax(qint64 maximum) const;
@@ -236,13 +258,13 @@ protected:
     // Counts the nesting of the public routines (IsBusy).
     class TBusy {
     public:
-        explicit TBusy(TfrmLinkBase &form) : form_(form) { ++form_.busy_; }
+        explicit TBusy(TLinkImporter &form) : form_(form) { ++form_.busy_; }
         ~TBusy() { --form_.busy_; }
         TBusy(const TBusy &) = delete;
         TBusy &operator=(const TBusy &) = delete;
 
     private:
-        TfrmLinkBase &form_;
+        TLinkImporter &form_;
     };
 
     std::unique_ptr<TTables> FTables;
@@ -252,16 +274,21 @@ protected:
     QString FLastFileTimestamp;
 
 private:
-    // Pumps messages and reads the next record.
+    // Processes events and reads the next record.
     int ReadNext(QByteArray &buff, QString &fileName);
     void LogSkip(const QString &fileName, const QByteArray &type);
+    // A record left out in the middle of a file: a line in the error log and the import's log.
+    void LogRefused(const QString &fileName, int number, const QByteArray &type, const QString &why);
     int FetchDay(const QString &spec, const QDate &date, bool readCounts, const QString &label);
-    static void SetBar(QProgressBar *bar, qint64 value, bool maximum);
+    static void SetBar(TImportBar &bar, qint64 value, bool maximum);
 
     TLinkProfile profile_;
+    TImportState state_;
+    QStringList FLog;
+    TImportProgress *progress_ = nullptr;
+    qintptr ownerWindow_ = 0;
     int pollInterval_ = 500;
     qint64 downloadLimit_ = -1;
-    qint64 waited_ = 0;
     int busy_ = 0;
     QElapsedTimer pumped_;
 };

@@ -1,0 +1,67 @@
+// Opening a race card on the benchmark-sized generated day (10 JRA and 14 local meetings)
+// imported through the JRA import window and its file-backed component: the race load
+// (details, runners, quick data, O1-O6) and the card's fill into the grid (cells, frames,
+// mark check boxes, person blocks with rates and expected values, silks pictures), for a
+// race of 18 runners with all its odds.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "data/ClassConfig.h"
+#include "data/ClassRace.h"
+#include "data/FormJVLink.h"
+#include "desk/racecard/FrameRaceCard.h"
+#include "platform/ui/AdvGrid.h"
+#include "tests/desk/racecard/support/CardDay.h"
+#include "tools/hanarei-sample/ClassSampleDay.h"
+
+namespace {
+
+const QDate kDay(2024, 6, 2);
+
+void BM_OpenRaceCard18(benchmark::State &state) {
+    TSampleOptions options;
+    options.date = kDay;
+    options.time = QTime(9, 0);
+    options.jraMeetings = 10;
+    options.narMeetings = 14;
+    const TSampleDay sample(options);
+    TestSupport::TCardDay day(sample, QDateTime(kDay, QTime(9, 0)));
+    Config->DenmaFukuImageVisible = true; // the setting's default
+    // The first JRA race of 18 runners, with the odds of every bet type.
+    QByteArray key;
+    for (const TSampleRace &race : sample.Races()) {
+        if (race.date == kDay && !race.IsNAR() && race.runners.size() == 18) {
+            key = race.Key() + "KS00000";
+            frmJVLink->RequestSokuhoOdds(QString::fromLatin1(race.Key().mid(8, 2)), race.number, kDay);
+            break;
+        }
+    }
+    TestSupport::TCardWindow window(day.Race());
+    if (!day.Imported() || key.isEmpty() || !window.frame->Card()) {
+        state.SkipWithError("no race of 18 runners");
+        return;
+    }
+    TAdvGrid *grid = window.c.grdDenmaMain;
+    window.frame->ShowDenma(key); // the silks pictures are fetched once here
+    for (auto _ : state) {
+        window.frame->ShowDenma(key);
+        benchmark::DoNotOptimize(grid->Cell(12, 18));
+    }
+    const TRace &race = day.Race();
+    if (!race.HasOdds() || race.RunnerCount() != 18 || !race.Odds().Found(6))
+        state.SkipWithError("the race did not load with all odds");
+    if (!grid->HasPicture(8, 1))
+        state.SkipWithError("no silks pictures were drawn");
+}
+BENCHMARK(BM_OpenRaceCard18)->Unit(benchmark::kMillisecond);
+
+} // namespace
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,356 @@
+#include "desk/vote/ClassTohyoKaime.h"
+
+#include "data/ClassConfig.h"
+#include "data/ClassErrorLog.h"
+#include "data/UnitMoney.h"
+#include "desk/vote/ClassTohyoJournal.h"
+#include "desk/vote/ClassTohyoLog.h"
+#include "desk/vote/ClassTohyoPorts.h"
+#include "desk/vote/UnitTohyoRecord.h"
+#include "platform/Clock.h"
+#include "platform/CommaText.h"
+
+#include <exception>
+
+namespace {
+
+bool gRunning = false;
+
+constexpr int kRaised = -999;
+constexpr int kRefused = -900;
+constexpr int kIpatLength = 72;
+constexpr int kRakutenLength = 90;
+
+QString Caption(bool ipat) {
+    return ipat ? QStringLiteral("馬券ナビゲーション - IPAT投票") : QStringLiteral("馬券ナビゲーション - 楽天投票");
+}
+const QString kLoginCaption = QStringLiteral("馬券ナビゲーション - 楽天ログイン");
+
+// After a Rakuten vote: the session stays open on success and when the third digit of the
+// code's absolute value, at least five digits, is 8 (-10800 keeps it, -10900 ends it).
+bool KeepsSession(int code) {
+    if (code == 0)
+        return true;
+    const QString digits = QString::number(qAbs(qint64(code))).rightJustified(5, QLatin1Char('0'));
+    return digits.at(2) == QLatin1Char('8');
+}
+
+// Lines 50b to 50b+49 that are not empty.
+QStringList BatchLines(const QStringList &lines, int b) {
+    QStringList batch;
+    const qsizetype from = qsizetype(b) * TTohyoKaime::kBatchSize;
+    for (qsizetype i = from; i < from + TTohyoKaime::kBatchSize && i < lines.size(); ++i) {
+        if (!lines.at(i).isEmpty())
+            batch.append(lines.at(i));
+    }
+    return batch;
+}
+
+qint64 YenOf(const QStringList &lines, const QString &marks, bool onlyPlaced) {
+    qint64 yen = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (onlyPlaced && (i >= marks.size() || marks.at(i) != QLatin1Char('0')))
+            continue;
+        yen = CheckedAdd(yen, CheckedMul(qMax(0, TohyoRecordUnits(lines.at(i))), 100));
+    }
+    return yen;
+}
+
+// Holds error dialogs back and marks the program as voting for the life of one vote.
+class TVoteScope {
+public:
+    explicit TVoteScope(TErrorLog &log) : log_(log) {
+        gRunning = true;
+        log_.SetShowDialog(false);
+    }
+    ~TVoteScope() {
+        log_.SetShowDialog(true);
+        gRunning = false;
+    }
+    TVoteScope(const TVoteScope &) = delete;
+    TVoteScope &operator=(const TVoteScope &) = delete;
+
+private:
+    TErrorLog &log_;
+};
+
+} // namespace
+
+struct TTohyoKaime::Answer {
+    TTohyoKekkaWork Kekka;
+    bool Raised = false; // the service's call raised: nothing is known of the batch
+};
+
+QString TTohyoSummary::Text() const {
+    const QString service = Ipat ? QStringLiteral("IPAT") : QStringLiteral("楽天競馬");
+    const QString inquiry = Ipat ? QStringLiteral("IPATの投票内容照会") : QStringLiteral("楽天競馬の投票履歴");
+    QString text;
+    if (Result == Stop::Refused)
+        return QStringLiteral("投票できませんでした：") + Reason;
+    text = QStringLiteral("%1への投票結果\r\n購入した買い目：%2点（合計%3円）")
+               .arg(service, QString::number(PlacedCount), QString::number(PlacedYen));
+    const QString batch = QStringLiteral("%1回目の送信（%2点、合計%3円）")
+                              .arg(QString::number(FailedBatch), QString::number(FailedLines), QString::number(FailedYen));
+    switch (Result) {
+    case Stop::Complete:
+    case Stop::Refused:
+        break;
+    case Stop::LoginFailed:
+        text += QStringLiteral("\r\n\r\n%1の前にログインできず、投票を中止しました（コード %2）。")
+                    .arg(batch, QString::number(FailedCode));
+        break;
+    case Stop::NothingBought:
+        text += QStringLiteral("\r\n\r\n%1は購入されず、投票を中止しました（コード %2）。")
+                    .arg(batch, QString::number(FailedCode));
+        break;
+    case Stop::Uncertain:
+        text += QStringLiteral("\r\n\r\n%1は結果を確認できませんでした（%2）。\r\n"
+                               "二重購入を避けるため再送信はしません。%3で購入されたかを確認して下さい。")
+                    .arg(batch, Reason, inquiry);
+        break;
+    case Stop::JournalFailed:
+        text += QStringLiteral("\r\n\r\n%1の控えを書けないため、送信せずに投票を中止しました（%2）。").arg(batch, Reason);
+        break;
+    case Stop::SessionCache:
+        text += QStringLiteral("\r\n\r\n%1の前に、前の口座のログイン情報を削除できないため投票を中止しました（%2）。")
+                    .arg(batch, Reason);
+        break;
+    case Stop::LogFailed:
+        text += QStringLiteral("\r\n\r\n%1は購入されましたが、投票ログに書けないため投票を中止しました。").arg(batch);
+        break;
+    }
+    if (!LogProblem.isEmpty())
+        text += QStringLiteral("\r\n\r\n投票ログを書けませんでした（%1）。書けなかった買い目は次の書込みで記録します。")
+                    .arg(LogProblem);
+    return text;
+}
+
+TTohyoKaime::TTohyoKaime(TConfig &config, TErrorLog &log, TRakutenTohyoPort *rakuten, TIpatBetPort *ipat)
+    : FConfig(config), FLog(log), FRakuten(rakuten), FIpat(ipat),
+      FLogWriter(std::make_unique<TTohyoLogWriter>(TohyoLog::Folder(config.AppDir))) {}
+
+TTohyoKaime::~TTohyoKaime() = default;
+
+bool TTohyoKaime::IsRunning() { return gRunning; }
+
+void TTohyoKaime::InitKekka(int count) {
+    FKekka.clear();
+    FKekka.resize(qMax(0, count));
+}
+
+TTohyoSummary TTohyoKaime::IpatTohyo(const QStringList &lines, const QDate &raceDate) {
+    return Run(true, lines, raceDate);
+}
+
+TTohyoSummary TTohyoKaime::RakutenTohyo(const QStringList &lines, const QDate &raceDate) {
+    return Run(false, lines, raceDate);
+}
+
+TTohyoSummary TTohyoKaime::Run(bool ipat, const QStringList &lines, const QDate &raceDate) {
+    TTohyoSummary s;
+    s.Ipat = ipat;
+    const auto refuse = [&](const QString &reason) {
+        s.Result = TTohyoSummary::Stop::Refused;
+        s.Reason = reason;
+        return s;
+    };
+    if (gRunning)
+        return refuse(QStringLiteral("別の投票を実行中です"));
+    if (ipat ? !FIpat : !FRakuten)
+        return refuse(ipat ? QStringLiteral("IPAT投票は利用できません") : QStringLiteral("楽天投票は利用できません"));
+
+    const int batches = ipat ? kIpatBatches : kRakutenBatches;
+    const int length = ipat ? kIpatLength : kRakutenLength;
+    if (lines.size() > qsizetype(batches) * kBatchSize)
+        return refuse(QStringLiteral("%1点を超える投票はできません").arg(batches * kBatchSize));
+    // The lines fill the array from the start; every one has its exact length.
+    bool ended = false;
+    int count = 0;
+    for (const QString &line : lines) {
+        if (line.isEmpty()) {
+            ended = true;
+            continue;
+        }
+        if (ended || line.size() != length)
+            return refuse(QStringLiteral("買い目のデータが正しくありません"));
+        ++count;
+    }
+    if (count == 0)
+        return refuse(QStringLiteral("有効な買い目がありません"));
+
+    TVoteScope scope(FLog);
+    InitKekka(batches);
+    for (int b = 0; b < batches; ++b) {
+        const QStringList batch = BatchLines(lines, b);
+        if (batch.isEmpty())
+            break;
+        if (!RunBatch(ipat, b, lines, raceDate, s))
+            break;
+    }
+    return s;
+}
+
+TTohyoKaime::Answer TTohyoKaime::Send(bool ipat, int b, const QString &text) {
+    Answer a;
+    try {
+        if (ipat) {
+            const TIpatBetResult r = FIpat->IpatBet(FConfig.ActiveIpatCodes, text, 0);
+            a.Kekka = {r.Code, r.Total, r.RemainCount, r.Result3, r.RemainAmount, r.Marks};
+        } else {
+            const TRakutenVoteResult v = FRakuten->RakutenTohyo(text);
+            a.Kekka = {v.Code, v.Amount, v.Count, 0, v.Limit, v.Marks};
+        }
+    } catch (...) {
+        // The text of what was raised is not logged: it may hold what the service was sent.
+        a = Answer();
+        a.Kekka.Code = kRaised;
+        a.Raised = true;
+    }
+    FKekka[b] = a.Kekka;
+    return a;
+}
+
+bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDate &raceDate, TTohyoSummary &s) {
+    const QStringList batch = BatchLines(lines, b);
+    const QString caption = Caption(ipat);
+    const auto stop = [&](TTohyoSummary::Stop why, int code, const QString &reason) {
+        s.Result = why;
+        s.FailedBatch = b + 1;
+        s.FailedLines = int(batch.size());
+        s.FailedYen = YenOf(batch, {}, false);
+        s.FailedCode = code;
+        s.Reason = reason;
+        return false;
+    };
+
+    // Who is logged in.
+    if (ipat) {
+        try {
+            FConfig.IsIpatCodeChanged();
+        } catch (const TSessionCacheError &e) {
+            // The bridge could reuse the other account's session: it is not called.
+            const QString reason = QString::fromStdString(e.what());
+            FLog.WriteErrorNoDialog(kRefused, caption, reason, QString());
+            return stop(TTohyoSummary::Stop::SessionCache, kRefused, reason);
+        }
+    } else {
+        if (FConfig.IsRakutenCodeChanged()) {
+            FConfig.RakutenLoginOpen = false;
+            try {
+                FRakuten->RakutenLogout();
+            } catch (...) {
+            }
+        }
+        int r = kRaised;
+        try {
+            r = FRakuten->RakutenLogin();
+        } catch (...) {
+        }
+        if (r != 0) {
+            FLog.WriteErrorNoDialog(r, kLoginCaption, QString(), QString());
+            return stop(TTohyoSummary::Stop::LoginFailed, r, QString());
+        }
+        // Logged in: the shut-down logs out even when the vote stops before sending.
+        FConfig.RakutenLoginOpen = true;
+        FConfig.RakutenLoginCodes = FConfig.ActiveRakutenCodes;
+    }
+
+    // The journal first: a batch that cannot be recorded is not sent.
+    QString error;
+    const QString folder = TohyoLog::Folder(FConfig.AppDir);
+    const QString journal = TohyoJournal::Write(folder, ipat, raceDate, b + 1, batch, Clock::Now(), &error);
+    if (journal.isEmpty()) {
+        FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票の控えを書けません"), error);
+        return stop(TTohyoSummary::Stop::JournalFailed, kRefused, error);
+    }
+
+    const Answer a = Send(ipat, b, batch.join(QString()));
+    const TTohyoKekkaWork &k = a.Kekka;
+    if (!ipat) {
+        if (KeepsSession(k.Code)) {
+            FConfig.RakutenLoginOpen = true;
+            FConfig.RakutenLoginCodes = FConfig.ActiveRakutenCodes;
+        } else {
+            FConfig.RakutenLoginOpen = false;
+            try {
+                FRakuten->RakutenLogout();
+            } catch (...) {
+            }
+        }
+    }
+    if (FAfterAnswer)
+        FAfterAnswer(b);
+
+    // What the answer says for certain.
+    const bool unknown = a.Raised || k.Code == kRaised;
+    const bool nothingBought = k.Total == 0 && !k.Marks.contains(QLatin1Char('0'));
+    const bool matches = k.Total > 0 && k.Marks.size() == batch.size() && YenOf(batch, k.Marks, true) == k.Total;
+
+    if (nothingBought && !unknown) {
+        FLog.WriteErrorNoDialog(k.Code, caption, QString(), QString());
+        TohyoJournal::Remove(journal);
+        return stop(TTohyoSummary::Stop::NothingBought, k.Code, QString());
+    }
+    if (!matches) {
+        const QString why = a.Raised                              ? QStringLiteral("投票サービスの呼出しが失敗しました")
+                            : k.Code == kRaised                   ? QStringLiteral("投票サービスがエラーで終了しました")
+                            : k.Marks.size() != batch.size()      ? QStringLiteral("結果の買い目数が送信数と合いません")
+                                                                  : QStringLiteral("購入金額の合計が買い目の金額と合いません");
+        FLog.WriteErrorNoDialog(k.Code, caption,
+                                QStringLiteral("結果不確定：%1（%2回目の送信、控え %3）").arg(why, QString::number(b + 1), journal),
+                                QStringLiteral("結果不確定の買い目：") + batch.join(QStringLiteral("\r\n")));
+        return stop(TTohyoSummary::Stop::Uncertain, k.Code, why);
+    }
+
+    // Placed: the accepted lines reach the disk before the journal goes.
+    s.PlacedCount += int(k.Marks.count(QLatin1Char('0')));
+    s.PlacedYen = CheckedAdd(s.PlacedYen, k.Total);
+    if (!WriteLog(ipat, b, lines, raceDate, &error)) {
+        s.LogProblem = error;
+        return stop(TTohyoSummary::Stop::LogFailed, k.Code, error);
+    }
+    if (unknown) {
+        FLog.WriteErrorNoDialog(k.Code, caption,
+                                QStringLiteral("結果不確定：投票サービスがエラーで終了しました（%1回目の送信、控え %2）")
+                                    .arg(QString::number(b + 1), journal),
+                                QString());
+        return stop(TTohyoSummary::Stop::Uncertain, k.Code, QStringLiteral("投票サービスがエラーで終了しました"));
+    }
+    if (!TohyoJournal::Remove(journal, &error))
+        FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票の控えを削除できません"), error);
+    return true;
+}
+
+bool TTohyoKaime::WriteLog(bool ipat, int batch, const QStringList &lines, const QDate &raceDate, QString *error) {
+    const QDateTime now = Clock::Now();
+    const QString marks = batch >= 0 && batch < FKekka.size() ? FKekka.at(batch).Marks : QString();
+    const QString id = ipat ? FConfig.ActiveIpatCodes.InetId : FConfig.ActiveRakutenCodes.UserId;
+    const int slot = ipat ? FConfig.ActiveIpatSlot : FConfig.ActiveRakutenSlot;
+    QStringList records;
+    for (qsizetype i = 0; i < marks.size() && i < kBatchSize; ++i) {
+        const qsizetype at = qsizetype(batch) * kBatchSize + i;
+        if (marks.at(i) != QLatin1Char('0') || at >= lines.size())
+            continue;
+        const QStringList fields = ipat ? TohyoLog::ChuoFields(lines.at(at), raceDate, id, slot, now)
+                                        : TohyoLog::ChihoFields(lines.at(at), raceDate, id, slot, now);
+        records.append(CommaText::Join(fields));
+    }
+    QString reason;
+    if (FLogWriter->Write(ipat, records, now, &reason))
+        return true;
+    FLog.WriteError(kRaised,
+                    ipat ? QStringLiteral("馬券ナビゲーション - 中央投票ログ出力")
+                         : QStringLiteral("馬券ナビゲーション - 地方投票ログ出力"),
+                    QStringLiteral("投票ログを書けません"), reason);
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool TTohyoKaime::WriteChuoTohyoLog(int batch, const QStringList &lines, const QDate &raceDate, QString *error) {
+    return WriteLog(true, batch, lines, raceDate, error);
+}
+
+bool TTohyoKaime::WriteChihoTohyoLog(int batch, const QStringList &lines, const QDate &raceDate, QString *error) {
+    return WriteLog(false, batch, lines, raceDate, error);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The vote sender of the bet navigator: sends the bet lines of one vote to its betting
+// service in batches of at most 50 lines and writes every accepted bet to the vote log at
+// once.
+//
+// Two promises hold on both paths:
+// - No bet is placed twice. One vote runs at a time in the whole program (IsRunning; a vote
+//   started while one runs is refused), the loop processes no window messages of its own,
+//   and a batch whose outcome is not certain (the service raised, the marks do not match the
+//   batch, the total is not the sum of the "0"-marked stakes) ends the vote and is never
+//   sent again.
+// - No placed bet goes unlogged. Before each call of the service the batch's lines go to a
+//   pending journal (ClassTohyoJournal); after the call the accepted lines are appended to
+//   the vote log and flushed to the disk, and only then is the journal removed. A batch whose
+//   outcome is not certain keeps its journal, has every line written to the error log as
+//   uncertain, and the user is told what to check.
+//
+// Error dialogs are held back while a vote runs (both paths); the end of every vote gives a
+// summary (TTohyoSummary) that the caller shows: bets placed and their amount, and the batch
+// that failed with its reason. No account data reaches a log, a journal or the summary.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TConfig;
+class TErrorLog;
+class TIpatBetPort;
+class TRakutenTohyoPort;
+class TTohyoLogWriter;
+
+// One batch's answer (kept until the next vote).
+struct TTohyoKekkaWork {
+    int Code = 0;
+    int Total = 0;
+    int RemainCount = 0;
+    int Result3 = 0;
+    int RemainAmount = 0;
+    QString Marks;
+};
+
+struct TTohyoSummary {
+    enum class Stop {
+        Complete,      // every batch sent and answered
+        Refused,       // not started: another vote runs, no bet line, no betting path
+        LoginFailed,   // Rakuten login refused
+        NothingBought, // a batch bought nothing (its code in FailedCode)
+        Uncertain,     // a batch's outcome is not certain: check the service's inquiry page
+        JournalFailed, // the journal could not be written: the batch was not sent
+        SessionCache,  // the bridge's session cache of another account could not be deleted
+        LogFailed,     // accepted bets could not be written to the vote log
+    };
+
+    bool Ipat = false;
+    Stop Result = Stop::Complete;
+    int PlacedCount = 0;  // bets the service accepted
+    qint64 PlacedYen = 0; // their amount
+    int FailedBatch = 0;  // 1-based batch number where the vote stopped; 0 = none
+    int FailedLines = 0;  // bet lines of that batch
+    qint64 FailedYen = 0; // their stakes
+    int FailedCode = 0;
+    QString Reason;       // why it stopped (a fixed text, a code or a file name)
+    QString LogProblem;   // a vote-log write that failed (the lines are kept in memory)
+
+    bool Failed() const { return Result != Stop::Complete || !LogProblem.isEmpty(); }
+    // The end-of-vote message.
+    QString Text() const;
+};
+
+class TTohyoKaime {
+public:
+    static constexpr int kBatchSize = 50;
+    static constexpr int kIpatBatches = 54;    // 2,700 bets
+    static constexpr int kRakutenBatches = 60; // 3,000 bets
+
+    // rakuten / ipat: the betting paths (not owned; either may be null, which refuses a vote
+    // of that service).
+    TTohyoKaime(TConfig &config, TErrorLog &log, TRakutenTohyoPort *rakuten, TIpatBetPort *ipat);
+    ~TTohyoKaime();
+    TTohyoKaime(const TTohyoKaime &) = delete;
+    TTohyoKaime &operator=(const TTohyoKaime &) = delete;
+
+    // True while any vote of the program runs: the navigator must not close, refill or vote
+    // again, and the race card's bet button must not refill it.
+    static bool IsRunning();
+
+    // Sizes the batch results to count entries of zero figures and empty marks.
+    void InitKekka(int count);
+    const QList<TTohyoKekkaWork> &Kekka() const { return FKekka; }
+
+    // One vote. lines: the bet lines in vote order from index 0 (the rest empty), at most
+    // 2,700 TohyoRecord lines / 3,000 RakutenTohyoRecord lines; raceDate: the navigator's race
+    // date, which goes to the vote log.
+    TTohyoSummary IpatTohyo(const QStringList &lines, const QDate &raceDate);
+    TTohyoSummary RakutenTohyo(const QStringList &lines, const QDate &raceDate);
+
+    // Write the "0"-marked lines of batch (0-based) to the service's vote log; false when
+    // the write failed (the lines stay in memory and go first with the next write).
+    bool WriteChuoTohyoLog(int batch, const QStringList &lines, const QDate &raceDate, QString *error = nullptr);
+    bool WriteChihoTohyoLog(int batch, const QStringList &lines, const QDate &raceDate, QString *error = nullptr);
+
+    // Tests: called after the service answered a batch, before anything is logged.
+    void SetAfterAnswer(std::function<void(int batch)> hook) { FAfterAnswer = std::move(hook); }
+    TTohyoLogWriter &LogWriter() { return *FLogWriter; }
+
+private:
+    struct Answer;
+    TTohyoSummary Run(bool ipat, const QStringList &lines, const QDate &raceDate);
+    bool RunBatch(bool ipat, int b, const QStringList &batch, const QDate &raceDate, TTohyoSummary &s);
+    Answer Send(bool ipat, int b, const QString &text);
+    bool WriteLog(bool ipat, int batch, const QStringList &lines, const QDate &raceDate, QString *error);
+
+    TConfig &FConfig;
+    TErrorLog &FLog;
+    TRakutenTohyoPort *FRakuten;
+    TIpatBetPort *FIpat;
+    std::unique_ptr<TTohyoLogWriter> FLogWriter;
+    QList<TTohyoKekkaWork> FKekka;
+    std::function<void(int)> FAfterAnswer;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// The vote logs of the program: one comma-text line per placed bet (TohyoLogRecord, 15
+// fields) in "TohyoLog/ipat<yyMMddHHmmss>.log" (IPAT, tag "VEDEVADE001") or
+// "TohyoLog/nar<yyMMddHHmmss>.log" (Rakuten, tag "SIRKALOG001") below the program's
+// folder; Shift-JIS, CR LF, no header. Lines are appended and flushed to the disk, never
+// loaded and rewritten, so a line once written cannot be lost by a later write. Two batches
+// written within the same second share one file.
+//
+// No password, PIN or whole account id is ever written: the account field holds the first
+// three characters of the id followed by "*****".
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace TohyoLog {
+
+// AppDir + "/TohyoLog".
+QString Folder(const QString &appDir);
+// "ipat" or "nar" + now as "yyMMddHHmmss" + ".log".
+QString FileName(bool ipat, const QDateTime &now);
+// The first three characters of the id followed by "*****".
+QString MaskedId(const QString &id);
+
+// The 15 fields of a placed IPAT bet (a 72-character TohyoRecord); empty for a line of
+// another length.
+QStringList ChuoFields(const QString &line, const QDate &raceDate, const QString &accountId, int slot,
+                       const QDateTime &now);
+// The 15 fields of a placed Rakuten bet (a 90-character RakutenTohyoRecord): bet type,
+// method and selection converted back to the program's codes and 18-character flags; empty
+// for a line of another length.
+QStringList ChihoFields(const QString &line, const QDate &raceDate, const QString &accountId, int slot,
+                        const QDateTime &now);
+
+// Appends bytes to path and flushes them to the disk (the folder is created when
+// missing). False with a reason (file name and system message) when not every byte was
+// written; never throws.
+bool AppendToDisk(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+} // namespace TohyoLog
+
+class TTohyoLogWriter {
+public:
+    using AppendFunction = std::function<bool(const QString &path, const QByteArray &bytes, QString *error)>;
+
+    // folder: the TohyoLog folder. append: the file write (tests); TohyoLog::AppendToDisk
+    // when empty.
+    explicit TTohyoLogWriter(QString folder, AppendFunction append = {});
+
+    // Appends the records (comma texts) to the log of the service for the second of now.
+    // Records that an earlier call could not write go first. A failed write is tried once
+    // more; when that fails too the records stay in memory for the next call and the
+    // result is false with the reason in *error. Never throws.
+    bool Write(bool ipat, const QStringList &records, const QDateTime &now, QString *error = nullptr);
+
+    // Records kept in memory after failed writes.
+    int UnwrittenCount() const;
+
+private:
+    struct Unwritten {
+        bool Ipat = false;
+        QStringList Records;
+    };
+
+    QString folder_;
+    AppendFunction append_;
+    QList<Unwritten> unwritten_;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// What the vote sender needs of the two betting services, one batch at a time.
+//
+// TIpatBetPort: one call of the betting bridge for a batch of up to 50 TohyoRecord lines
+// (the bridge's IPATBet). The bridge library implements it; until one is installed the
+// JRA vote ends before sending anything.
+//
+// TRakutenTohyoPort: the Rakuten betting gateway (login, logout, vote). The program's port
+// goes through the local-racing import window frmNVLink; tests and other hosts can wrap a
+// TRakutenGateway directly.
+#include <QString>
+
+#include "data/ClassRakuten.h"
+
+struct TIpatCodes;
+class TRakutenGateway;
+
+// What the bridge answered for one batch.
+struct TIpatBetResult {
+    int Code = 0;         // 0 or a negative result code
+    int Total = 0;        // yen the result page confirmed; 0 = nothing bought
+    int RemainCount = 0;  // purchasable count left
+    int Result3 = 0;      // not read
+    int RemainAmount = 0; // purchasable amount left
+    QString Marks;        // one character a bet line, "0" = placed
+};
+
+class TIpatBetPort {
+public:
+    virtual ~TIpatBetPort() = default;
+    // bets: the batch's lines joined without separator. mode 0: the user confirms each
+    // page. May throw: the vote then counts the batch's outcome as unknown.
+    virtual TIpatBetResult IpatBet(const TIpatCodes &codes, const QString &bets, int mode) = 0;
+};
+
+// The port the program's IPAT votes use (null: none installed). Not owned.
+TIpatBetPort *IpatBetPort();
+void SetIpatBetPort(TIpatBetPort *port);
+
+class TRakutenTohyoPort {
+public:
+    virtual ~TRakutenTohyoPort() = default;
+    virtual int RakutenLogin() = 0;
+    virtual int RakutenLogout() = 0;
+    // May throw: the vote then counts the batch's outcome as unknown.
+    virtual TRakutenVoteResult RakutenTohyo(const QString &betText) = 0;
+};
+
+// Over a gateway that outlives the port.
+class TRakutenGatewayPort : public TRakutenTohyoPort {
+public:
+    explicit TRakutenGatewayPort(TRakutenGateway &gateway) : gateway_(gateway) {}
+    int RakutenLogin() override;
+    int RakutenLogout() override;
+    TRakutenVoteResult RakutenTohyo(const QString &betText) override;
+
+private:
+    TRakutenGateway &gateway_;
+};
+
+// Over the program's local-racing import window (frmNVLink at the time of each call). When
+// the window does not exist, login answers kNoGateway and nothing else is called.
+class TNVLinkRakutenPort : public TRakutenTohyoPort {
+public:
+    static constexpr int kNoGateway = -900;
+    int RakutenLogin() override;
+    int RakutenLogout() override;
+    TRakutenVoteResult RakutenTohyo(const QString &betText) override;
+};

@@ -1,0 +1,83 @@
+#pragma once
+// The vote tests' ground: a temporary program folder with settings, error log and fixed
+// clock, an active IPAT and Rakuten account, bet lines of both services, a scriptable IPAT
+// bridge and a Rakuten path over the in-memory NV-Link fake.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "data/ClassConfig.h"
+#include "data/ClassRakuten.h"
+#include "desk/vote/ClassTohyoPorts.h"
+#include "platform/datalink/NVLink.h"
+#include "tests/platform/support/FakeLink.h"
+#include "tests/support/TempHome.h"
+
+class TNVLink;
+
+namespace TestSupport {
+
+extern const QDateTime kVoteNow; // 2024-06-02 14:30:05
+extern const QString kRakutenUser;
+extern const QString kRakutenPassword;
+extern const QString kRakutenPin;
+extern const TIpatCodes kIpatCodes;
+
+// A local bet line (racecourse 44, race 11 on 2 June, quinella place) on horses a and b.
+QString NarLine(int units, int a = 3, int b = 12);
+// A JRA bet line (racecourse 05, race 11 on 2 June, win) on horse a.
+QString JraLine(int units, int a = 7);
+// n lines of units each, padded with empty entries to size.
+QStringList Lines(const std::function<QString(int)> &line, int n, int units, int size);
+
+// The IPAT bridge as a script: each call takes the next answer, or (none left) places every
+// bet ("0" marks, the sum of the stakes).
+class TFakeIpatPort : public TIpatBetPort {
+public:
+    TIpatBetResult IpatBet(const TIpatCodes &codes, const QString &bets, int mode) override;
+    QList<TIpatBetResult> Answers;
+    QStringList Sent;          // the bets text of each call
+    QList<TIpatCodes> CodesSent;
+    std::function<void()> Before; // runs at the start of each call (may throw)
+};
+
+// A Rakuten path that can fail after the service placed the batch.
+class TRaisingRakutenPort : public TRakutenTohyoPort {
+public:
+    explicit TRaisingRakutenPort(TRakutenTohyoPort &inner) : inner_(inner) {}
+    int RakutenLogin() override { return inner_.RakutenLogin(); }
+    int RakutenLogout() override { return inner_.RakutenLogout(); }
+    TRakutenVoteResult RakutenTohyo(const QString &text) override;
+    int RaiseAt = 1; // the call (1-based) that raises after voting
+private:
+    TRakutenTohyoPort &inner_;
+    int calls_ = 0;
+};
+
+class TVoteTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The program's vote-log folder and what lies there.
+    QString TohyoDir() const;
+    QStringList Files(const QString &pattern) const;
+    // The lines of a CP932 CR LF file; fails the test when a line is not ended by CR LF.
+    static QStringList FileLines(const QString &path);
+    QString LogText() const;
+
+    TTempHome home_;
+    TFakeLink fake_;
+    std::unique_ptr<TNVLink> link_;
+    std::unique_ptr<TRakutenGateway> gateway_;
+    std::unique_ptr<TRakutenGatewayPort> rakuten_;
+    TFakeIpatPort ipat_;
+};
+
+} // namespace TestSupport
