@@ -109,6 +109,7 @@ TEST_F(NinshoCodeTest, RakutenChecks) {
 }
 
 TEST_F(NinshoCodeTest, IpatDialogStoresAndActivates) {
+    TestSupport::ExpectMessages();
     // No key yet: five empty rows; OK with one account creates all five values.
     TfrmIpatNinshoCode dialog;
     for (int n = 1; n <= 5; ++n)
@@ -163,6 +164,7 @@ TEST_F(NinshoCodeTest, IpatDialogStoresAndActivates) {
 }
 
 TEST_F(NinshoCodeTest, AFailedStoreLeavesTheActiveAccountAndTheStoredValues) {
+    TestSupport::ExpectMessages();
     TIpatRows rows;
     rows[0] = kGood;
     ASSERT_TRUE(NinshoCode::StoreIpatRows(rows, *Config));
@@ -195,6 +197,7 @@ TEST_F(NinshoCodeTest, AFailedStoreLeavesTheActiveAccountAndTheStoredValues) {
 }
 
 TEST_F(NinshoCodeTest, RakutenDialogShowsTheFirstRowOnly) {
+    TestSupport::ExpectMessages();
     // Slot 2 stored in use: row 1 is checked on opening, slot 2 is written unused and
     // otherwise unchanged.
     ASSERT_TRUE(TConfig::WriteAccountValue("RAKUTENCODE2", {"1", "second", "other01", "passw0rd", "1111"}));

@@ -77,6 +77,7 @@ TEST_F(HaibunTest, RowsWithoutOddsOrUnselectedGetNothing) {
 }
 
 TEST_F(HaibunTest, RefusalsWriteAnErrorEntryAndKeepTheStakes) {
+    TestSupport::ExpectMessages();
     THaibun h(*log_);
     ASSERT_EQ(Run(h, {20, 40}, 1000), 0);
     const QList<qint64> before = Stakes(h);

@@ -100,6 +100,7 @@ protected:
 };
 
 TEST_F(NaviWindowTest, OpensForTheRaceAndTypedStakesMoveDownAndAddUp) {
+    TestSupport::ExpectMessages();
     TfrmBakenNavi *f = Open();
     ASSERT_EQ(f->objectName(), QStringLiteral("frmBakenNavi"));
     EXPECT_EQ(f->windowTitle(), QStringLiteral("馬券ナビゲーション"));
@@ -149,6 +150,7 @@ TEST_F(NaviWindowTest, OpensForTheRaceAndTypedStakesMoveDownAndAddUp) {
 }
 
 TEST_F(NaviWindowTest, DistributionExtractionAndRefetchButtons) {
+    TestSupport::ExpectMessages();
     TfrmBakenNavi *f = Open();
     f->rdoKintoHaraimodoshi->setChecked(true);
     f->rdoKintoHaraimodoshiClick();
@@ -195,6 +197,7 @@ TEST_F(NaviWindowTest, DistributionExtractionAndRefetchButtons) {
 }
 
 TEST_F(NaviWindowTest, ConditionEditsAreCheckedWhenLeft) {
+    TestSupport::ExpectMessages();
     TfraChushutsuJoken frame;
     frame.edtOdds1->setText("0.5");
     emit frame.edtOdds1->editingFinished();

@@ -134,9 +134,11 @@ TEST_F(RaceCardTest, BlockOrderFollowsTheWatchedKindAndHeadersTheService) {
         {44, "NK", 16, 22, "前日までの騎手成績"},
         {44, "NC", 22, 16, "前日までの調教師成績"},
     };
+    PutPeople();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
         PutRace(c.course, 4);
+        Refresh();
         EXPECT_FALSE(card_->ShowDenma(Key(c.course, c.kind, "00101")));
         EXPECT_EQ(card_->HeaderText(c.jockeyName), U("騎手"));
         EXPECT_EQ(card_->HeaderText(c.trainerName), U("調教師"));
@@ -145,9 +147,13 @@ TEST_F(RaceCardTest, BlockOrderFollowsTheWatchedKindAndHeadersTheService) {
         EXPECT_EQ(card_->HeaderText(c.trainerName + 3), U("調教師\r\n本年複率\r\n通算複率"));
         EXPECT_EQ(card_->Cell(14, 1), QStringLiteral("00101"));
         EXPECT_EQ(card_->Cell(15, 1), QStringLiteral("00201"));
-        // The jockey's name sits in the jockey block whichever it is.
-        EXPECT_TRUE(card_->Cell(c.jockeyName, 1).contains(QStringLiteral("騎手　一郎").toHtmlEscaped()) ||
-                    card_->Cell(c.jockeyName, 1).contains(QStringLiteral("<font size=\"")));
+        // The persons' names sit in their own blocks whichever comes first (the JRA masters
+        // have records of runners at JRA courses only).
+        if (c.course == 5) {
+            EXPECT_TRUE(card_->Cell(c.jockeyName, 1).contains(U("騎手　一郎"))) << card_->Cell(c.jockeyName, 1).toStdString();
+            EXPECT_TRUE(card_->Cell(c.trainerName, 1).contains(U("調教　三郎")));
+            EXPECT_EQ(card_->Cell(33, 1), QStringLiteral("25.0")); // the jockey's career win rate
+        }
     }
 }
 

@@ -143,6 +143,7 @@ TEST_F(RaceCardFrameTest, ACardOfTheGeneratedDay) {
 }
 
 TEST_F(RaceCardFrameTest, AFailedLoadEmptiesTheCardAndWarns) {
+    TestSupport::ExpectMessages();
     frame_->ShowDenma(PickRace(false).Key() + "KS00000");
     ASSERT_GT(c_.grdDenmaMain->RowCount(), 1);
     frame_->ShowDenma(kDay.toString("yyyyMMdd").toLatin1() + "0999KS00000");
@@ -155,6 +156,7 @@ TEST_F(RaceCardFrameTest, AFailedLoadEmptiesTheCardAndWarns) {
 }
 
 TEST_F(RaceCardFrameTest, OddsButtonOnFinalOddsOnlyInforms) {
+    TestSupport::ExpectMessages();
     const TSampleRace &race = PickRace(true);
     ASSERT_EQ(frmJVLink->RequestSokuhoOdds(QStringLiteral("%1").arg(race.course, 2, 10, QLatin1Char('0')), race.number, kDay), 0);
     frame_->ShowDenma(race.Key() + "KS00000");
@@ -211,6 +213,7 @@ TEST_F(RaceCardFrameTest, OddsButtonFetchesThroughTheImportWindow) {
 }
 
 TEST_F(RaceCardFrameTest, MarksBetTypeMethodAndTheBetButton) {
+    TestSupport::ExpectMessages();
     const TSampleRace &race = PickRace(false);
     frame_->ShowDenma(race.Key() + "KS00000");
     TAdvGrid *grid = c_.grdDenmaMain;

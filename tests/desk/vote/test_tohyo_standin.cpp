@@ -46,6 +46,7 @@ QStringList Lines(const QString &path) {
 }
 
 TEST(TohyoStandIn, ALocalVoteReachesTheServiceAndTheLogAndNoFileHoldsACode) {
+    TestSupport::ExpectMessages();
     TestSupport::TTempHome home;
     ASSERT_TRUE(home.IsValid());
     qunsetenv("HANAREI_NVLINK_DIR");

@@ -48,6 +48,7 @@ public:
 };
 
 TEST(TohyoStartup, ALeftoverJournalIsReportedAfterTheProgressWindowAndKept) {
+    TestSupport::ExpectMessages();
     TestSupport::TTempHome home;
     ASSERT_TRUE(home.IsValid());
     Clock::SetNow(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));

@@ -153,6 +153,7 @@ TEST_F(TohyoKaimeTest, AnAnswerThatDoesNotAddUpIsUncertainAndNeverResent) {
 }
 
 TEST_F(TohyoKaimeTest, AServiceThatRaisesAfterPlacingLeavesAJournalForTheNextStart) {
+    TestSupport::ExpectMessages();
     TRaisingRakutenPort raising(*rakuten_);
     raising.RaiseAt = 2;
     TTohyoKaime kaime(*Config, *ErrorLog, &raising, nullptr);
@@ -192,6 +193,7 @@ TEST_F(TohyoKaimeTest, DISABLED_KilledAfterTheAnswer) {
 }
 
 TEST_F(TohyoKaimeTest, AProcessKilledAfterTheAnswerLeavesAJournalForTheNextStart) {
+    TestSupport::ExpectMessages();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HANAREI_VOTE_KILL_TEST", "1");
