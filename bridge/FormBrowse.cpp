@@ -178,6 +178,10 @@ void TfrmBrowse::ExecTohyo(const QString &url, int, const QString &, const QByte
         amount_ = remainCount_ = remainAmount_ = 0;
         webMain->Navigate(url, postData, headers);
         Dialogs::ExecModal(this);
+        // A window that was not shown, or ended without its buttons (the program is
+        // asked to end), leaves its page not sent or, after the send, unknown.
+        if (!closed_)
+            EndPage();
         log_.WriteLog(QStringLiteral("投票実行メソッド発行"));
     } catch (const std::exception &e) {
         log_.WriteLog(QStringLiteral("投票実行メソッド発行で例外発生 …… ") + QString::fromUtf8(e.what()));
@@ -368,12 +372,9 @@ void TfrmBrowse::btnSendTohyoClick() {
     }
 }
 
-void TfrmBrowse::btnCloseClick() {
-    if (closed_)
-        return;
-    log_.WriteLog(QStringLiteral("「閉じる」ボタンが押された"));
+void TfrmBrowse::EndPage() {
     if (browseMode_ == 1 && status_ == 0 && !resultSeen_) {
-        // Closed before the result: not sent, or sent with the outcome unknown.
+        // Ended before the result: not sent, or sent with the outcome unknown.
         status_ = sent_ ? kStatusUnknown : kStatusNotSent;
         if (sent_)
             amount_ = 0;
@@ -381,6 +382,13 @@ void TfrmBrowse::btnCloseClick() {
     browseMode_ = 0; // later documents of this window change nothing
     webMain->Stop();
     closed_ = true;
+}
+
+void TfrmBrowse::btnCloseClick() {
+    if (closed_)
+        return;
+    log_.WriteLog(QStringLiteral("「閉じる」ボタンが押された"));
+    EndPage();
     QDialog::done(0);
     log_.WriteLog(QStringLiteral("フォームクローズ"));
 }

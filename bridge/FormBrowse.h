@@ -83,6 +83,7 @@ private:
     void btnSendTohyoClick();
     void btnCloseClick();
     void btnCancelClick();
+    void EndPage();
     void ShowFailure(const QString &instruction);
     QString Mask(const QString &html) const;
 

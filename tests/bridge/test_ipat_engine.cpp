@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "platform/browser/WebBrowser.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/bridge/support/BridgeSite.h"
 
 namespace {
@@ -343,6 +344,14 @@ TEST_F(EngineTest, CancelBeforeTheSendGivesUpThePage) {
     EXPECT_EQ(IpatBet(*Engine(), BetRecords(2), f), 0);
     EXPECT_EQ(f.marks, QStringLiteral("00"));
     EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+}
+
+TEST_F(EngineTest, WindowThatIsNeverShownSendsNothingAndSaysSo) {
+    Dialogs::SetModalHandler([](QDialog *) { return 0; }); // as after a request to end the program
+    Figures f;
+    EXPECT_EQ(IpatBet(*Engine(), BetRecords(2), f), -3100901);
+    EXPECT_EQ(f.marks, QStringLiteral("11"));
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
 }
 
 TEST_F(EngineTest, ManualSendUsesThePageAmount) {
