@@ -75,12 +75,14 @@ public:
 public slots:
     void reject() override; // Escape and the window manager close like "閉じる"
 
-private:
+protected:
+    // The WIN5 window shares the widgets, the send-once state and the masking, and
+    // brings its own document handling and send.
     enum class Pending { None, Send, Close };
 
-    void webMainDocumentComplete();
-    void HandleDocument();
-    void btnSendTohyoClick();
+    virtual void webMainDocumentComplete();
+    virtual void HandleDocument();
+    virtual void btnSendTohyoClick();
     void btnCloseClick();
     void btnCancelClick();
     void EndPage();

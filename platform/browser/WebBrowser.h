@@ -3,6 +3,12 @@
 // scripts, no remote images) over one TWebTransport. Links the user clicks are followed
 // through the same transport when link following is on. Destroying the widget drops the
 // navigation in progress: no DocumentComplete comes after it.
+//
+// Pages that a script completes after loading are played by one stand-in element, the
+// only "script" the control runs: <script type="text/x-late-html" data-delay-ms="N"
+// data-html="BASE64"></script> is replaced by the UTF-8 markup BASE64 holds, N ms after
+// the document completed (no further DocumentComplete; values written into fields stay).
+// A newer navigation, Stop() or the widget's end drops it.
 #include <QWidget>
 
 #include "platform/browser/WebDocument.h"
@@ -33,7 +39,9 @@ signals:
 
 private:
     void Show(const QString &url);
+    void RunLateScript(int serial);
 
+    int serial_ = 0; // the current document; late scripts of older ones are dropped
     TWebTransport *transport_;
     QTextBrowser *view_;
     bool followLinks_ = false;
