@@ -30,6 +30,7 @@
 #include "data/ui/FormProgress.h"
 #include "desk/milestones/FrameMemoryList.h"
 #include "desk/milestones/FrameRaceList.h"
+#include "desk/navi/FormBakenNavi.h"
 #include "desk/racecard/FrameRaceCard.h"
 #include "desk/accounts/FormIpatNinshoCode.h"
 #include "desk/accounts/FormRakutenNinshoCode.h"
@@ -678,6 +679,11 @@ void TfrmMain::BuildLists() {
     FRaceCardFrame = new TRaceCardFrame(card, [this] { return FRace.get(); }, this);
     // A click in the race list opens the card of that race.
     connect(FRaceListFrame, &TRaceListFrame::raceChosen, FRaceCardFrame, &TRaceCardFrame::ShowDenma);
+    // The card's bet button built the combination table: the bet navigator shows it.
+    connect(FRaceCardFrame, &TRaceCardFrame::naviRequested, this, [this] {
+        if (FRace)
+            TfrmBakenNavi::ShowFor(*FRace, mdiMain);
+    });
 }
 
 void TfrmMain::ShowMemoryList() { FMemoryListFrame->ShowMemoryList(); }
