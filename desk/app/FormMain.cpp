@@ -27,7 +27,9 @@
 #include "data/ui/FormProgress.h"
 #include "desk/milestones/FrameMemoryList.h"
 #include "desk/milestones/FrameRaceList.h"
+#include "desk/navi/FormBakenNavi.h"
 #include "desk/racecard/FrameRaceCard.h"
+#include "desk/vote/UnitTohyoNavi.h"
 #include "desk/app/UnitMainClock.h"
 #include "platform/Clock.h"
 #include "platform/datalink/LinkComponent.h"
@@ -429,6 +431,10 @@ void TfrmMain::BuildLists() {
     FRaceCardFrame = new TRaceCardFrame(card, [this] { return FRace.get(); }, this);
     // A click in the race list opens the card of that race.
     connect(FRaceListFrame, &TRaceListFrame::raceChosen, FRaceCardFrame, &TRaceCardFrame::ShowDenma);
+    // Its bet button opens the bet navigator on the combinations it built (a navigator that
+    // is voting is only brought forward); the navigator's vote button votes them.
+    connect(FRaceCardFrame, &TRaceCardFrame::naviRequested, this, [] { TfrmBakenNavi::ShowForMain(); });
+    TohyoNavi::Install();
 }
 
 void TfrmMain::ShowMemoryList() { FMemoryListFrame->ShowMemoryList(); }
