@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev libgumbo-dev libsodium-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libgumbo-dev libsodium-dev libcpp-httplib-dev libssl-dev
   fonts-noto-cjk xauth xvfb
 )
 

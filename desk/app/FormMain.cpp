@@ -431,9 +431,12 @@ void TfrmMain::BuildLists() {
     FRaceCardFrame = new TRaceCardFrame(card, [this] { return FRace.get(); }, this);
     // A click in the race list opens the card of that race.
     connect(FRaceListFrame, &TRaceListFrame::raceChosen, FRaceCardFrame, &TRaceCardFrame::ShowDenma);
-    // Its bet button opens the bet navigator on the combinations it built (a navigator that
-    // is voting is only brought forward); the navigator's vote button votes them.
-    connect(FRaceCardFrame, &TRaceCardFrame::naviRequested, this, [] { TfrmBakenNavi::ShowForMain(); });
+    // The card's bet button built the combination table: the bet navigator shows it.
+    connect(FRaceCardFrame, &TRaceCardFrame::naviRequested, this, [this] {
+        if (FRace)
+            TfrmBakenNavi::ShowFor(*FRace, mdiMain);
+    });
+    // The navigator's vote button votes its checked rows.
     TohyoNavi::Install();
 }
 

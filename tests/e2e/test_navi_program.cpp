@@ -1,12 +1,13 @@
 // The bet navigator in the running program: the program starts offscreen on a generated
-// day with the clock fixed; the main window's race model is loaded with a JRA race of the
-// afternoon and marked for win bets, as the race card does before its bet button opens
-// the navigator for it; the navigator's odds re-fetch then goes through the real JRA
-// import window to the generated day's odds, a stake is typed, and the payout and the
-// totals are checked against the day's odds.
+// day with the clock fixed; the list of all of today's races opens the card of a JRA race
+// of the afternoon, the card's odds button fetches its odds, two horses are ticked for win
+// bets and the card's bet button opens the navigator. A stake is typed, the navigator's
+// own odds re-fetch goes through the real JRA import window once more, and the odds,
+// payout and totals are checked against the generated day's odds.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -23,6 +24,7 @@
 #include "desk/navi/ClassNaviGridModel.h"
 #include "desk/navi/FormBakenNavi.h"
 #include "platform/Clock.h"
+#include "platform/ui/AdvGrid.h"
 #include "platform/ui/RightEdit.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
@@ -91,22 +93,32 @@ TEST(NaviProgram, OddsFromTheGeneratedDayStakePayoutAndTotals) {
         }
         driver.stop();
         reached = true;
-        // What the race card does for the race it shows, then its bet button.
-        TRace *race = frmMain->Race();
-        race->SetRace(kDay, QString::asprintf("%02d", picked->course), static_cast<quint8>(picked->number));
-        race->LoadRaceInfoFromText();
-        race->LoadSEFromText();
-        race->LoadJRAOdds();
-        race->ClearMarks();
-        race->Member(h1).Marks = {1, 0, 0};
-        race->Member(h2).Marks = {1, 0, 0};
-        race->MakeKaimeList(0, 0);
-        TfrmBakenNavi *navi = TfrmBakenNavi::ShowForMain();
+        // All of today's races; the picked one opens its card; its odds; two horses ticked
+        // for win bets (the default bet type); the bet button.
+        auto *all = frmMain->findChild<QCheckBox *>(QStringLiteral("chkAllRaceList"));
+        auto *races = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdRaceList"));
+        auto *card = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdDenmaMain"));
+        auto *oddsButton = frmMain->findChild<QPushButton *>(QStringLiteral("btnOddsGet"));
+        auto *tohyo = frmMain->findChild<QPushButton *>(QStringLiteral("btnTohyo"));
+        if (all && races && card && oddsButton && tohyo) {
+            all->setChecked(true);
+            for (int row = 1; row < races->RowCount(); ++row) {
+                if (races->Cell(1, row).toLatin1().startsWith(picked->Key())) {
+                    emit races->cellClicked(0, row);
+                    break;
+                }
+            }
+            oddsButton->click();
+            // The card's rows are in horse-number order.
+            card->ToggleCheckBox(2, h1);
+            card->ToggleCheckBox(2, h2);
+            tohyo->click();
+        }
+        TfrmBakenNavi *navi = TfrmBakenNavi::Instance();
         if (navi) {
             opened = true;
             if (auto *sub = qobject_cast<QMdiSubWindow *>(navi->parentWidget()))
                 subWindowName = sub->mdiArea() == frmMain->mdiMain ? navi->objectName() : QString();
-            navi->btnOddsSaishutoku->click();
             const QModelIndex first = navi->grdNavi->model()->index(0, TNaviGridModel::ColStake);
             navi->grdNavi->setCurrentIndex(first);
             navi->grdNavi->edit(first);
@@ -117,6 +129,7 @@ TEST(NaviProgram, OddsFromTheGeneratedDayStakePayoutAndTotals) {
                     break;
                 }
             }
+            navi->btnOddsSaishutoku->click();
             for (int row = 0; row < navi->grdNavi->model()->rowCount(); ++row) {
                 odds << Cell(navi->grdNavi, row, TNaviGridModel::ColOdds);
                 stakes << Cell(navi->grdNavi, row, TNaviGridModel::ColStake);

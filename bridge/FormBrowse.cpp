@@ -1,0 +1,521 @@
+#include "bridge/FormBrowse.h"
+
+#include "bridge/ClassIpatLog.h"
+#include "bridge/ClassTolvaSettings.h"
+#include "bridge/UnitIpatFunction.h"
+#include "bridge/UnitIpatVoteLog.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Sjis.h"
+#include "platform/Wait.h"
+#include "platform/browser/WebBrowser.h"
+#include "platform/browser/WebTransport.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/RightEdit.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QByteArray kFormHeader("Content-Type: application/x-www-form-urlencoded\n\r\0", 50);
+const QString kFailed = QStringLiteral("正常に処理されませんでした。「閉じる」ボタンで終了して下さい。");
+const QString kUnknown = QStringLiteral("投票結果を確認できませんでした。ＩＰＡＴ照会メニューで投票内容を必ずご確認下さい。");
+
+QByteArray S(const char *utf8) { return Sjis::EncodeLossy(QString::fromUtf8(utf8)); }
+
+QList<QByteArray> Lines(const QByteArray &text) {
+    QList<QByteArray> out;
+    QByteArray cur;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '\r' || c == '\n') {
+            out.append(cur);
+            cur.clear();
+            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
+                ++i;
+        } else {
+            cur.append(c);
+        }
+    }
+    if (!cur.isEmpty())
+        out.append(cur);
+    return out;
+}
+
+} // namespace
+
+TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), settings_(settings), log_(log) {
+    try {
+        setObjectName(QStringLiteral("frmBrowse"));
+        setWindowTitle(QStringLiteral("IPAT投票"));
+        resize(625, 523);
+        QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
+        setFont(f);
+
+        auto *pnlClient = new QWidget(this);
+        pnlClient->setObjectName(QStringLiteral("pnlClient"));
+        webMain = new TWebBrowser(pnlClient);
+        webMain->setObjectName(QStringLiteral("webMain"));
+        TWebTransport &t = webMain->Transport();
+        t.SetCaFile(settings.CaFile);
+        t.SetTimeoutMs(settings.TimeoutSec * 1000);
+        auto *clientLayout = new QVBoxLayout(pnlClient);
+        clientLayout->setContentsMargins(0, 0, 0, 0);
+        clientLayout->addWidget(webMain);
+        connect(webMain, &TWebBrowser::DocumentComplete, this, &TfrmBrowse::webMainDocumentComplete);
+
+        pnlBottom = new QWidget(this);
+        pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+        pnlBottom->setFixedHeight(59);
+        grpTohyo = new QGroupBox(QStringLiteral("投票"), pnlBottom);
+        grpTohyo->setObjectName(QStringLiteral("grpTohyo"));
+        grpTohyo->setVisible(false);
+        edtKakuninKingaku = new TRightEdit(QStringLiteral("0"), grpTohyo);
+        edtKakuninKingaku->setObjectName(QStringLiteral("edtKakuninKingaku"));
+        edtKakuninKingaku->setReadOnly(true); // the amount sent is the page's, never an edited one
+        edtKakuninKingaku->setFocusPolicy(Qt::NoFocus);
+        QFont big = edtKakuninKingaku->font();
+        big.setPointSize(big.pointSize() + 4);
+        edtKakuninKingaku->setFont(big);
+        btnSendTohyo = new QPushButton(QStringLiteral("投票送信"), grpTohyo);
+        btnSendTohyo->setObjectName(QStringLiteral("btnSendTohyo"));
+        btnSendTohyo->setAutoDefault(false);
+        auto *grpLayout = new QHBoxLayout(grpTohyo);
+        grpLayout->addWidget(edtKakuninKingaku);
+        grpLayout->addWidget(new QLabel(QStringLiteral("円"), grpTohyo));
+        grpLayout->addWidget(btnSendTohyo);
+        btnClose = new QPushButton(QStringLiteral("閉じる"), pnlBottom);
+        btnClose->setObjectName(QStringLiteral("btnClose"));
+        btnClose->setAutoDefault(false);
+        btnCancel = new QPushButton(QStringLiteral("キャンセル"), pnlBottom);
+        btnCancel->setObjectName(QStringLiteral("btnCancel"));
+        btnCancel->setAutoDefault(false);
+        auto *bottom = new QHBoxLayout(pnlBottom);
+        bottom->addWidget(grpTohyo);
+        bottom->addStretch();
+        bottom->addWidget(btnCancel);
+        bottom->addWidget(btnClose);
+        connect(btnSendTohyo, &QPushButton::clicked, this, &TfrmBrowse::btnSendTohyoClick);
+        connect(btnClose, &QPushButton::clicked, this, &TfrmBrowse::btnCloseClick);
+        connect(btnCancel, &QPushButton::clicked, this, &TfrmBrowse::btnCancelClick);
+
+        stbStatusBar = new QStatusBar(this);
+        stbStatusBar->setObjectName(QStringLiteral("stbStatusBar"));
+        stbStatusBar->setSizeGripEnabled(false);
+        panel0_ = new QLabel(stbStatusBar);
+        panel0_->setObjectName(QStringLiteral("stbPanel0"));
+        panel0_->setFixedWidth(150);
+        panel1_ = new QLabel(stbStatusBar);
+        panel1_->setObjectName(QStringLiteral("stbPanel1"));
+        panel1_->setFixedWidth(400);
+        stbStatusBar->addWidget(panel0_);
+        stbStatusBar->addWidget(panel1_);
+
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(pnlClient, 1);
+        layout->addWidget(pnlBottom);
+        layout->addWidget(stbStatusBar);
+        QCoreApplication::processEvents();
+        log_.WriteLog(QStringLiteral("投票フォーム生成完了"));
+    } catch (const std::exception &e) {
+        log_.WriteLog(QStringLiteral("フォーム生成時に例外発生 …… ") + QString::fromUtf8(e.what()));
+        status_ = -999;
+    }
+}
+
+TfrmBrowse::~TfrmBrowse() = default;
+
+void TfrmBrowse::SetNinshoCode(const QString &inetId, const QString &subscriberNo, const QString &pin, const QString &parsNo) {
+    inetId_ = inetId.left(8);
+    subscriberNo_ = subscriberNo.left(8);
+    pin_ = pin.left(4);
+    parsNo_ = parsNo.left(4);
+}
+
+void TfrmBrowse::SetAutoMode(bool on, int id1, int id2) {
+    autoMode_ = on;
+    autoId1_ = id1;
+    autoId2_ = id2;
+    setWindowTitle(on ? QStringLiteral("IPAT投票（自動運転）") : QStringLiteral("IPAT投票"));
+}
+
+void TfrmBrowse::SetTimings(int documentWaitMs, int autoWaitMs) {
+    documentWaitMs_ = qMax(0, documentWaitMs);
+    autoWaitMs_ = qMax(0, autoWaitMs);
+}
+
+void TfrmBrowse::CenterOnCaller(QWidget *wnd) {
+    if (!wnd)
+        return;
+    const QRect r = wnd->frameGeometry();
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    const QSize me = frameGeometry().size();
+    const int left = me.width() < r.width() ? r.left() + (r.width() - me.width()) / 2 : r.left();
+    const int top = me.height() < r.height() ? r.top() + (r.height() - me.height()) / 2 : r.top();
+    move(left, top);
+    ready_ = true;
+    QCoreApplication::processEvents();
+}
+
+void TfrmBrowse::ExecTohyo(const QString &url, int, const QString &, const QByteArray &postData, const QByteArray &headers) {
+    try {
+        browseMode_ = 1;
+        gamenCode_ = kGamenKaime;
+        status_ = 0;
+        amount_ = remainCount_ = remainAmount_ = 0;
+        webMain->Navigate(url, postData, headers);
+        Dialogs::ExecModal(this);
+        // A window that was not shown, or ended without its buttons (the program is
+        // asked to end), leaves its page not sent or, after the send, unknown.
+        if (!closed_)
+            EndPage();
+        log_.WriteLog(QStringLiteral("投票実行メソッド発行"));
+    } catch (const std::exception &e) {
+        log_.WriteLog(QStringLiteral("投票実行メソッド発行で例外発生 …… ") + QString::fromUtf8(e.what()));
+        webMain->Stop();
+        log_.WriteLog(QStringLiteral("フォーム強制終了"));
+        status_ = -999;
+        closed_ = true;
+        QDialog::done(0);
+    }
+}
+
+void TfrmBrowse::BrowsePage(const QString &url, int, const QString &, const QByteArray &postData, const QByteArray &headers) {
+    browseMode_ = 2;
+    status_ = 0;
+    webMain->SetFollowLinks(true);
+    webMain->Navigate(url, postData, headers);
+    Dialogs::ExecModal(this);
+}
+
+void TfrmBrowse::webMainDocumentComplete() {
+    if (browseMode_ != 1 || closed_)
+        return;
+    if (handling_) {
+        again_ = true; // handled when the running handler returns
+        return;
+    }
+    handling_ = true;
+    do {
+        again_ = false;
+        HandleDocument();
+    } while (again_ && !closed_ && browseMode_ == 1);
+    handling_ = false;
+}
+
+void TfrmBrowse::ShowFailure(const QString &instruction) {
+    grpTohyo->setVisible(false);
+    btnClose->setEnabled(true);
+    panel1_->setText(instruction);
+}
+
+void TfrmBrowse::HandleDocument() {
+    Pending pending = Pending::None;
+    setEnabled(false);
+    {
+        Dialogs::BusyCursor busy;
+        QCoreApplication::processEvents();
+        QByteArray inner;
+        try {
+            const TWebDocument doc = webMain->Document();
+            inner = doc.BodyInnerHtmlSjis();
+            panel0_->setText(doc.Title());
+            WaitMSec(documentWaitMs_);
+            if (again_ || closed_) {
+                setEnabled(true);
+                return; // a newer document arrived meanwhile: that one is handled instead
+            }
+            const bool totalPage = inner.contains(S("IPAT　合計金額入力")) && inner.contains(S("加入者番号"));
+            const bool resultPage = inner.contains(S("IPAT　投票結果")) && inner.contains(S("受付番号"));
+            int amount = 0;
+            if (totalPage && !sent_ && AnalyzeKaime(inner, amount) && amount > 0) {
+                TWebForm &form = webMain->Document().Form(QStringLiteral("s"));
+                form.SetValue(QStringLiteral("i"), subscriberNo_);
+                form.SetValue(QStringLiteral("r"), parsNo_);
+                pageAmount_ = amount;
+                totalShown_ = true;
+                edtKakuninKingaku->setText(QString::number(amount));
+                grpTohyo->setVisible(true);
+                btnSendTohyo->setEnabled(true);
+                btnSendTohyo->setFocus();
+                panel1_->setText(QStringLiteral("金額を確認して「投票送信」ボタンを押して下さい。"));
+                if (autoMode_)
+                    pending = Pending::Send;
+            } else if (resultPage && sent_) {
+                grpTohyo->setVisible(false);
+                gamenCode_ = kGamenResult;
+                resultSeen_ = true;
+                log_.WriteLog(QStringLiteral("IPAT投票結果画面を確認"));
+                if (logFlag_)
+                    log_.WriteLog(QStringLiteral("投票ログ編集開始"));
+                int ignored = 0;
+                if (AnalyzeKaime(inner, ignored) && GetTohyoKekka(inner) && amount_ > 0) {
+                    index_.clear();
+                    QStringList records;
+                    const QDate today = Clock::Today();
+                    const QString tag = VoteLogTag(autoMode_, autoId1_, autoId2_);
+                    for (const QString &code : codes_) {
+                        index_.append(code.mid(2, 2));
+                        try {
+                            records.append(MakeTohyoLogRecord(code, receiptNo_, receiptTime_, inetId_, today, tag, log_));
+                        } catch (const std::exception &e) {
+                            log_.WriteLog(QStringLiteral("投票ログ生成時に例外発生 …… ") + QString::fromUtf8(e.what()));
+                        }
+                    }
+                    if (logFlag_) {
+                        log_.WriteLog(QStringLiteral("投票ログ出力"));
+                        QString error;
+                        if (!WriteVoteLog(AppPaths::Path(QStringLiteral("TohyoLog")), records, Clock::Now(), nullptr, &error))
+                            log_.WriteLog(QStringLiteral("投票ログ出力に失敗 …… ") + error);
+                    }
+                    status_ = 0;
+                    btnClose->setEnabled(true);
+                    panel1_->setText(QStringLiteral("投票されました。「閉じる」ボタンでこのウィンドウを閉じて下さい。"));
+                    log_.WriteLog(QStringLiteral("投票に成功"));
+                } else {
+                    // Recognised but not readable: the bets may stand; the caller must check.
+                    status_ = kStatusUnknown;
+                    amount_ = 0;
+                    ShowFailure(kUnknown);
+                    WriteHTMLLog(doc.BodyInnerHtml(), doc.BodyOuterHtml());
+                    log_.WriteLog(QStringLiteral("投票結果を読み取れませんでした"));
+                }
+                if (autoMode_)
+                    pending = Pending::Close;
+            } else {
+                ShowFailure(kFailed);
+                WriteHTMLLog(doc.BodyInnerHtml(), doc.BodyOuterHtml());
+                status_ = GetTohyoErrorCode(inner);
+                if (sent_ && status_ == -900) {
+                    status_ = kStatusUnknown; // after the send an unknown page leaves the outcome open
+                    amount_ = 0;
+                    panel1_->setText(kUnknown);
+                }
+                if (autoMode_)
+                    pending = Pending::Close;
+                log_.WriteLog(QStringLiteral("正常に投票されませんでした"));
+            }
+        } catch (const std::exception &e) {
+            log_.WriteLog(QStringLiteral("レスポンス監視イベントで例外発生 …… ") + QString::fromUtf8(e.what()));
+            status_ = sent_ ? kStatusUnknown : -999;
+            const TWebDocument &doc = webMain->Document();
+            WriteHTMLLog(doc.BodyInnerHtml(), doc.BodyOuterHtml());
+            webMain->Stop();
+            log_.WriteLog(QStringLiteral("ブラウザの機能を強制停止"));
+            panel0_->setText(QStringLiteral("システム・エラー"));
+            ShowFailure(QStringLiteral("エラーが発生しました。「閉じる」ボタンで終了して下さい。"));
+            if (autoMode_)
+                pending = Pending::Close;
+        }
+    }
+    setEnabled(true);
+    QCoreApplication::processEvents();
+    if (pending == Pending::None)
+        return;
+    WaitMSec(autoWaitMs_);
+    if (again_ || closed_)
+        return;
+    if (pending == Pending::Send)
+        btnSendTohyoClick();
+    else
+        btnCloseClick();
+}
+
+void TfrmBrowse::btnSendTohyoClick() {
+    // At most one send per window.
+    if (sent_ || !totalShown_ || browseMode_ != 1 || closed_)
+        return;
+    sent_ = true;
+    btnCancel->setEnabled(false);
+    btnSendTohyo->setEnabled(false);
+    btnClose->setEnabled(false);
+    Dialogs::BusyCursor busy;
+    gamenCode_ = kGamenTotal;
+    try {
+        const QString amount = QString::number(pageAmount_);
+        TWebForm &form = webMain->Document().Form(QStringLiteral("s"));
+        form.SetValue(QStringLiteral("s"), amount);
+        const QString uh = form.Value(QStringLiteral("uh"));
+        const QString g = form.Value(QStringLiteral("g"));
+        const QString t = form.Value(QStringLiteral("t"));
+        QString body;
+        for (int i = 1; i <= 50; ++i)
+            body += QStringLiteral("%1=").arg(i, 2, 10, QLatin1Char('0')) + (i <= codes_.size() ? codes_.at(i - 1) : QStringLiteral("0"))
+                    + QLatin1Char('&');
+        body += QStringLiteral("uh=") + uh + QStringLiteral("&inetid=") + inetId_ + QStringLiteral("&uh=") + uh
+                + QStringLiteral("&g=") + g + QStringLiteral("&t=") + t + QStringLiteral("&l=") + amount
+                + QStringLiteral("&u=") + subscriberNo_ + pin_ + parsNo_ + QStringLiteral("&s=") + amount;
+        webMain->Navigate(settings_.IpatHttpsBaseUrl + QStringLiteral("pw_070_i.cgi"), StrToPostData(body), kFormHeader);
+        log_.WriteLog(QStringLiteral("合計金額送信"));
+    } catch (const std::exception &e) {
+        log_.WriteLog(QStringLiteral("合計金額送信時に例外発生 …… ") + QString::fromUtf8(e.what()));
+        status_ = -999;
+        webMain->Stop();
+        log_.WriteLog(QStringLiteral("ブラウザの機能を強制停止"));
+        panel0_->setText(QStringLiteral("システム・エラー"));
+        panel1_->setText(QStringLiteral("エラーが発生しました。「閉じる」ボタンで終了して下さい。"));
+        closed_ = true;
+        QDialog::done(0);
+    }
+}
+
+void TfrmBrowse::EndPage() {
+    if (browseMode_ == 1 && status_ == 0 && !resultSeen_) {
+        // Ended before the result: not sent, or sent with the outcome unknown.
+        status_ = sent_ ? kStatusUnknown : kStatusNotSent;
+        if (sent_)
+            amount_ = 0;
+    }
+    browseMode_ = 0; // later documents of this window change nothing
+    webMain->Stop();
+    closed_ = true;
+}
+
+void TfrmBrowse::btnCloseClick() {
+    if (closed_)
+        return;
+    log_.WriteLog(QStringLiteral("「閉じる」ボタンが押された"));
+    EndPage();
+    QDialog::done(0);
+    log_.WriteLog(QStringLiteral("フォームクローズ"));
+}
+
+void TfrmBrowse::btnCancelClick() {
+    if (sent_ || closed_)
+        return; // after the send only the answer (or the transfer time-out) ends the wait
+    log_.WriteLog(QStringLiteral("「キャンセル」ボタンが押された"));
+    btnCloseClick();
+}
+
+void TfrmBrowse::reject() {
+    if (btnClose->isEnabled() || browseMode_ != 1)
+        btnCloseClick();
+}
+
+bool TfrmBrowse::AnalyzeKaime(const QByteArray &innerHtml, int &amount) {
+    amount = 0;
+    try {
+        codes_.clear();
+        const QList<QByteArray> lines = Lines(innerHtml);
+        if (lines.isEmpty())
+            return false;
+        const QByteArray total = S("合計金額");
+        const QByteArray yen = S("円");
+        for (const QByteArray &line : lines) {
+            const qsizetype t = line.indexOf(total);
+            if (t >= 0 && line.contains(yen)) {
+                const qsizetype start = t + total.size() + 1;
+                const qsizetype end = line.indexOf(yen);
+                QByteArray digits = end > start ? line.mid(start, end - start) : QByteArray();
+                digits.replace(",", "");
+                bool ok = false;
+                const int v = digits.trimmed().toInt(&ok);
+                amount = ok ? v : 0;
+            } else if (line.startsWith("Nb[") && line.contains('=') && line.size() > 29) {
+                const qsizetype q = line.indexOf('"');
+                if (q >= 0)
+                    codes_.append(QString::fromLatin1(line.mid(q + 1, 27)));
+            }
+        }
+        return !codes_.isEmpty();
+    } catch (const std::exception &e) {
+        log_.WriteLog(QStringLiteral("投票買い目の解析で例外発生 ……") + QString::fromUtf8(e.what()));
+        amount = 0;
+        return false;
+    }
+}
+
+bool TfrmBrowse::GetTohyoKekka(const QByteArray &innerHtml) {
+    try {
+        if (!innerHtml.contains(S("IPAT　投票結果")) || !innerHtml.contains(S("受付番号")))
+            return false;
+        const qsizetype no = innerHtml.indexOf(S("受付番号"));
+        receiptNo_ = no >= 0 ? Sjis::DecodeLossy(innerHtml.mid(no + 10, 4)) : QStringLiteral("????");
+        const qsizetype tm = innerHtml.indexOf(S("受付時刻"));
+        receiptTime_ = tm >= 0 ? Sjis::DecodeLossy(innerHtml.mid(tm + 10, 5)) : QStringLiteral("??:??");
+        amount_ = remainCount_ = remainAmount_ = 0;
+        for (const QByteArray &line : Lines(innerHtml)) {
+            if (line.contains(S("合計")) && line.contains(S("円"))) {
+                amount_ = ExtractNumber(GetBetweenStr(line, QStringLiteral("合計"), QStringLiteral("円")));
+            } else if (line.contains(S("お客様は残り")) && line.contains(S("まで購入可能です"))) {
+                remainAmount_ = ExtractNumber(GetBetweenStr(line, QStringLiteral("件、"), QStringLiteral("円")));
+                remainCount_ = ExtractNumber(GetBetweenStr(line, QStringLiteral("お客様は残り<SPAN class=red>"), QStringLiteral("件")));
+                break;
+            }
+        }
+        return true;
+    } catch (const std::exception &e) {
+        log_.WriteLog(QStringLiteral("投票結果取得時に例外発生 …… ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void TfrmBrowse::MakeTohyoKekkaStr(const QStringList &indexList, QString &marks) const {
+    marks.clear();
+    for (const QString &entry : indexList) {
+        if (status_ == kStatusUnknown)
+            marks += QLatin1Char('?');
+        else
+            marks += index_.contains(entry) ? QLatin1Char('0') : QLatin1Char('1');
+    }
+}
+
+QString TfrmBrowse::Mask(const QString &html) const {
+    QString out = html;
+    QStringList secrets;
+    // Hidden-input values: the value attribute of every hidden input, and the value
+    // wherever else it occurs when it is long enough to be a session value.
+    static const QRegularExpression inputRe(QStringLiteral("<input\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression hiddenRe(QStringLiteral("\\btype\\s*=\\s*[\"']?hidden\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression valueRe(QStringLiteral("(\\bvalue\\s*=\\s*)(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString masked;
+    qsizetype last = 0;
+    auto it = inputRe.globalMatch(out);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        QString tag = m.captured(0);
+        if (hiddenRe.match(tag).hasMatch())
+            tag.replace(valueRe, QStringLiteral("\\1\"***\""));
+        masked += out.mid(last, m.capturedStart() - last) + tag;
+        last = m.capturedEnd();
+    }
+    masked += out.mid(last);
+    out = masked;
+    for (const TWebForm &form : webMain->Document().Forms())
+        for (const TWebField &field : form.fields)
+            if (field.type == u"hidden" && field.value.size() >= 3)
+                secrets.append(field.value);
+    for (const QString &code : {subscriberNo_ + pin_ + parsNo_, inetId_, subscriberNo_, pin_, parsNo_})
+        if (!code.isEmpty())
+            secrets.append(code);
+    std::sort(secrets.begin(), secrets.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &s : secrets)
+        out.replace(s, QString(s.size(), QLatin1Char('*')));
+    return out;
+}
+
+void TfrmBrowse::WriteHTMLLog(const QString &innerHtml, const QString &outerHtml) {
+    const QString rule(40, QLatin1Char('-'));
+    log_.WriteLog(rule, false);
+    log_.WriteLog(QStringLiteral("　OuterHTML"), false);
+    log_.WriteLog(rule, false);
+    log_.WriteLog(Mask(outerHtml), false);
+    log_.WriteLog(rule, false);
+    log_.WriteLog(QStringLiteral("　InnerHTML"), false);
+    log_.WriteLog(rule, false);
+    log_.WriteLog(Mask(innerHtml), false);
+}

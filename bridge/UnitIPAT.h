@@ -1,0 +1,102 @@
+#pragma once
+// The bridge's session engine: one instance per call. It logs in to the site in the
+// access window (or takes the session values of the cache), converts the bets, and
+// places them page by page, each page in its own confirmation window; every step writes
+// the run log and every failure becomes a screen-process-reason code.
+//
+// Money: a page whose total was sent is never sent again (no retry follows a sent page),
+// the figures are summed with checked arithmetic, and a page whose outcome is unknown is
+// reported with its own code and "?" marks instead of a silent zero.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "bridge/ClassIpatRunLog.h"
+#include "bridge/ClassIpatSessionCache.h"
+#include "bridge/ClassTohyoConverter.h"
+#include "bridge/ClassTolvaSettings.h"
+
+class QWidget;
+class TfrmBrowse;
+class TfrmIpatAccess;
+
+class TIPAT {
+public:
+    TIPAT();
+    ~TIPAT();
+    TIPAT(const TIPAT &) = delete;
+    TIPAT &operator=(const TIPAT &) = delete;
+
+    void SetAutoMode(bool on, int id1, int id2);
+    void SetAutoFlag(bool on) { autoMode_ = on; }
+
+    int ExecBet(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin, const QString &parsNo,
+                const QStringList &bets, int &total, int &remainCount, int &result3, int &remainAmount);
+    int ExecBetRetry(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                     const QString &parsNo, const QStringList &bets, int retry, int &total, int &remainCount, int &result3,
+                     int &remainAmount);
+    // One mark per bet: "0" placed, "1" not placed, "?" outcome unknown.
+    int ExecIPATBet(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                    const QString &parsNo, const QStringList &bets, int &total, int &remainCount, int &result3,
+                    int &remainAmount, QString &marks);
+
+    // Steps (0 or a negative code).
+    int SetNinshoCode(const QString &inetId, const QString &subscriberNo, const QString &pin, const QString &parsNo);
+    int ConvertTohyoParam(const QStringList &bets);
+    int LoginChain(); // with the step offsets
+    int AccessTopPage();
+    int IpatLogin1();
+    int IpatLogin2();
+    int PassOshirasePage();
+    int AccessTohyoNyuryokuPage();
+    void SaveMainInfo();
+    bool CheckTitle(const QString &text);
+    bool CheckBody(const QString &text);
+    void WriteLog(const QString &text, bool timeStamp = true) { runLog_.WriteLog(text, timeStamp); }
+
+    TIpatRunLog &RunLog() { return runLog_; }
+    TIpatSessionCache &Cache() { return cache_; }
+    const TTolvaSettings &Settings() const { return settings_; }
+    const TTohyoConverter &Converter() const { return converter_; }
+
+    // Tests: shorter waits in the windows.
+    void SetAccessTimings(int pollMs, int timeLimitMs, int settleMs);
+    void SetBrowseTimings(int documentWaitMs, int autoWaitMs);
+
+private:
+    enum class Run { Bet, Retry, IpatBet };
+
+    int RunBet(Run run, QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+               const QString &parsNo, const QStringList &bets, int retry, int &total, int &remainCount, int &result3,
+               int &remainAmount, QString *marks);
+    int PageLoop(bool withResult, QString *marks);
+    int PostStep(const QString &url, const QStringList &fields, const QString &bodyMarker, const QString &okLine,
+                 const QString &failLine, int failCode, const QString &exceptionLine);
+    QString Field(const char *form, const char *field);
+    void OpenAccessWindow();
+    void CloseAccessWindow();
+    std::unique_ptr<TfrmBrowse> NewBrowseWindow(bool logFlag);
+
+    TIpatRunLog runLog_;
+    TTolvaSettings settings_;
+    TIpatSessionCache cache_;
+    TTohyoConverter converter_;
+    std::unique_ptr<TfrmIpatAccess> access_;
+    QWidget *ownerWnd_ = nullptr;
+
+    bool autoMode_ = false;
+    int autoId1_ = 0;
+    int autoId2_ = 0;
+    QString inetId_, subscriberNo_, pin_, parsNo_;
+    QString action_, uh_, u_, g_, nm_, zj_;
+    int retryCount_ = 0;
+    int failCount_ = 0;
+    qint64 total_ = 0;
+    int remainCount_ = 0;
+    int result3_ = 0;
+    int remainAmount_ = 0;
+    bool pageSessionRefused_ = false;
+
+    int accessPollMs_ = -1, accessLimitMs_ = -1, accessSettleMs_ = -1;
+    int browseDocMs_ = -1, browseAutoMs_ = -1;
+};

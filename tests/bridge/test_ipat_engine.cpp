@@ -1,0 +1,426 @@
+// The session engine and the confirmation window against the stand-in site: the login
+// chain, the caches, the page loops, the site's messages, and the money rules (one send
+// per confirmed page, nothing unknown reported as success, no secret in any file).
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "bridge/ClassIpatSessionCache.h"
+#include "bridge/FormBrowse.h"
+#include "bridge/FormIpatAccess.h"
+#include "bridge/UnitIPAT.h"
+#include "platform/Clock.h"
+#include "platform/Sjis.h"
+#include "platform/browser/WebBrowser.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/bridge/support/BridgeSite.h"
+
+namespace {
+
+using TestSupport::BetRecords;
+using TestSupport::TBridgeSite;
+
+struct Figures {
+    int total = -1, remainCount = -1, result3 = -1, remainAmount = -1;
+    QString marks;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(env_.IsValid()); }
+
+    std::unique_ptr<TIPAT> Engine(bool autoMode = true, int id1 = 0, int id2 = 0) {
+        auto e = std::make_unique<TIPAT>();
+        e->SetAutoMode(autoMode, id1, id2);
+        e->SetAccessTimings(10, 5000, 0);
+        e->SetBrowseTimings(0, 30);
+        return e;
+    }
+    int Bet(TIPAT &e, const QStringList &bets, Figures &f, int retry = -1) {
+        const TIpatAccount a = site().Account();
+        if (retry >= 0)
+            return e.ExecBetRetry(nullptr, a.inetId, a.subscriberNo, a.pin, a.pars, bets, retry, f.total, f.remainCount,
+                                  f.result3, f.remainAmount);
+        return e.ExecBet(nullptr, a.inetId, a.subscriberNo, a.pin, a.pars, bets, f.total, f.remainCount, f.result3,
+                         f.remainAmount);
+    }
+    int IpatBet(TIPAT &e, const QStringList &bets, Figures &f) {
+        const TIpatAccount a = site().Account();
+        return e.ExecIPATBet(nullptr, a.inetId, a.subscriberNo, a.pin, a.pars, bets, f.total, f.remainCount, f.result3,
+                             f.remainAmount, f.marks);
+    }
+    TIpatSite &site() { return env_.Site(); }
+    int Count(const char *path) { return static_cast<int>(site().RequestsTo(path).size()); }
+    QString RunLogText(TIPAT &e) {
+        QFile f(e.RunLog().FileName());
+        return f.open(QIODevice::ReadOnly) ? Sjis::DecodeLossy(f.readAll()) : QString();
+    }
+
+    TBridgeSite env_{2};
+};
+
+// Stakes of BetRecords(n): 1..9 units cycling.
+int Yen(int n) {
+    int t = 0;
+    for (int i = 0; i < n; ++i)
+        t += (1 + i % 9) * 100;
+    return t;
+}
+
+TEST_F(EngineTest, FullRunSendsOnceWithTheExactBodyAndLogsTheBets) {
+    env_.RunWindows();
+    auto e = Engine(true, 12, 3);
+    Figures f;
+    ASSERT_EQ(Bet(*e, BetRecords(3), f), 0) << RunLogText(*e).toStdString();
+    EXPECT_EQ(f.total, Yen(3));
+    EXPECT_EQ(f.remainCount, 599);
+    EXPECT_EQ(f.remainAmount, 100000 - Yen(3));
+    EXPECT_EQ(f.result3, 0);
+
+    const auto sends = site().RequestsTo("/pw_070_i.cgi");
+    ASSERT_EQ(sends.size(), 1);
+    QList<QByteArray> names;
+    for (const auto &field : sends[0].Fields())
+        names.append(field.first);
+    QList<QByteArray> expected;
+    for (int i = 1; i <= 50; ++i)
+        expected.append(QByteArray::number(i).rightJustified(2, '0'));
+    expected << "uh" << "inetid" << "uh" << "g" << "t" << "l" << "u" << "s";
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(sends[0].Field("l"), QByteArray::number(Yen(3)));
+    EXPECT_EQ(sends[0].Field("s"), QByteArray::number(Yen(3)));
+    EXPECT_EQ(sends[0].Field("04"), "0");
+    const QString log = RunLogText(*e);
+    EXPECT_TRUE(log.contains(QStringLiteral("全ページの投票を完了")));
+    EXPECT_TRUE(log.contains(QStringLiteral("リターンコード = 0")));
+    EXPECT_TRUE(log.contains(QStringLiteral("／以上")));
+
+    // The vote log: three records tagged with the automatic-run ids.
+    const QStringList logs = QDir(env_.AppDir() + QStringLiteral("/TohyoLog")).entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile vote(env_.AppDir() + QStringLiteral("/TohyoLog/") + logs.at(0));
+    ASSERT_TRUE(vote.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = vote.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4); // three records and the empty rest after the last CR LF
+    EXPECT_TRUE(lines[0].startsWith("VEDEVADE001_000012_003,20261219,0001,10:15,00,20261219,05,01,1,0,1000"));
+    EXPECT_TRUE(lines[0].trimmed().endsWith(",1,AB1*****"));
+
+    // Both caches were saved for this account.
+    TIpatSessionCache cache(e->RunLog());
+    cache.Load();
+    const TIpatAccount a = site().Account();
+    EXPECT_TRUE(cache.Valid(TIpatSessionCache::Tohyo, a.inetId, a.subscriberNo, Clock::Now()));
+    EXPECT_TRUE(cache.Valid(TIpatSessionCache::Main, a.inetId, a.subscriberNo, Clock::Now()));
+}
+
+TEST_F(EngineTest, ValidBetSessionCacheSkipsTheAccessWindow) {
+    env_.RunWindows();
+    Figures f;
+    ASSERT_EQ(Bet(*Engine(), BetRecords(2), f), 0);
+    const QByteArray uh = site().RequestsTo("/pw_050_i.cgi").at(0).Field("uh");
+    site().ClearRequests();
+
+    auto e = Engine();
+    QTimer probe;
+    bool accessSeen = false;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TfrmIpatAccess *>(w))
+                accessSeen = true;
+    });
+    probe.start(5);
+    ASSERT_EQ(Bet(*e, BetRecords(2), f), 0);
+    EXPECT_FALSE(accessSeen);
+    EXPECT_EQ(Count("/"), 0);
+    EXPECT_EQ(Count("/pw_080_i.cgi"), 0);
+    const auto posts = site().RequestsTo("/pw_050_i.cgi");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0].Field("uh"), uh);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+}
+
+TEST_F(EngineTest, ThreeFailedLoginsAskAndNoReturnsTheLastCode) {
+    site().SetPageMode(TIpatPage::Top, TPageMode::Http500);
+    env_.AnswerMessages({QMessageBox::Yes, QMessageBox::No});
+    auto e = Engine();
+    Figures f;
+    EXPECT_EQ(Bet(*e, BetRecords(1), f), -11005);
+    EXPECT_EQ(Count("/"), 6);
+    ASSERT_EQ(env_.Questions().size(), 2);
+    EXPECT_EQ(env_.Questions().at(0), QStringLiteral("投票までの画面遷移に失敗、規定の試行回数に達しました。再試行しますか？"));
+    EXPECT_FALSE(RunLogText(*e).contains(QStringLiteral("リターンコード = ")));
+
+    // The same failure in the run behind IPATBet: one attempt, no question.
+    site().ClearRequests();
+    auto once = Engine();
+    EXPECT_EQ(IpatBet(*once, BetRecords(1), f), -11005);
+    EXPECT_EQ(Count("/"), 1);
+    EXPECT_EQ(env_.Questions().size(), 2);
+    EXPECT_TRUE(f.marks.isEmpty());
+}
+
+TEST_F(EngineTest, CancelEndsEveryLaterNavigationAtOnce) {
+    site().SetPageMode(TIpatPage::Top, TPageMode::Hang);
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *a = qobject_cast<TfrmIpatAccess *>(w))
+                if (auto *b = a->findChild<QPushButton *>(QStringLiteral("btnCancel")))
+                    b->click();
+    });
+    clicker.start(50);
+    auto e = Engine();
+    Figures f;
+    EXPECT_EQ(Bet(*e, BetRecords(1), f), -11901);
+    EXPECT_EQ(Count("/"), 1);
+    EXPECT_EQ(env_.Questions().size(), 1);
+}
+
+TEST_F(EngineTest, NoticePageIsPassedWhenShown) {
+    env_.RunWindows();
+    site().SetNoticeShown(true);
+    Figures f;
+    EXPECT_EQ(IpatBet(*Engine(), BetRecords(1), f), 0);
+    EXPECT_EQ(Count("/pw_030_i.cgi"), 1);
+    EXPECT_EQ(f.marks, QStringLiteral("0"));
+
+    // Without the menu after the notice the step fails as -13003.
+    QFile::remove(env_.AppDir() + QStringLiteral("/tolvasetting.ini"));
+    site().SetPageMode(TIpatPage::MainMenu, TPageMode::MarkerMissing);
+    EXPECT_EQ(IpatBet(*Engine(), BetRecords(1), f), -13003);
+}
+
+TEST_F(EngineTest, PagesOfFiftyWithTheSecondRefused) {
+    env_.RunWindows();
+    site().SetPageModeSequence(TIpatPage::Total, {TPageMode::Normal, TPageMode::LimitExceeded, TPageMode::Normal});
+    auto e = Engine();
+    Figures f;
+    EXPECT_EQ(Bet(*e, BetRecords(120), f), -3100803);
+    EXPECT_EQ(Count("/pw_050_i.cgi"), 3);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 2);
+    int pages13 = Yen(50);
+    for (int i = 100; i < 120; ++i)
+        pages13 += (1 + i % 9) * 100;
+    EXPECT_EQ(f.total, pages13);
+    const QString log = RunLogText(*e);
+    EXPECT_FALSE(log.contains(QStringLiteral("全ページの投票を完了")));
+    EXPECT_TRUE(log.contains(QStringLiteral("理由：購入限度額を超過しました。購入限度額をご確認下さい。")));
+    // A failed run leaves the bet-session group unsaved.
+    TIpatSessionCache cache(e->RunLog());
+    cache.Load();
+    EXPECT_FALSE(cache.Valid(TIpatSessionCache::Tohyo, site().Account().inetId, site().Account().subscriberNo, Clock::Now()));
+}
+
+TEST_F(EngineTest, RetriesOnlyUnsentRefusedPages) {
+    env_.RunWindows();
+    site().SetPageModeSequence(TIpatPage::Total, {TPageMode::MarkerMissing, TPageMode::MarkerMissing, TPageMode::MarkerMissing,
+                                                  TPageMode::MarkerMissing});
+    auto e = Engine();
+    Figures f;
+    EXPECT_EQ(Bet(*e, BetRecords(60), f, 2), -3100900);
+    EXPECT_EQ(Count("/pw_050_i.cgi"), 4); // page 1 three times, page 2 once
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
+
+    // A page refused after its send is never retried.
+    site().ClearRequests();
+    site().SetPageMode(TIpatPage::Result, TPageMode::MarkerMissing);
+    auto sent = Engine();
+    EXPECT_EQ(Bet(*sent, BetRecords(1), f, 2), -3200898);
+    EXPECT_EQ(Count("/pw_050_i.cgi"), 1);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+}
+
+TEST_F(EngineTest, SiteMessagesOnTheTotalAndResultSteps) {
+    env_.RunWindows();
+    struct Case {
+        TPageMode mode;
+        int reason;
+    } cases[] = {
+        {TPageMode::LimitExceeded, -803}, {TPageMode::CountExceeded, -804}, {TPageMode::AllClosed, -805},
+        {TPageMode::AllCancelled, -805},  {TPageMode::NotAccepted, -899},
+    };
+    Figures f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        site().ResetPageModes();
+        site().ClearRequests();
+        site().SetPageMode(TIpatPage::Total, c.mode);
+        EXPECT_EQ(IpatBet(*Engine(), BetRecords(3), f), -3100000 + c.reason);
+        EXPECT_EQ(f.marks, QStringLiteral("111"));
+        EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
+
+        site().ResetPageModes();
+        site().ClearRequests();
+        site().SetPageMode(TIpatPage::Result, c.mode);
+        EXPECT_EQ(IpatBet(*Engine(), BetRecords(3), f), -3200000 + c.reason);
+        EXPECT_EQ(f.marks, QStringLiteral("111"));
+        EXPECT_EQ(f.total, 0);
+        EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+    }
+}
+
+TEST_F(EngineTest, PartialResultMarksEachBet) {
+    env_.RunWindows();
+    site().SetPageMode(TIpatPage::Result, TPageMode::PartialResult);
+    Figures f;
+    EXPECT_EQ(IpatBet(*Engine(), BetRecords(5), f), 0);
+    EXPECT_EQ(f.marks, QStringLiteral("00111"));
+    EXPECT_EQ(f.total, Yen(2));
+}
+
+TEST_F(EngineTest, UnreadableResultPageIsItsOwnFailure) {
+    env_.RunWindows();
+    site().SetPageMode(TIpatPage::Result, TPageMode::ResultUnreadable);
+    Figures f;
+    EXPECT_EQ(IpatBet(*Engine(), BetRecords(3), f), -3300898);
+    EXPECT_EQ(f.marks, QStringLiteral("???"));
+    EXPECT_EQ(f.total, 0);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+}
+
+TEST_F(EngineTest, NoAnswerAfterTheSendIsAnUnknownOutcome) {
+    env_.RunWindows();
+    site().SetPageMode(TIpatPage::Result, TPageMode::Hang);
+    auto e = Engine();
+    Figures f;
+    EXPECT_EQ(IpatBet(*e, BetRecords(2), f), -3200898);
+    EXPECT_EQ(f.marks, QStringLiteral("??"));
+    EXPECT_EQ(f.total, 0);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+    const QString log = RunLogText(*e);
+    EXPECT_TRUE(log.contains(QStringLiteral("理由：投票結果を確認できませんでした。")));
+
+    // The total page shown again after the send is not sent again either.
+    site().ResetPageModes();
+    site().ClearRequests();
+    site().SetPageMode(TIpatPage::Result, TPageMode::TotalAgain);
+    EXPECT_EQ(IpatBet(*Engine(), BetRecords(2), f), -3200898);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+}
+
+TEST_F(EngineTest, ClickDuringTheAutomaticWaitSendsOnce) {
+    env_.RunWindows([](TfrmBrowse &w) {
+        auto *send = w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo"));
+        send->click();
+        send->click();
+    });
+    auto e = Engine();
+    e->SetBrowseTimings(0, 300);
+    Figures f;
+    EXPECT_EQ(IpatBet(*e, BetRecords(2), f), 0);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+    EXPECT_EQ(f.marks, QStringLiteral("00"));
+}
+
+TEST_F(EngineTest, ClosingWithoutSendingIsReportedAsNotSent) {
+    env_.RunWindows([](TfrmBrowse &w) { w.findChild<QPushButton *>(QStringLiteral("btnClose"))->click(); });
+    auto e = Engine(false);
+    Figures f;
+    EXPECT_EQ(Bet(*e, BetRecords(2), f), -3100901);
+    EXPECT_EQ(f.total, 0);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
+}
+
+TEST_F(EngineTest, CancelBeforeTheSendGivesUpThePage) {
+    // The bets' post hangs: "キャンセル" ends the page as not sent; after a send it does nothing.
+    site().SetPageMode(TIpatPage::Total, TPageMode::Hang);
+    env_.RunWindows(nullptr, [](TfrmBrowse &w) { w.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click(); });
+    Figures f;
+    EXPECT_EQ(Bet(*Engine(false), BetRecords(2), f), -3100901);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
+
+    site().ResetPageModes();
+    site().SetPageMode(TIpatPage::Result, TPageMode::Delay, 300);
+    env_.RunWindows([](TfrmBrowse &w) {
+        w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo"))->click();
+        w.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+    });
+    EXPECT_EQ(IpatBet(*Engine(), BetRecords(2), f), 0);
+    EXPECT_EQ(f.marks, QStringLiteral("00"));
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+}
+
+TEST_F(EngineTest, WindowThatIsNeverShownSendsNothingAndSaysSo) {
+    Dialogs::SetModalHandler([](QDialog *) { return 0; }); // as after a request to end the program
+    Figures f;
+    EXPECT_EQ(IpatBet(*Engine(), BetRecords(2), f), -3100901);
+    EXPECT_EQ(f.marks, QStringLiteral("11"));
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
+}
+
+TEST_F(EngineTest, ManualSendUsesThePageAmount) {
+    env_.RunWindows([](TfrmBrowse &w) {
+        auto *edit = w.findChild<QLineEdit *>(QStringLiteral("edtKakuninKingaku"));
+        EXPECT_TRUE(edit->isReadOnly());
+        EXPECT_TRUE(w.Browser().Document().Form(QStringLiteral("s")).Value(QStringLiteral("p")).isEmpty());
+        edit->setText(QStringLiteral("999999"));
+        w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo"))->click();
+        auto *closer = new QTimer(&w);
+        QObject::connect(closer, &QTimer::timeout, &w, [&w] {
+            auto *close = w.findChild<QPushButton *>(QStringLiteral("btnClose"));
+            if (close->isEnabled())
+                close->click();
+        });
+        closer->start(20);
+    });
+    Figures f;
+    EXPECT_EQ(Bet(*Engine(false), BetRecords(2), f), 0);
+    const auto sends = site().RequestsTo("/pw_070_i.cgi");
+    ASSERT_EQ(sends.size(), 1);
+    EXPECT_EQ(sends[0].Field("l"), QByteArray::number(Yen(2)));
+    EXPECT_EQ(sends[0].Field("s"), QByteArray::number(Yen(2)));
+}
+
+TEST_F(EngineTest, RefusedCachedSessionIsClearedAndTheNextCallLogsIn) {
+    env_.RunWindows();
+    Figures f;
+    ASSERT_EQ(Bet(*Engine(), BetRecords(1), f), 0);
+    site().ExpireSession();
+    site().ClearRequests();
+    EXPECT_EQ(Bet(*Engine(), BetRecords(1), f), -3100900);
+    EXPECT_EQ(Count("/"), 0);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
+
+    // The menu group is still valid but refused too: it is cleared, then the login runs.
+    site().ClearRequests();
+    EXPECT_EQ(Bet(*Engine(), BetRecords(1), f), 0);
+    EXPECT_EQ(Count("/"), 1);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+}
+
+TEST_F(EngineTest, NoSecretInAnyFileOrAddress) {
+    env_.RunWindows();
+    Figures f;
+    ASSERT_EQ(Bet(*Engine(), BetRecords(2), f), 0);
+    site().SetPageMode(TIpatPage::Total, TPageMode::LimitExceeded); // a page dump into the run log
+    ASSERT_EQ(Bet(*Engine(), BetRecords(2), f), -3100803);
+    site().ResetPageModes();
+    QFile::remove(env_.AppDir() + QStringLiteral("/tolvasetting.ini"));
+    site().SetPageMode(TIpatPage::Result, TPageMode::MarkerMissing); // a dump after the send
+    ASSERT_EQ(Bet(*Engine(), BetRecords(2), f), -3200898);
+
+    const TIpatAccount a = site().Account();
+    QByteArray files = env_.AllFiles();
+    // Protected values are opaque: drop them before looking for digits.
+    QList<QByteArray> kept;
+    for (const QByteArray &line : files.split('\n'))
+        if (!line.contains("=enc1:"))
+            kept.append(line);
+    files = kept.join('\n');
+    QList<QByteArray> secrets{a.inetId.toLatin1(), a.subscriberNo.toLatin1(), a.pin.toLatin1(), a.pars.toLatin1(), "uh0001x7Q", "u7919Zk", "nm1", "zj1"};
+    for (const auto &r : site().Requests()) {
+        EXPECT_FALSE(r.path.contains(a.pin.toLatin1()));
+        EXPECT_FALSE(r.query.contains(a.pin.toLatin1()));
+    }
+    for (const QByteArray &s : secrets)
+        EXPECT_FALSE(files.contains(s)) << s.toStdString();
+    EXPECT_TRUE(files.contains(Sjis::Encode(QStringLiteral("　InnerHTML"))));
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// The bridge's run log and vote-log records.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "bridge/ClassIpatRunLog.h"
+#include "bridge/UnitIpatVoteLog.h"
+#include "platform/Clock.h"
+#include "platform/Sjis.h"
+#include "tests/bridge/support/MemoryLog.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+TEST(IpatRunLog, SharedBySameSecondOwnerOnlyAndStamped) {
+    TestSupport::TTempHome home;
+    const QDateTime at(QDate(2026, 12, 18), QTime(9, 30, 5));
+    Clock::SetNow(at);
+    TIpatRunLog first(at);
+    first.WriteLog(QStringLiteral("認証コードOK"));
+    first.WriteLog(QStringLiteral("IPAT連携エラー詳細\r\n理由：パラメタが不正です"), false);
+    TIpatRunLog second(at);
+    second.WriteLog(QStringLiteral("／以上"));
+    Clock::SetNow(QDateTime());
+
+    EXPECT_EQ(first.FileName(), home.AppDir() + QStringLiteral("/IpatLog/Ipat20261218_093005.txt"));
+    EXPECT_EQ(second.FileName(), first.FileName());
+    QFile f(first.FileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Sjis::Decode(f.readAll()), QStringLiteral("2026/12/18 09:30:05 認証コードOK\r\n"
+                                                        "IPAT連携エラー詳細\r\n理由：パラメタが不正です\r\n"
+                                                        "2026/12/18 09:30:05 ／以上\r\n"));
+    EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_FALSE(first.WriteFailed());
+}
+
+TEST(IpatRunLog, WriteFailureIsRememberedNotThrown) {
+    TestSupport::TTempHome home;
+    TIpatRunLog log(QDateTime(QDate(2026, 12, 18), QTime(9, 0)));
+    QDir().mkpath(log.FileName()); // a folder where the file should be
+    EXPECT_NO_THROW(log.WriteLog(QStringLiteral("x")));
+    EXPECT_TRUE(log.WriteFailed());
+}
+
+TEST(IpatVoteLog, RecordsFromBetCodes) {
+    TestSupport::TMemoryLog log;
+    const QDate friday(2026, 12, 18);
+    const QString flags14 = QStringLiteral("8") + QString(12, QLatin1Char('0')) + QStringLiteral("1");
+    struct Case {
+        const char *name;
+        QString code;
+        bool autoMode;
+        int id1, id2;
+        QString record;
+    } cases[] = {
+        {"course A, weekday 7 on a Friday gives tomorrow, stake c8 gives 200",
+         QStringLiteral("1003AC760") + flags14 + QStringLiteral("00c8"), false, 0, 0,
+         QStringLiteral("VEDEVADE001,20261218,1234,10:15,03,20261219,10,12,0,6,1") + QString(53, QLatin1Char('0')) + QStringLiteral(",1,200,AB1*****")},
+        {"course 5, weekday 6 is today, automatic ids",
+         QStringLiteral("1049516A8") + QString(14, QLatin1Char('0')) + QStringLiteral("0001"), true, 12, 3,
+         QStringLiteral("VEDEVADE001_000012_003,20261218,1234,10:15,49,20261218,05,01,8,A,") + QString(54, QLatin1Char('0')) + QStringLiteral(",0,1,AB1*****")},
+        {"automatic with the second id 0 keeps the plain tag",
+         QStringLiteral("1049516A8") + QString(14, QLatin1Char('0')) + QStringLiteral("0001"), true, 12, 0,
+         QStringLiteral("VEDEVADE001,20261218,1234,10:15,49,20261218,05,01,8,A,") + QString(54, QLatin1Char('0')) + QStringLiteral(",0,1,AB1*****")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.code.size(), 27);
+        EXPECT_EQ(MakeTohyoLogRecord(c.code, QStringLiteral("1234"), QStringLiteral("10:15"), QStringLiteral("AB12CD34"), friday,
+                                     VoteLogTag(c.autoMode, c.id1, c.id2), log),
+                  c.record);
+    }
+    // A selection that is not hexadecimal leaves the flag fields empty and is logged.
+    const QString bad = QStringLiteral("100351760") + QStringLiteral("G") + QString(13, QLatin1Char('0')) + QStringLiteral("0001");
+    EXPECT_EQ(MakeTohyoLogRecord(bad, QStringLiteral("????"), QStringLiteral("??:??"), QStringLiteral("AB12CD34"), friday,
+                                 VoteLogTag(false, 0, 0), log),
+              QStringLiteral("VEDEVADE001,20261218,????,??:??,03,20261219,05,01,0,6,,,1,AB1*****"));
+    EXPECT_TRUE(log.Mentions(QStringLiteral("コード変換時に例外発生 …… ")));
+    EXPECT_THROW(MakeTohyoLogRecord(bad.left(26), QString(), QString(), QString(), friday, QString(), log), std::invalid_argument);
+    EXPECT_EQ(GetKaisaiDate(6, friday), friday);
+    EXPECT_EQ(GetKaisaiDate(5, friday), friday.addDays(6));
+}
+
+TEST(IpatVoteLog, SameSecondIsAppended) {
+    TestSupport::TTempHome home;
+    const QString folder = home.AppDir() + QStringLiteral("/TohyoLog");
+    const QDateTime at(QDate(2026, 12, 19), QTime(10, 15, 30));
+    QString name;
+    ASSERT_TRUE(WriteVoteLog(folder, {QStringLiteral("a,1")}, at, &name, nullptr));
+    ASSERT_TRUE(WriteVoteLog(folder, {QStringLiteral("b,2"), QStringLiteral("c,3")}, at, nullptr, nullptr));
+    EXPECT_EQ(name, folder + QStringLiteral("/ipat261219101530.log"));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("a,1\r\nb,2\r\nc,3\r\n"));
+}
+
+} // namespace

@@ -1,0 +1,674 @@
+#include "tools/ipat-site/IpatSite.h"
+
+#include "platform/AtomicSave.h"
+#include "platform/Sjis.h"
+#include "tools/ipat-site/SiteCertificate.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QStringList>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <httplib.h>
+
+namespace {
+
+const QString kTitle = QStringLiteral("JRA　IPAT");
+const QString kLoginTitle = QStringLiteral("IPATログイン");
+
+QString Money(qint64 v) { return QLocale::c().toString(v); }
+
+QString Page(const QString &title, const QString &body) {
+    return QStringLiteral("<HTML>\r\n<HEAD>\r\n<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+                          "<TITLE>%1</TITLE>\r\n</HEAD>\r\n<BODY>\r\n%2</BODY>\r\n</HTML>\r\n")
+        .arg(title, body);
+}
+
+QString Hidden(const QString &name, const QString &value) {
+    return QStringLiteral("<INPUT type=\"hidden\" name=\"%1\" value=\"%2\">\r\n").arg(name, value);
+}
+
+int HexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// The stake of a bet code (its last four hexadecimal digits) in yen.
+qint64 StakeYen(const QString &code) {
+    qint64 units = 0;
+    for (QChar c : code.right(4)) {
+        const int h = HexDigit(c);
+        if (h < 0)
+            return 0;
+        units = units * 16 + h;
+    }
+    return units * 100;
+}
+
+} // namespace
+
+QByteArray TIpatRequest::Header(const QByteArray &name) const {
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return QByteArray();
+}
+
+QList<QPair<QByteArray, QByteArray>> TIpatRequest::Fields() const {
+    QList<QPair<QByteArray, QByteArray>> out;
+    for (const QByteArray &part : body.split('&')) {
+        if (part.isEmpty())
+            continue;
+        const qsizetype eq = part.indexOf('=');
+        if (eq < 0)
+            out.append({part, QByteArray()});
+        else
+            out.append({part.left(eq), part.mid(eq + 1)});
+    }
+    return out;
+}
+
+QByteArray TIpatRequest::Field(const QByteArray &name) const {
+    for (const auto &f : Fields())
+        if (f.first == name)
+            return f.second;
+    return QByteArray();
+}
+
+struct TIpatSite::Impl {
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::unique_ptr<TSiteCertificate> cert;
+    std::unique_ptr<httplib::SSLServer> https;
+    std::unique_ptr<httplib::Server> http;
+    std::thread httpsThread;
+    std::thread httpThread;
+    int httpsPort = 0;
+    int httpPort = 0;
+    QString caFile;
+
+    TIpatAccount account;
+    TIpatBalance balance;
+    std::map<TIpatPage, QPair<TPageMode, int>> modes;
+    std::map<TIpatPage, QList<TPageMode>> sequences;
+    bool notice = false;
+    int session = 1;
+    int receipt = 0;
+    QList<TIpatRequest> requests;
+    TPageMode lastMode = TPageMode::Normal; // the mode of the page being built (under the mutex)
+
+    // Session values of the current session.
+    QString Uh() const { return QStringLiteral("uh%1x7Q").arg(session, 4, 10, QLatin1Char('0')); }
+    QString G(int step) const { return QStringLiteral("g%1s%2").arg(step).arg(session); }
+    QString U() const { return QStringLiteral("u%1Zk").arg(session * 7919); }
+    QString Nm() const { return QStringLiteral("nm%1").arg(session); }
+    QString Zj() const { return QStringLiteral("zj%1").arg(session); }
+
+    void Record(const httplib::Request &req, const char *scheme) {
+        TIpatRequest r;
+        r.scheme = scheme;
+        r.method = QByteArray::fromStdString(req.method);
+        r.path = QByteArray::fromStdString(req.path);
+        const auto q = req.target.find('?');
+        if (q != std::string::npos)
+            r.query = QByteArray::fromStdString(req.target.substr(q + 1));
+        for (const auto &h : req.headers)
+            r.headers.append({QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
+        r.body = QByteArray::fromStdString(req.body);
+        std::lock_guard<std::mutex> lock(mutex);
+        requests.append(r);
+    }
+
+    QPair<TPageMode, int> ModeOf(TIpatPage page) {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto seq = sequences.find(page);
+        if (seq != sequences.end() && !seq->second.isEmpty())
+            return {seq->second.takeFirst(), 0};
+        auto it = modes.find(page);
+        return it == modes.end() ? QPair<TPageMode, int>{TPageMode::Normal, 0} : it->second;
+    }
+
+    void Send(httplib::Response &res, const QString &html) {
+        const QByteArray bytes = Sjis::EncodeLossy(html);
+        res.status = 200;
+        res.set_content(bytes.toStdString(), "text/html; charset=Shift_JIS");
+    }
+
+    // Waits until the site stops or ms pass (ms < 0: until the site stops).
+    void Sleep(int ms) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (ms < 0)
+            wake.wait(lock, [this] { return stopping; });
+        else
+            wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
+
+    QString MessagePage(TPageMode mode) const {
+        QString text;
+        switch (mode) {
+        case TPageMode::LimitExceeded:
+            text = QStringLiteral("<P class=\"err\">購入限度額を超えました。</P>\r\n");
+            break;
+        case TPageMode::CountExceeded:
+            text = QStringLiteral("<P class=\"err\">お申し込み件数が上限になりましたので、受け付けはできません。</P>\r\n");
+            break;
+        case TPageMode::AllClosed:
+            text = QStringLiteral("<TABLE><TR><TD>締&nbsp;&nbsp;切</TD></TR></TABLE>\r\n<P>投票する内容がありません。</P>\r\n");
+            break;
+        case TPageMode::AllCancelled:
+            text = QStringLiteral("<P>取り消しまたは締め切りのため、全ての投票が受け付けられませんでした。</P>\r\n");
+            break;
+        case TPageMode::NotAccepted:
+            text = QStringLiteral("<P>お申し込みの投票は受け付けられませんでした。</P>\r\n"
+                                  "<P>これまでの投票内容を必ずＩＰＡＴ照会メニューまたはＰＡＴサービスセンターにてご確認ください。</P>\r\n");
+            break;
+        default:
+            text = QStringLiteral("<P>ただいま大変混み合っております。しばらくしてから再度アクセスしてください。</P>\r\n");
+            break;
+        }
+        return Page(kTitle, text);
+    }
+
+    // Applies the page's switch. True when the switch answered (the normal page is not
+    // to be sent).
+    bool Apply(TPageMode mode, int delay, const httplib::Request &req, httplib::Response &res) {
+        switch (mode) {
+        case TPageMode::Normal:
+        case TPageMode::PartialResult:
+        case TPageMode::TotalAgain:
+        case TPageMode::ResultUnreadable:
+            return false;
+        case TPageMode::Delay:
+            Sleep(delay);
+            return false;
+        case TPageMode::Hang:
+            Sleep(-1);
+            res.status = 503;
+            return true;
+        case TPageMode::Http500:
+            res.status = 500;
+            res.set_content("Internal Server Error", "text/plain");
+            return true;
+        case TPageMode::Drop:
+            res.set_content_provider(
+                4096, "text/html", [](size_t, size_t, httplib::DataSink &sink) {
+                    sink.write("<HTML><BODY>", 12);
+                    return false;
+                });
+            return true;
+        case TPageMode::RedirectToHttp: {
+            const std::string to = "http://127.0.0.1:" + std::to_string(httpPort) + req.path;
+            res.set_redirect(to, 302);
+            return true;
+        }
+        default:
+            Send(res, MessagePage(mode));
+            return true;
+        }
+    }
+
+    // Callers hold the mutex (page builders run under it).
+    bool SessionOk(const httplib::Request &req) const {
+        return req.has_param("uh") ? QString::fromStdString(req.get_param_value("uh")) == Uh() : false;
+    }
+
+    QString SessionLost() const {
+        return Page(kTitle, QStringLiteral("<P>一定時間操作がなかったため、ログアウトしました。再度ログインしてください。</P>\r\n"));
+    }
+
+    QString TopPage() const {
+        return Page(kLoginTitle,
+                    QStringLiteral("<FORM name=\"FORM1\" method=\"POST\" action=\"pw_080_i.cgi\">\r\n"
+                                   "<TABLE>\r\n<TR><TH>INET-ID 入力</TH><TD><INPUT type=\"text\" name=\"inetid\" maxlength=\"8\"></TD></TR>\r\n</TABLE>\r\n")
+                        + Hidden(QStringLiteral("uh"), Uh()) + Hidden(QStringLiteral("g"), G(1))
+                        + QStringLiteral("<INPUT type=\"submit\" value=\"ログイン\">\r\n</FORM>\r\n"));
+    }
+
+    QString Login1Page() const {
+        return Page(kLoginTitle,
+                    QStringLiteral("<FORM name=\"FORM3\" method=\"POST\" action=\"pw_020_i.cgi\">\r\n"
+                                   "<DIV class=\"ttl\">加入者情報 入力</DIV>\r\n<TABLE>\r\n"
+                                   "<TR><TH>加入者番号</TH><TD><INPUT type=\"text\" name=\"i\" maxlength=\"8\"></TD></TR>\r\n"
+                                   "<TR><TH>暗証番号</TH><TD><INPUT type=\"password\" name=\"p\" maxlength=\"4\"></TD></TR>\r\n"
+                                   "<TR><TH>P-ARS番号</TH><TD><INPUT type=\"password\" name=\"r\" maxlength=\"4\"></TD></TR>\r\n"
+                                   "</TABLE>\r\n")
+                        + Hidden(QStringLiteral("uh"), Uh()) + Hidden(QStringLiteral("g"), G(2))
+                        + QStringLiteral("</FORM>\r\n"));
+    }
+
+    QString SessionFields(int step, bool withNmZj) const {
+        QString s = Hidden(QStringLiteral("uh"), Uh()) + Hidden(QStringLiteral("g"), G(step)) + Hidden(QStringLiteral("u"), U());
+        if (withNmZj)
+            s += Hidden(QStringLiteral("nm"), Nm()) + Hidden(QStringLiteral("zj"), Zj());
+        return s;
+    }
+
+    QString NoticePage() const {
+        return Page(kTitle, QStringLiteral("<DIV class=\"ttl\">IPAT　お知らせ</DIV>\r\n<P>本日の発売についてのお知らせです。</P>\r\n"
+                                           "<FORM name=\"FORM1\" method=\"POST\" action=\"pw_030_i.cgi\">\r\n")
+                                + SessionFields(3, true) + QStringLiteral("<INPUT type=\"submit\" value=\"次へ\">\r\n</FORM>\r\n"));
+    }
+
+    QString MainMenuPage(const QString &depositBase) const {
+        return Page(kTitle,
+                    QStringLiteral("<DIV class=\"ttl\">IPAT　投票メニュー</DIV>\r\n"
+                                   "<FORM name=\"FORM0\" method=\"POST\" action=\"pw_040_i.cgi\">\r\n")
+                        + SessionFields(4, true)
+                        + QStringLiteral("<INPUT type=\"submit\" value=\"通常投票\">\r\n</FORM>\r\n"
+                                         "<FORM name=\"SyoEnt\" method=\"POST\" action=\"pw_890_i.cgi\">\r\n")
+                        + SessionFields(5, true)
+                        + QStringLiteral("<INPUT type=\"submit\" value=\"照会\">\r\n</FORM>\r\n"
+                                         "<FORM name=\"FORMWin5Html\" method=\"POST\" action=\"pw_300_i.cgi\">\r\n")
+                        + SessionFields(6, true)
+                        + QStringLiteral("<INPUT type=\"submit\" value=\"Ｗｉｎ５\">\r\n</FORM>\r\n"
+                                         "<FORM name=\"form_soku\" method=\"POST\" action=\"%1jraaccount2036/menu\">\r\n")
+                              .arg(depositBase)
+                        + Hidden(QStringLiteral("nbc"), QStringLiteral("nbc%1").arg(session))
+                        + Hidden(QStringLiteral("nbf"), QStringLiteral("1"))
+                        + Hidden(QStringLiteral("i"), QStringLiteral("i%1").arg(session * 31))
+                        + Hidden(QStringLiteral("mpnf"), QStringLiteral("0"))
+                        + QStringLiteral("<INPUT type=\"submit\" value=\"即PAT入金\">\r\n</FORM>\r\n"));
+    }
+
+    QString BetInputPage() const {
+        return Page(kTitle, QStringLiteral("<DIV class=\"ttl\">IPAT　投票入力</DIV>\r\n"
+                                           "<FORM name=\"s\" method=\"POST\" action=\"pw_050_i.cgi\">\r\n")
+                                + SessionFields(7, false) + QStringLiteral("</FORM>\r\n"));
+    }
+
+    // The codes posted as "01=" to "50=" (prefix "j" for WIN5), "0" entries left out.
+    static QStringList PostedCodes(const httplib::Request &req, const char *prefix) {
+        QStringList codes;
+        for (int i = 1; i <= 50; ++i) {
+            const std::string key = prefix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')).toStdString();
+            if (!req.has_param(key.c_str()))
+                continue;
+            const QString v = QString::fromStdString(req.get_param_value(key.c_str()));
+            if (!v.isEmpty() && v != u"0")
+                codes.append(v);
+        }
+        return codes;
+    }
+
+    static QString CodeLines(const QStringList &codes, const char *var) {
+        QString s = QStringLiteral("<SCRIPT type=\"text/javascript\">\r\n<!--\r\n");
+        for (qsizetype i = 0; i < codes.size(); ++i)
+            s += QStringLiteral("%1[%2]=\"%3\";\r\n").arg(QLatin1String(var)).arg(i, 2, 10, QLatin1Char('0')).arg(codes.at(i));
+        s += QStringLiteral("//-->\r\n</SCRIPT>\r\n");
+        return s;
+    }
+
+    QString TotalPage(const QStringList &codes, bool win5) const {
+        qint64 total = 0;
+        for (const QString &c : codes)
+            total += StakeYen(c);
+        QString s = win5 ? QStringLiteral("<DIV class=\"ttl\">IPAT　Ｗｉｎ５合計金額入力</DIV>\r\n<P>[完全セレクト]</P>\r\n")
+                         : QStringLiteral("<DIV class=\"ttl\">IPAT　合計金額入力</DIV>\r\n");
+        s += CodeLines(codes, win5 ? "Gnb" : "Nb");
+        s += QStringLiteral("<FORM name=\"s\" method=\"POST\" action=\"%1\">\r\n<TABLE>\r\n")
+                 .arg(win5 ? QStringLiteral("pw_350_i.cgi") : QStringLiteral("pw_070_i.cgi"));
+        s += QStringLiteral("<TR><TD>合計金額:%1円</TD></TR>\r\n").arg(Money(total));
+        s += QStringLiteral("<TR><TH>加入者番号</TH><TD><INPUT type=\"password\" name=\"i\" value=\"\"></TD></TR>\r\n"
+                            "<TR><TH>暗証番号</TH><TD><INPUT type=\"password\" name=\"p\" value=\"\"></TD></TR>\r\n"
+                            "<TR><TH>P-ARS番号</TH><TD><INPUT type=\"password\" name=\"r\" value=\"\"></TD></TR>\r\n"
+                            "<TR><TH>合計金額入力</TH><TD><INPUT type=\"text\" name=\"s\" value=\"\"></TD></TR>\r\n</TABLE>\r\n");
+        s += Hidden(QStringLiteral("uh"), Uh()) + Hidden(QStringLiteral("g"), G(8))
+             + Hidden(QStringLiteral("t"), QStringLiteral("t%1").arg(codes.size()));
+        if (win5)
+            s += Hidden(QStringLiteral("ybcd"), QStringLiteral("1"));
+        s += QStringLiteral("</FORM>\r\n");
+        return Page(kTitle, s);
+    }
+
+    QString ResultPage(const QStringList &codes, bool win5, qint64 total, int receiptNo, qint64 remainCount,
+                       qint64 remainAmount) const {
+        const QString no = QStringLiteral("%1").arg(receiptNo % 10000, 4, 10, QLatin1Char('0'));
+        QString s;
+        if (win5) {
+            s = QStringLiteral("<DIV class=\"ttl\">IPAT　Ｗｉｎ５投票結果</DIV>\r\n<P>[完全セレクト]</P>\r\n<TABLE>\r\n"
+                               "<TR><TD>受付番号　　　　　　　%1</TD></TR>\r\n"
+                               "<TR><TD>受付時刻　　　　　　　10:15</TD></TR>\r\n</TABLE>\r\n")
+                    .arg(no);
+            s += CodeLines(codes, "Gnb");
+            s += QStringLiteral("<P>合計金額　　　%1円</P>\r\n").arg(Money(total));
+            s += QStringLiteral("<P>お客様は残り <SPAN class=fred>%1</SPAN>件、%2円まで購入可能です。</P>\r\n")
+                     .arg(remainCount)
+                     .arg(Money(remainAmount));
+        } else {
+            s = QStringLiteral("<DIV class=\"ttl\">IPAT　投票結果</DIV>\r\n<TABLE>\r\n"
+                               "<TR><TD>受付番号：%1</TD></TR>\r\n<TR><TD>受付時刻：10:15</TD></TR>\r\n</TABLE>\r\n")
+                    .arg(no);
+            s += CodeLines(codes, "Nb");
+            s += QStringLiteral("<TABLE><TR><TD>合計 %1円</TD></TR></TABLE>\r\n").arg(Money(total));
+            s += QStringLiteral("<P>お客様は残り<SPAN class=red>%1</SPAN>件、%2円まで購入可能です。</P>\r\n")
+                     .arg(remainCount)
+                     .arg(Money(remainAmount));
+        }
+        return Page(kTitle, s);
+    }
+
+    QString InquiryMenuPage() const {
+        return Page(kTitle, QStringLiteral("<DIV class=\"ttl\">IPAT　照会メニュー</DIV>\r\n"
+                                           "<FORM name=\"FORM6\" method=\"POST\" action=\"pw_891_i.cgi\">\r\n")
+                                + SessionFields(9, false) + QStringLiteral("<INPUT type=\"submit\" value=\"残高照会\">\r\n</FORM>\r\n"));
+    }
+
+    QString BalancePage() const {
+        const TIpatBalance &b = balance;
+        auto row = [](const QString &label, const QString &value) {
+            return QStringLiteral("<TR><TH>%1</TH>\r\n<TD ALIGN=\"right\">%2</TD></TR>\r\n").arg(label, value);
+        };
+        return Page(kTitle, QStringLiteral("<DIV class=\"ttl\">IPAT　残高照会結果</DIV>\r\n<TABLE>\r\n")
+                                + row(QStringLiteral("購入限度額"), Money(b.purchaseLimit) + QStringLiteral("円"))
+                                + row(QStringLiteral("１日分購入金"), Money(b.dayPurchase) + QStringLiteral("円"))
+                                + row(QStringLiteral("１日分払戻金"), Money(b.dayPayout) + QStringLiteral("円"))
+                                + row(QStringLiteral("購入可能件数"), Money(b.purchasableCount) + QStringLiteral("件"))
+                                + row(QStringLiteral("購入可能ベット数"), Money(b.purchasableBets) + QStringLiteral("ベット"))
+                                + QStringLiteral("</TABLE>\r\n"));
+    }
+
+    QString DepositPage() const {
+        return Page(QStringLiteral("即PAT入金"), QStringLiteral("<DIV class=\"ttl\">即PAT　入金指示</DIV>\r\n"
+                                                                "<P>入金額を入力してください。</P>\r\n"));
+    }
+
+    QString Win5MenuPage() const {
+        return Page(kTitle, QStringLiteral("<DIV class=\"ttl\">IPAT　Ｗｉｎ５メニュー</DIV>\r\n"
+                                           "<FORM name=\"FORM1\" method=\"POST\" action=\"pw_310_i.cgi\">\r\n")
+                                + SessionFields(10, false) + QStringLiteral("</FORM>\r\n"));
+    }
+
+    QString Win5InputPage() const {
+        return Page(kTitle, QStringLiteral("<DIV class=\"ttl\">IPAT　Ｗｉｎ５投票入力</DIV>\r\n"
+                                           "<FORM name=\"FORM1\" method=\"POST\" action=\"pw_320_i.cgi\">\r\n")
+                                + SessionFields(11, false) + QStringLiteral("</FORM>\r\n"));
+    }
+
+    QString EchoPage(const httplib::Request &req) const {
+        QString s = QStringLiteral("<P id=\"method\">%1</P>\r\n").arg(QString::fromStdString(req.method));
+        const std::string cookie = req.get_header_value("Cookie");
+        s += QStringLiteral("<P id=\"cookie\">%1</P>\r\n").arg(QString::fromStdString(cookie).toHtmlEscaped());
+        return Page(QStringLiteral("echo"), s);
+    }
+
+    void Routes(httplib::Server &svr, const char *scheme, const QString &depositBase);
+};
+
+void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QString &depositBase) {
+    // Requests to addresses the site does not serve are recorded too.
+    svr.set_error_handler([this, scheme](const httplib::Request &req, httplib::Response &res) {
+        if (res.status == 404)
+            Record(req, scheme);
+    });
+    svr.set_keep_alive_timeout(2);
+    auto page = [this, scheme](TIpatPage p, auto make) {
+        return [this, scheme, p, make](const httplib::Request &req, httplib::Response &res) {
+            Record(req, scheme);
+            const auto [mode, delay] = ModeOf(p);
+            if (Apply(mode, delay, req, res))
+                return;
+            std::lock_guard<std::mutex> lock(mutex);
+            lastMode = mode;
+            make(req, res);
+        };
+    };
+    svr.Get("/", page(TIpatPage::Top, [this](const httplib::Request &, httplib::Response &res) {
+        res.set_header("Set-Cookie", "IPATSID=s" + std::to_string(session) + "q; Path=/; HttpOnly");
+        Send(res, TopPage());
+    }));
+    svr.Get("/echo", page(TIpatPage::Echo, [this](const httplib::Request &req, httplib::Response &res) {
+        Send(res, EchoPage(req));
+    }));
+    svr.Post("/echo", page(TIpatPage::Echo, [this](const httplib::Request &req, httplib::Response &res) {
+        Send(res, EchoPage(req));
+    }));
+    if (QByteArray(scheme) == "http")
+        return; // plain http serves the top page (and the transport's echo) only
+
+    svr.Post("/pw_080_i.cgi", page(TIpatPage::Login1, [this](const httplib::Request &req, httplib::Response &res) {
+        const bool ok = SessionOk(req) && QString::fromStdString(req.get_param_value("inetid")) == account.inetId;
+        Send(res, ok ? Login1Page() : Page(kLoginTitle, QStringLiteral("<P>INET-IDが正しくありません。</P>\r\n")));
+    }));
+    svr.Post("/pw_020_i.cgi", [this, depositBase](const httplib::Request &req, httplib::Response &res) {
+        Record(req, "https");
+        bool shown = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            shown = notice;
+        }
+        const TIpatPage next = shown ? TIpatPage::Notice : TIpatPage::MainMenu;
+        const auto [mode, delay] = ModeOf(next);
+        if (Apply(mode, delay, req, res))
+            return;
+        std::lock_guard<std::mutex> lock(mutex);
+        const TIpatAccount &a = account;
+        const auto v = [&req](const char *k) { return QString::fromStdString(req.get_param_value(k)); };
+        const bool ok = SessionOk(req) && v("inetid") == a.inetId && v("i") == a.subscriberNo && v("p") == a.pin
+                        && v("r") == a.pars && v("u") == a.subscriberNo + a.pin + a.pars;
+        if (!ok) {
+            Send(res, Page(kLoginTitle, QStringLiteral("<P>加入者番号、暗証番号またはP-ARS番号に誤りがあります。</P>\r\n")));
+            return;
+        }
+        Send(res, notice ? NoticePage() : MainMenuPage(depositBase));
+    });
+    svr.Post("/pw_030_i.cgi", page(TIpatPage::MainMenu, [this, depositBase](const httplib::Request &req, httplib::Response &res) {
+        Send(res, SessionOk(req) ? MainMenuPage(depositBase) : SessionLost());
+    }));
+    svr.Post("/pw_040_i.cgi", page(TIpatPage::BetInput, [this](const httplib::Request &req, httplib::Response &res) {
+        Send(res, SessionOk(req) ? BetInputPage() : SessionLost());
+    }));
+    svr.Post("/pw_050_i.cgi", page(TIpatPage::Total, [this](const httplib::Request &req, httplib::Response &res) {
+        Send(res, SessionOk(req) ? TotalPage(PostedCodes(req, ""), false) : SessionLost());
+    }));
+    auto result = [this](bool win5) {
+        return [this, win5](const httplib::Request &req, httplib::Response &res) {
+            if (!SessionOk(req)) {
+                Send(res, SessionLost());
+                return;
+            }
+            QStringList codes = PostedCodes(req, win5 ? "j" : "");
+            if (lastMode == TPageMode::TotalAgain) {
+                Send(res, TotalPage(codes, win5));
+                return;
+            }
+            if (lastMode == TPageMode::ResultUnreadable) {
+                Send(res, Page(kTitle, QStringLiteral("<DIV class=\"ttl\">IPAT　投票結果</DIV>\r\n<P>受付番号</P>\r\n")));
+                return;
+            }
+            if (lastMode == TPageMode::PartialResult)
+                codes = codes.mid(0, 2);
+            qint64 total = 0;
+            for (const QString &c : codes)
+                total += StakeYen(c);
+            int no = 0;
+            qint64 count = 0;
+            qint64 amount = 0;
+            {
+                no = ++receipt;
+                balance.dayPurchase += total;
+                balance.purchasableCount = qMax<qint64>(0, balance.purchasableCount - 1);
+                count = balance.purchasableCount;
+                amount = qMax<qint64>(0, balance.purchaseLimit - balance.dayPurchase);
+            }
+            Send(res, ResultPage(codes, win5, total, no, count, amount));
+        };
+    };
+    svr.Post("/pw_070_i.cgi", page(TIpatPage::Result, result(false)));
+    svr.Post("/pw_890_i.cgi", page(TIpatPage::InquiryMenu, [this](const httplib::Request &req, httplib::Response &res) {
+        Send(res, SessionOk(req) ? InquiryMenuPage() : SessionLost());
+    }));
+    svr.Post("/pw_891_i.cgi", page(TIpatPage::Balance, [this](const httplib::Request &req, httplib::Response &res) {
+        if (!SessionOk(req)) {
+            Send(res, SessionLost());
+            return;
+        }
+        Send(res, BalancePage());
+    }));
+    svr.Post(R"(/deposit/(jraaccount\d+)/menu)", page(TIpatPage::Deposit, [this](const httplib::Request &req, httplib::Response &res) {
+        Send(res, SessionOk(req) ? DepositPage() : SessionLost());
+    }));
+    svr.Post("/pw_300_i.cgi", page(TIpatPage::Win5Menu, [this](const httplib::Request &req, httplib::Response &res) {
+        Send(res, SessionOk(req) ? Win5MenuPage() : SessionLost());
+    }));
+    svr.Post("/pw_310_i.cgi", page(TIpatPage::Win5Input, [this](const httplib::Request &req, httplib::Response &res) {
+        Send(res, SessionOk(req) ? Win5InputPage() : SessionLost());
+    }));
+    svr.Post("/pw_320_i.cgi", page(TIpatPage::Win5Total, [this](const httplib::Request &req, httplib::Response &res) {
+        Send(res, SessionOk(req) ? TotalPage(PostedCodes(req, "j"), true) : SessionLost());
+    }));
+    svr.Post("/pw_350_i.cgi", page(TIpatPage::Win5Result, result(true)));
+}
+
+TIpatSite::TIpatSite() : d(std::make_unique<Impl>()) {}
+
+TIpatSite::~TIpatSite() { Stop(); }
+
+bool TIpatSite::Start(const QString &caFile, int httpsPort, int httpPort, QString *error) {
+    Stop();
+    try {
+        d->cert = std::make_unique<TSiteCertificate>();
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    QString saveError;
+    if (!AtomicSave::Write(caFile, d->cert->CaPem(), &saveError)) {
+        if (error)
+            *error = saveError;
+        return false;
+    }
+    d->caFile = caFile;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->stopping = false;
+    }
+    d->https = std::make_unique<httplib::SSLServer>(d->cert->ServerCert(), d->cert->ServerKey());
+    d->http = std::make_unique<httplib::Server>();
+    if (!d->https->is_valid()) {
+        if (error)
+            *error = QStringLiteral("the TLS server cannot start");
+        return false;
+    }
+    auto bind = [](httplib::Server &svr, int port) {
+        if (port == 0)
+            return svr.bind_to_any_port("127.0.0.1");
+        return svr.bind_to_port("127.0.0.1", port) ? port : -1;
+    };
+    d->httpsPort = bind(*d->https, httpsPort);
+    d->httpPort = bind(*d->http, httpPort);
+    if (d->httpsPort <= 0 || d->httpPort <= 0) {
+        if (error)
+            *error = QStringLiteral("cannot listen on 127.0.0.1");
+        return false;
+    }
+    d->Routes(*d->https, "https", DepositBaseUrl());
+    d->Routes(*d->http, "http", DepositBaseUrl());
+    d->httpsThread = std::thread([this] { d->https->listen_after_bind(); });
+    d->httpThread = std::thread([this] { d->http->listen_after_bind(); });
+    // The server ignores stop() until its accept loop runs: wait for both loops.
+    for (int i = 0; i < 5000 && !(d->https->is_running() && d->http->is_running()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void TIpatSite::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->stopping = true;
+    }
+    d->wake.notify_all();
+    if (d->https)
+        d->https->stop();
+    if (d->http)
+        d->http->stop();
+    if (d->httpsThread.joinable())
+        d->httpsThread.join();
+    if (d->httpThread.joinable())
+        d->httpThread.join();
+    d->https.reset();
+    d->http.reset();
+    d->cert.reset();
+}
+
+int TIpatSite::HttpsPort() const { return d->httpsPort; }
+int TIpatSite::HttpPort() const { return d->httpPort; }
+QString TIpatSite::CaFile() const { return d->caFile; }
+QString TIpatSite::HttpBaseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(d->httpPort); }
+QString TIpatSite::HttpsBaseUrl() const { return QStringLiteral("https://127.0.0.1:%1/").arg(d->httpsPort); }
+QString TIpatSite::DepositBaseUrl() const { return QStringLiteral("https://127.0.0.1:%1/deposit/").arg(d->httpsPort); }
+
+void TIpatSite::SetAccount(const TIpatAccount &account) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->account = account;
+}
+
+TIpatAccount TIpatSite::Account() const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->account;
+}
+
+void TIpatSite::SetPageMode(TIpatPage page, TPageMode mode, int delayMs) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->modes[page] = {mode, delayMs};
+}
+
+void TIpatSite::SetPageModeSequence(TIpatPage page, const QList<TPageMode> &modes) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->sequences[page] = modes;
+}
+
+void TIpatSite::ResetPageModes() {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->modes.clear();
+    d->sequences.clear();
+}
+
+void TIpatSite::SetNoticeShown(bool on) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->notice = on;
+}
+
+void TIpatSite::ExpireSession() {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    ++d->session;
+}
+
+void TIpatSite::SetBalance(const TIpatBalance &balance) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->balance = balance;
+}
+
+TIpatBalance TIpatSite::Balance() const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->balance;
+}
+
+QList<TIpatRequest> TIpatSite::Requests() const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->requests;
+}
+
+void TIpatSite::ClearRequests() {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->requests.clear();
+}
+
+QList<TIpatRequest> TIpatSite::RequestsTo(const QByteArray &path) const {
+    QList<TIpatRequest> out;
+    for (const TIpatRequest &r : Requests())
+        if (r.path == path)
+            out.append(r);
+    return out;
+}
