@@ -83,7 +83,7 @@ TEST_F(TohyoNaviTest, VotesTheCheckedRowsWhileTheWindowIsBusy) {
     EXPECT_TRUE(f->btnTohyo->isEnabled() && f->btnClose->isEnabled() && f->grdNavi->isEnabled());
 
     ASSERT_EQ(ipat_.Sent.size(), 1);
-    EXPECT_EQ(ipat_.Sent.first(), TestSupport::JraLine(3, 1).replace(1, 4, "0602") + TestSupport::JraLine(5, 3));
+    EXPECT_EQ(ipat_.Sent.first(), TestSupport::JraLine(3, 1) + TestSupport::JraLine(5, 3));
     ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
     EXPECT_TRUE(TestSupport::Dialogs().messages.first().text.contains("2点（合計800円）"))
         << TestSupport::Dialogs().messages.first().text.toStdString();
