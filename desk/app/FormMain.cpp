@@ -32,6 +32,7 @@
 #include "desk/milestones/FrameRaceList.h"
 #include "desk/navi/FormBakenNavi.h"
 #include "desk/racecard/FrameRaceCard.h"
+#include "desk/vote/UnitTohyoNavi.h"
 #include "desk/accounts/FormIpatNinshoCode.h"
 #include "desk/accounts/FormRakutenNinshoCode.h"
 #include "desk/app/ClassMainCommands.h"
@@ -42,7 +43,6 @@
 #include "desk/common/UnitForms.h"
 #include "desk/history/FormShushiKanri.h"
 #include "desk/milestones/ClassCongratulations.h"
-#include "desk/navi/FormBakenNavi.h"
 #include "platform/AppPaths.h"
 #include "platform/BusyState.h"
 #include "platform/Clock.h"
@@ -684,6 +684,8 @@ void TfrmMain::BuildLists() {
         if (FRace)
             TfrmBakenNavi::ShowFor(*FRace, mdiMain);
     });
+    // The navigator's vote button votes its checked rows.
+    TohyoNavi::Install();
 }
 
 void TfrmMain::ShowMemoryList() { FMemoryListFrame->ShowMemoryList(); }
