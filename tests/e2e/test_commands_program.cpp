@@ -1,10 +1,11 @@
 // The main window's commands from end to end: the program runs (RunProgram, the whole of
 // main) offscreen on a generated day with the clock fixed; once its start-up has ended the
 // test opens the options dialog through its tool-bar button (a changed count, OK: the
-// milestone list is counted again), opens the betting history through its command twice
-// (one window), checks that the top panel lays out its message, refresh button and clock
-// apart with the Japanese font, and ends the program through the exit menu item, after
-// which the shut-down has run.
+// milestone list is counted again), opens both data components' settings dialogs through
+// their menu items, opens the betting history through its command twice (one window),
+// checks that the top panel lays out its message, refresh button and clock apart with the
+// Japanese font, and ends the program through the exit menu item, after which the
+// shut-down has run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -96,6 +97,10 @@ TEST(CommandsProgram, OptionsHistoryLayoutAndTheExitCommand) {
             refreshed = !Config->RecountRequired;
             buttonEnabled = frmMain->btnDispLatestInfo->isEnabled();
 
+            // Both data components' own settings dialogs, through their menu items.
+            frmMain->mnuJvLinkProperties->trigger();
+            frmMain->mnuNvLinkProperties->trigger();
+
             history->click();
             history->click();
             for (QMdiSubWindow *sub : frmMain->mdiMain->subWindowList())
@@ -122,7 +127,8 @@ TEST(CommandsProgram, OptionsHistoryLayoutAndTheExitCommand) {
     ASSERT_TRUE(reached) << "the start-up did not end";
     EXPECT_EQ(frmMain, nullptr);
 
-    EXPECT_TRUE(TestSupport::Dialogs().modals.contains(QStringLiteral("frmOptionSetting")));
+    EXPECT_EQ(TestSupport::Dialogs().modals,
+              (QStringList{"frmOptionSetting", "dlgLinkProperty", "dlgLinkProperty"}));
     EXPECT_NE(countBefore, 3);
     EXPECT_EQ(countAfter, 3);
     EXPECT_TRUE(refreshed);
