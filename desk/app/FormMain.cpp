@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -269,6 +270,11 @@ void TfrmMain::BuildToolBar() {
         b->setFixedWidth(240);
         toolbarMain->addWidget(b);
     };
+    // Pictures from the platform's style, beside each action's caption.
+    actOptionSettingShow->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    actShushiKanriShow->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    actTerminate->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    toolbarMain->setIconSize(QSize(16, 16));
     button("btnRaceSearch", actOptionSettingShow);
     button("btnShushiKanri", actShushiKanriShow);
     button("btnShushiKanriWin5", actTerminate);
