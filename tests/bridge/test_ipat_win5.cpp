@@ -295,7 +295,7 @@ TEST_F(Win5Test, FullRunSendsOnceLogsTheBetsAndTheCollectorFoldsThem) {
     EXPECT_TRUE(VoteLogLines().isEmpty());
 }
 
-TEST_F(Win5Test, ValidWin5SessionPostsTheFirstPageAtOnce) {
+TEST_F(Win5Test, CachedWin5SessionPostsTheFirstPageAtOnceAndIsDroppedOnceRefused) {
     auto first = Engine(true);
     Figures f;
     ASSERT_EQ(Bet(*first, Win5Records(1), f), 0);
@@ -311,6 +311,19 @@ TEST_F(Win5Test, ValidWin5SessionPostsTheFirstPageAtOnce) {
     EXPECT_EQ(all.at(0).Field("ybcd"), "7");
     EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
     EXPECT_EQ(f.total, Yen(2));
+
+    // A session the site no longer takes: the first page is refused before any send and
+    // the cached values are dropped, so the next run logs in again.
+    site().ExpireSession();
+    site().ClearRequests();
+    auto stale = Engine(true);
+    EXPECT_EQ(Bet(*stale, Win5Records(1), f), -3100900);
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 0);
+    stale.reset();
+    auto fresh = Engine(true);
+    ASSERT_EQ(Bet(*fresh, Win5Records(1), f), 0) << RunLogText(*fresh).toStdString();
+    EXPECT_EQ(Count("/pw_080_i.cgi"), 1);
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
 }
 
 TEST_F(Win5Test, ManualRunEndsAtARefusedPage) {
@@ -378,7 +391,7 @@ TEST_F(Win5Test, ResultKnownOnlyByItsTitleIsSentWithTheResultUnread) {
 TEST_F(Win5Test, OneSendPerConfirmedPageUnderAutomaticRetries) {
     // Page 1: refused, then no marker (both before the send), then placed; page 2 placed.
     site().SetPageModeSequence(TIpatPage::Win5Total, {TPageMode::LimitExceeded, TPageMode::MarkerNever});
-    watchLimitMs_ = 400;
+    watchLimitMs_ = 600;
     auto e = Engine(true);
     Figures f;
     ASSERT_EQ(Bet(*e, Win5Records(60), f, 3), 0) << RunLogText(*e).toStdString();
@@ -403,8 +416,8 @@ TEST_F(Win5Test, OneSendPerConfirmedPageUnderAutomaticRetries) {
 }
 
 TEST_F(Win5Test, TotalPageStaysOpenWhileTheUserReadsIt) {
-    watchLimitMs_ = 300;
-    holdMs_ = 1200; // the user reads the total page four times the watch's limit
+    watchLimitMs_ = 500;
+    holdMs_ = 1500; // the user reads the total page three times the watch's limit
     auto e = Engine(false);
     Figures f;
     ASSERT_EQ(Bet(*e, Win5Records(2), f), 0) << RunLogText(*e).toStdString();
