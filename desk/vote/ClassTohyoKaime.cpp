@@ -7,6 +7,7 @@
 #include "desk/vote/ClassTohyoLog.h"
 #include "desk/vote/ClassTohyoPorts.h"
 #include "desk/vote/UnitTohyoRecord.h"
+#include "platform/BusyState.h"
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
 
@@ -57,7 +58,8 @@ qint64 YenOf(const QStringList &lines, const QString &marks, bool onlyPlaced) {
     return yen;
 }
 
-// Holds error dialogs back and marks the program as voting for the life of one vote.
+// Holds error dialogs back and marks the program as voting (and busy, so that no command
+// reaches a data component meanwhile) for the life of one vote.
 class TVoteScope {
 public:
     explicit TVoteScope(TErrorLog &log) : log_(log) {
@@ -72,6 +74,7 @@ public:
     TVoteScope &operator=(const TVoteScope &) = delete;
 
 private:
+    TBusyGuard busy_;
     TErrorLog &log_;
 };
 
