@@ -73,6 +73,7 @@ TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *o
         clientLayout->setContentsMargins(0, 0, 0, 0);
         clientLayout->addWidget(webMain);
         connect(webMain, &TWebBrowser::DocumentComplete, this, &TfrmBrowse::webMainDocumentComplete);
+        connect(webMain, &TWebBrowser::NavigationRefused, this, &TfrmBrowse::webMainNavigationRefused);
 
         pnlBottom = new QWidget(this);
         pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -196,12 +197,32 @@ void TfrmBrowse::ExecTohyo(const QString &url, int, const QString &, const QByte
 void TfrmBrowse::BrowsePage(const QString &url, int, const QString &, const QByteArray &postData, const QByteArray &headers) {
     browseMode_ = 2;
     status_ = 0;
+    btnCancel->setVisible(false);
+    // The user's own links and forms stay on the site's two hosts: session values travel
+    // in them, and no address of this window is handed to another program.
+    webMain->SetAllowedOrigins({QUrl(settings_.IpatHttpsBaseUrl), QUrl(settings_.DepositHttpsBaseUrl)});
     webMain->SetFollowLinks(true);
     webMain->Navigate(url, postData, headers);
     Dialogs::ExecModal(this);
+    if (!closed_) {
+        browseMode_ = 0;
+        webMain->Stop();
+        closed_ = true;
+    }
+}
+
+void TfrmBrowse::webMainNavigationRefused(const QUrl &url) {
+    panel1_->setText(QStringLiteral("IPATのサイト以外のページはこのウィンドウでは開けません。"));
+    log_.WriteLog(QStringLiteral("IPATのサイト以外のアドレスのため開きませんでした：") + url.host());
 }
 
 void TfrmBrowse::webMainDocumentComplete() {
+    if (browseMode_ == 2 && !closed_) {
+        const TWebDocument &doc = webMain->Document();
+        panel0_->setText(doc.IsError() ? QStringLiteral("システム・エラー") : doc.Title());
+        panel1_->clear();
+        return;
+    }
     if (browseMode_ != 1 || closed_)
         return;
     if (handling_) {
