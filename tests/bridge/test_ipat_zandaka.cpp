@@ -205,6 +205,8 @@ TEST_F(AccountTest, DepositFailuresKeepTheRunLog) {
     } cases[] = {
         {[](TIpatSite &s) { s.SetPageMode(TIpatPage::Top, TPageMode::MarkerMissing); }, -11005, "ログインページへのアクセスに失敗"},
         {[](TIpatSite &s) { s.SetDepositMenu({}); }, -14003, "即PAT入金ページのアドレスがページにありません"},
+        // A menu page without the deposit form: the exception is logged, then -900.
+        {[](TIpatSite &s) { s.SetPageMode(TIpatPage::MainMenu, TPageMode::MarkerMissing); }, -900, "即PAT入金時に例外発生 …… "},
     };
     env_.RunWindows();
     for (const Case &c : cases) {
