@@ -191,6 +191,11 @@ const std::vector<KeyDef> &Keys() {
         KEY_D(NR, NARLatestKanriDate, Yesterday),
 
         KEY_S(WA, TweetIntentUrl, "https://twitter.com/intent/tweet"),
+        KEY_S(WA, JRAUrl, "https://www.jra.go.jp/"),
+        KEY_S(WA, JRAVANUrl, "https://jra-van.jp/"),
+        KEY_S(WA, NARUrl, "https://www.keiba.go.jp/"),
+        KEY_S(WA, NARVANUrl, "https://www.keiba.go.jp/members/chihou/"),
+        KEY_S(WA, SupportUrl, "README.md"),
     };
     return keys;
 }

@@ -220,6 +220,14 @@ public:
     // Section WebAddress: the social network's tweet-intent page (takes the post in the
     // query key "text").
     QString TweetIntentUrl;
+    // The main window's web-address commands: the JRA's site, the JRA data service's site,
+    // local racing's site, the local-racing data page ("/members/chihou/") and the support
+    // page (a name without scheme is a file in the application folder).
+    QString JRAUrl;
+    QString JRAVANUrl;
+    QString NARUrl;
+    QString NARVANUrl;
+    QString SupportUrl;
 
     QString DefaultLatestDate; // creation time minus one month, "yyyyMMddHHmmss"
     QString LatestDate;

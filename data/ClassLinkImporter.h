@@ -51,6 +51,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/BusyState.h"
+
 class TImportProgress;
 class TTables;
 
@@ -265,6 +267,7 @@ protected:
 
     private:
         TLinkImporter &form_;
+        TBusyGuard program_; // the program's busy state as well
     };
 
     std::unique_ptr<TTables> FTables;

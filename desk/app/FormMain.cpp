@@ -11,13 +11,17 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
@@ -29,8 +33,22 @@
 #include "desk/milestones/FrameRaceList.h"
 #include "desk/navi/FormBakenNavi.h"
 #include "desk/racecard/FrameRaceCard.h"
+#include "desk/vote/UnitTohyoNavi.h"
+#include "desk/accounts/FormIpatNinshoCode.h"
+#include "desk/accounts/FormRakutenNinshoCode.h"
+#include "desk/app/ClassMainCommands.h"
+#include "desk/app/ClassStartup.h"
+#include "desk/app/FormAbout.h"
+#include "desk/app/FormOptionSetting.h"
 #include "desk/app/UnitMainClock.h"
+#include "desk/common/UnitForms.h"
+#include "desk/history/FormShushiKanri.h"
+#include "desk/milestones/ClassCongratulations.h"
+#include "platform/AppPaths.h"
+#include "platform/BusyState.h"
 #include "platform/Clock.h"
+#include "platform/datalink/JVLink.h"
+#include "platform/datalink/NVLink.h"
 #include "platform/datalink/LinkComponent.h"
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/Dialogs.h"
@@ -71,11 +89,21 @@ TAdvGrid *Grid(const char *name, QWidget *parent) {
     return grid;
 }
 
+// The designed family first, then the Japanese fonts that stand in for it here, so that
+// every text is measured and drawn with a font that has its glyphs.
 QFont PixelFont(const QString &family, int pixels) {
-    QFont font(family);
+    QFont font;
+    font.setFamilies({family, QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans Mono CJK JP")});
     font.setPixelSize(pixels);
     return font;
 }
+
+// The widest clock text of any moment ("2024年 12月 29日 （水）　00時00分"): the label
+// keeps room for it.
+const char kWidestClock[] = "8888年 88月 88日 （水）　88時88分";
+
+// Controls of the bet navigator that reach a data component.
+const char *const kDataCommandsElsewhere[] = {"btnOddsSaishutoku", "btnTohyo"};
 
 // Keeps the desk under the MDI children, as large as the MDI area's viewport.
 class TDeskFollower : public QObject {
@@ -135,43 +163,61 @@ void TfrmMain::BuildActions() {
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    // Commands that write their trace entry; what each opens is wired with its window.
-    const auto traced = [this, &action](const char *name, const QString &caption, const QString &trace) {
+    // Commands that write their trace entry before they act.
+    const auto traced = [this, &action](const char *name, const QString &caption, const QString &trace,
+                                        void (TfrmMain::*work)()) {
         QAction *a = action(name, caption);
-        connect(a, &QAction::triggered, this, [this, trace] { TraceCommand(trace); });
+        connect(a, &QAction::triggered, this, [this, trace, work] { RunCommand(trace, [this, work] { (this->*work)(); }); });
         return a;
     };
     actJvLinkProperties = traced("actJvLinkProperties", QStringLiteral("JV-Linkのプロパティ(&P)"),
-                                 QStringLiteral("「JV-Linkプロパティ」起動"));
+                                 QStringLiteral("「JV-Linkプロパティ」起動"), &TfrmMain::actJvLinkPropertiesExecute);
     actNvLinkProperties = traced("actNvLinkProperties", QStringLiteral("UmaConnのプロパティ(&U)"),
-                                 QStringLiteral("「UmaConnプロパティ」起動"));
+                                 QStringLiteral("「UmaConnプロパティ」起動"), &TfrmMain::actNvLinkPropertiesExecute);
     actIpatNinshoCodeShow = traced("actIpatNinshoCodeShow", QStringLiteral("IPAT認証コード設定(&I)"),
-                                   QStringLiteral("「IPAT認証コード」起動"));
-    actRakutenNinshoCodeShow = traced("actRakutenNinshoCodeShow", QStringLiteral("楽天認証情報設定(&R)"),
-                                      QStringLiteral("「楽天認証コード」起動"));
-    actSokuPatNyukin = traced("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"), QStringLiteral("「即PAT入金」起動"));
-    actRakutenNyukin = traced("actRakutenNyukin", QStringLiteral("楽天入金(&A)"), QStringLiteral("「楽天入金」起動"));
+                                   QStringLiteral("「IPAT認証コード」起動"), &TfrmMain::actIpatNinshoCodeShowExecute);
+    actRakutenNinshoCodeShow =
+        traced("actRakutenNinshoCodeShow", QStringLiteral("楽天認証情報設定(&R)"),
+               QStringLiteral("「楽天認証コード」起動"), &TfrmMain::actRakutenNinshoCodeShowExecute);
+    actSokuPatNyukin = traced("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"), QStringLiteral("「即PAT入金」起動"),
+                              &TfrmMain::actSokuPatNyukinExecute);
+    actRakutenNyukin = traced("actRakutenNyukin", QStringLiteral("楽天入金(&A)"), QStringLiteral("「楽天入金」起動"),
+                              &TfrmMain::actRakutenNyukinExecute);
     actOptionSettingShow = traced("actOptionSettingShow", QStringLiteral("環境設定をする(&S)..."),
-                                  QStringLiteral("「オプション設定」起動"));
+                                  QStringLiteral("「オプション設定」起動"), &TfrmMain::actOptionSettingShowExecute);
     actShushiKanriShow = traced("actShushiKanriShow", QStringLiteral("投票履歴を見る(&T)"),
-                                QStringLiteral("「投票履歴」起動"));
-    actAboutShow = traced("actAboutShow", QStringLiteral("バージョン情報(&V)..."), QStringLiteral("「バージョン情報」起動"));
+                                QStringLiteral("「投票履歴」起動"), &TfrmMain::actShushiKanriShowExecute);
+    actAboutShow = traced("actAboutShow", QStringLiteral("バージョン情報(&V)..."), QStringLiteral("「バージョン情報」起動"),
+                          &TfrmMain::actAboutShowExecute);
 
     actTerminate = action("actTerminate", QStringLiteral("ソフトを終了する(&X)"));
     connect(actTerminate, &QAction::triggered, this, &QWidget::close);
     actBroadcastConfigChange = action("actBroadcastConfigChange", QStringLiteral("設定変更の即時反映"));
     connect(actBroadcastConfigChange, &QAction::triggered, this, &TfrmMain::SetLinkMenuEnabled);
 
-    // The web addresses are settings; they are opened once those settings exist.
-    actWebJRA = action("actWebJRA", QStringLiteral("JRAのサイトを開く(&J)"));
-    actWebJRAVAN = action("actWebJRAVAN", QStringLiteral("JRA-VANのサイトを開く(&V)"));
-    actWebNAR = action("actWebNAR", QStringLiteral("NARのサイトを開く(&N)"));
-    actWebNARVAN = action("actWebNARVAN", QStringLiteral("地方競馬DATAのサイトを開く(&C)"));
-    actWebSupport = action("actWebSupport", QStringLiteral("サポートサイト(&S)"));
-    for (QAction *a : {actWebJRA, actWebJRAVAN, actWebNAR, actWebNARVAN, actWebSupport}) {
+    // The web addresses are settings of the section WebAddress.
+    const auto web = [this, &action](const char *name, const QString &caption, const char *key,
+                                     QString TConfig::*setting) {
+        QAction *a = action(name, caption);
         a->setToolTip(QString::fromUtf8(kUrlHint));
         a->setStatusTip(QString::fromUtf8(kUrlHint));
-    }
+        connect(a, &QAction::triggered, this, [this, key, setting] {
+            RunCommand(QString(), [this, key, setting] {
+                if (Config)
+                    OpenWebAddress(QLatin1String(key), Config->*setting);
+            });
+        });
+        return a;
+    };
+    actWebJRA = web("actWebJRA", QStringLiteral("JRAのサイトを開く(&J)"), "JRAUrl", &TConfig::JRAUrl);
+    actWebJRAVAN = web("actWebJRAVAN", QStringLiteral("JRA-VANのサイトを開く(&V)"), "JRAVANUrl", &TConfig::JRAVANUrl);
+    actWebNAR = web("actWebNAR", QStringLiteral("NARのサイトを開く(&N)"), "NARUrl", &TConfig::NARUrl);
+    actWebNARVAN =
+        web("actWebNARVAN", QStringLiteral("地方競馬DATAのサイトを開く(&C)"), "NARVANUrl", &TConfig::NARVANUrl);
+    actWebSupport = web("actWebSupport", QStringLiteral("サポートサイト(&S)"), "SupportUrl", &TConfig::SupportUrl);
+
+    // The program's busy state keeps the data components' commands waiting.
+    connect(&TBusyState::Instance(), &TBusyState::busyChanged, this, &TfrmMain::ProgramBusyChanged);
 }
 
 void TfrmMain::BuildMenu() {
@@ -224,6 +270,11 @@ void TfrmMain::BuildToolBar() {
         b->setFixedWidth(240);
         toolbarMain->addWidget(b);
     };
+    // Pictures from the platform's style, beside each action's caption.
+    actOptionSettingShow->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    actShushiKanriShow->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    actTerminate->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    toolbarMain->setIconSize(QSize(16, 16));
     button("btnRaceSearch", actOptionSettingShow);
     button("btnShushiKanri", actShushiKanriShow);
     button("btnShushiKanriWin5", actTerminate);
@@ -244,22 +295,35 @@ void TfrmMain::BuildDesk() {
     memMain = new QPlainTextEdit(pnlTop);
     memMain->setObjectName(QStringLiteral("memMain"));
     memMain->setReadOnly(true);
-    memMain->setFixedSize(584, 50);
     memMain->setFont(PixelFont(QStringLiteral("MS UI Gothic"), 19));
+    // 584 wide as designed; it gives way first when the panel is narrower, so that the
+    // button and the clock are never covered or cut.
+    memMain->setFixedHeight(50);
+    memMain->setMinimumWidth(160);
+    memMain->setMaximumWidth(584);
+    memMain->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    memMain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     btnDispLatestInfo = new QPushButton(QStringLiteral("記念と成績を更新する"), pnlTop);
     btnDispLatestInfo->setObjectName(QStringLiteral("btnDispLatestInfo"));
+    btnDispLatestInfo->setFixedHeight(50);
+    btnDispLatestInfo->setMinimumWidth(btnDispLatestInfo->sizeHint().width());
+    btnDispLatestInfo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(btnDispLatestInfo, &QPushButton::clicked, this, &TfrmMain::btnDispLatestInfoClick);
     lblToday = new QLabel(pnlTop);
     lblToday->setObjectName(QStringLiteral("lblToday"));
     lblToday->setFont(PixelFont(font().family(), 27));
+    lblToday->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblToday->setMinimumWidth(lblToday->fontMetrics().horizontalAdvance(QString::fromUtf8(kWidestClock)) + 4);
+    lblToday->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     QPalette todayPalette = lblToday->palette();
     todayPalette.setColor(QPalette::WindowText, kGrey);
     lblToday->setPalette(todayPalette);
     auto *topLayout = new QHBoxLayout(pnlTop);
     topLayout->setContentsMargins(4, 7, 8, 7);
-    topLayout->addWidget(memMain);
+    topLayout->setSpacing(8);
+    topLayout->addWidget(memMain, 1);
     topLayout->addWidget(btnDispLatestInfo);
-    topLayout->addStretch(1);
+    topLayout->addStretch(0);
     topLayout->addWidget(lblToday);
 
     pnlMain = Panel("pnlMain", desk, kCream);
@@ -367,11 +431,52 @@ void TfrmMain::ImportLatestRaceData() { FStartup->ImportLatestRaceData(); }
 void TfrmMain::SetLinkMenuEnabled() {
     if (!Config)
         return;
-    mnuJvLinkProperties->setEnabled(Config->JVLinkInstalled);
-    mnuSokupatNyukin->setEnabled(Config->JVLinkInstalled);
-    mnuNvLinkProperties->setEnabled(Config->NVLinkInstalled);
-    mnuRakutenNyukin->setEnabled(Config->NVLinkInstalled);
-    mnuRakutenNinshoCode->setEnabled(Config->NVLinkInstalled);
+    FLinkMenuChecked = true;
+    ApplyCommandState();
+}
+
+bool TfrmMain::ProgramBusy() const {
+    const TfrmBakenNavi *navi = TfrmBakenNavi::Instance();
+    return FRefreshing || TBusyState::IsBusy() || (navi && navi->IsBusy());
+}
+
+void TfrmMain::ApplyCommandState() {
+    const bool jv = Config && Config->JVLinkInstalled;
+    const bool nv = Config && Config->NVLinkInstalled;
+    const MainCommands::TCommandState s = MainCommands::CommandState(FLinkMenuChecked, jv, nv, ProgramBusy());
+    mnuJvLinkProperties->setEnabled(s.JvLinkProperties);
+    mnuSokupatNyukin->setEnabled(s.SokupatNyukin);
+    mnuNvLinkProperties->setEnabled(s.NvLinkProperties);
+    mnuRakutenNyukin->setEnabled(s.RakutenNyukin);
+    mnuRakutenNinshoCode->setEnabled(s.RakutenNinshoCode);
+    mnuIpatNinshoCode->setEnabled(s.IpatNinshoCode);
+    actOptionSettingShow->setEnabled(s.OptionSetting);
+    btnDispLatestInfo->setEnabled(s.Refresh);
+}
+
+void TfrmMain::ProgramBusyChanged(bool busy) {
+    ApplyCommandState();
+    if (FRaceCardFrame)
+        FRaceCardFrame->SetImportRunning(busy);
+    if (busy) {
+        // The navigator's odds re-fetch and vote wait as well; only what was enabled is
+        // disabled here and enabled again afterwards.
+        if (QWidget *navi = TfrmBakenNavi::Instance()) {
+            for (const char *name : kDataCommandsElsewhere) {
+                QWidget *w = navi->findChild<QWidget *>(QLatin1String(name));
+                if (w && w->isEnabled()) {
+                    w->setEnabled(false);
+                    FBusyDisabled.append(w);
+                }
+            }
+        }
+    } else {
+        for (const QPointer<QWidget> &w : std::as_const(FBusyDisabled)) {
+            if (w)
+                w->setEnabled(true);
+        }
+        FBusyDisabled.clear();
+    }
 }
 
 void TfrmMain::ShowTodayLabel() {
@@ -396,8 +501,158 @@ void TfrmMain::TraceCommand(const QString &text) {
         ErrorLog->Trace(QString::fromUtf8(kTraceRoutine), text);
 }
 
+void TfrmMain::RunCommand(const QString &trace, const std::function<void()> &work) {
+    try {
+        if (!trace.isEmpty())
+            TraceCommand(trace);
+        work();
+    } catch (...) {
+        evtMainException(TStartup::ExceptionMessage(std::current_exception()));
+    }
+}
+
+// ---- The commands ------------------------------------------------------------------------
+
+void TfrmMain::actJvLinkPropertiesExecute() {
+    if (ProgramBusy())
+        return;
+    TBusyGuard busy;
+    EnsureJVLink();
+    frmJVLink->JVLinkModule().ShowPropertyDialog(); // its answer is not used
+}
+
+void TfrmMain::actNvLinkPropertiesExecute() {
+    if (ProgramBusy())
+        return;
+    TBusyGuard busy;
+    EnsureNVLink();
+    frmNVLink->NVLinkModule().ShowPropertyDialog();
+}
+
+void TfrmMain::actIpatNinshoCodeShowExecute() {
+    TfrmIpatNinshoCode dialog(this);
+    Dialogs::ExecModal(&dialog);
+}
+
+void TfrmMain::actRakutenNinshoCodeShowExecute() {
+    TfrmRakutenNinshoCode dialog(this);
+    Dialogs::ExecModal(&dialog);
+}
+
+void TfrmMain::actSokuPatNyukinExecute() {
+    // The instant deposit opens the deposit pages through the betting bridge, which this
+    // build does not have yet: say so rather than do nothing.
+    Dialogs::Information(this, QStringLiteral("ハナレイ"),
+                         QStringLiteral("即PAT入金は、このバージョンではまだ使えません。\r\n"
+                                        "入金はIPATのサイトから行ってください。"));
+}
+
+void TfrmMain::actRakutenNyukinExecute() {
+    if (ProgramBusy())
+        return;
+    TBusyGuard busy;
+    EnsureNVLink();
+    frmNVLink->RakutenNyukin(); // the deposit reports its own failures
+}
+
+void TfrmMain::actOptionSettingShowExecute() {
+    if (ProgramBusy())
+        return;
+    {
+        TfrmOptionSetting dialog(this);
+        if (Dialogs::ExecModal(&dialog) == QDialog::Accepted)
+            actBroadcastConfigChange->trigger();
+    }
+    // The dialog clears the request when it opens: set only by an OK with a changed count.
+    if (Config && Config->RecountRequired)
+        btnDispLatestInfoClick();
+}
+
+void TfrmMain::actShushiKanriShowExecute() {
+    // One betting history at most: an open one is brought up.
+    TfrmShushiKanri *form = nullptr;
+    for (QMdiSubWindow *sub : mdiMain->subWindowList()) {
+        if (auto *w = qobject_cast<TfrmShushiKanri *>(sub->widget()); w && w->objectName() == QLatin1String("frmShushiKanri"))
+            form = w;
+    }
+    const bool created = !form && !FormExists(QStringLiteral("frmShushiKanri"));
+    if (created) {
+        if (!Config || !ErrorLog)
+            return;
+        form = new TfrmShushiKanri(*Config, *ErrorLog);
+        QMdiSubWindow *sub = mdiMain->addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->move(0, 0);
+    }
+    if (!form)
+        return;
+    QWidget *frame = form->parentWidget() ? form->parentWidget() : form;
+    if (created && form->StartMaximized())
+        frame->showMaximized();
+    else
+        frame->show();
+    frame->raise();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(frame))
+        mdiMain->setActiveSubWindow(sub);
+}
+
+void TfrmMain::actAboutShowExecute() {
+    TfrmAbout dialog(this);
+    Dialogs::ExecModal(&dialog);
+}
+
+void TfrmMain::OpenWebAddress(const QString &key, const QString &setting) {
+    const QString appDir = Config ? Config->AppDir : AppPaths::AppDir();
+    const QUrl url = MainCommands::WebAddress(setting, appDir);
+    // Only a web address or a file of the application folder is handed to the system's
+    // opener, never another scheme, a program or a path elsewhere.
+    if (url.isEmpty() || (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))) {
+        if (ErrorLog)
+            ErrorLog->WriteErrorNoDialog(-900, QStringLiteral("メインフォーム - Webアドレス"),
+                                         QStringLiteral("開けるアドレスが設定されていません"), key + QLatin1Char('=') + setting);
+        return;
+    }
+    Dialogs::OpenUrl(url);
+}
+
+// ---- The refresh -------------------------------------------------------------------------
+
 void TfrmMain::btnDispLatestInfoClick() {
-    // The refresh (import again, recount, rebuild the list) is wired with the list.
+    if (ProgramBusy())
+        return;
+    FRefreshing = true;
+    {
+        TBusyGuard busy; // one busy state from the first step to the list
+        const auto done = qScopeGuard([this] { FRefreshing = false; });
+        try {
+            btnDispLatestInfo->setEnabled(false);
+            pnlMainMemory->hide();
+            pnlMainRaceList->hide();
+            pnlMainRight->hide();
+            // Unticking runs the box's handler (it hides the race list and the card); when
+            // the box is not ticked the panels are hidden already.
+            chkAllRaceList->setChecked(false);
+            QCoreApplication::processEvents();
+
+            const int wording = Config ? Config->ExplainTypeItemIndex : 0;
+            const bool recount = Config && Config->RecountRequired;
+            SetMemoText(memMain, MainCommands::RefreshMessage(recount, wording));
+            if (recount)
+                Config->RecountRequired = false;
+            QCoreApplication::processEvents();
+
+            ImportLatestRaceData();
+            if (Congratulations) {
+                Congratulations->LoadTodayEntries();
+                Congratulations->RefreshMilestones();
+            }
+        } catch (...) {
+            evtMainException(TStartup::ExceptionMessage(std::current_exception()));
+        }
+        // Shows the milestone list and enables the button again, whatever happened above.
+        ShowMemoryList();
+    }
+    ApplyCommandState();
 }
 
 // ---- The milestone list ------------------------------------------------------------------
@@ -435,6 +690,8 @@ void TfrmMain::BuildLists() {
         if (FRace)
             TfrmBakenNavi::ShowFor(*FRace, mdiMain);
     });
+    // The navigator's vote button votes its checked rows.
+    TohyoNavi::Install();
 }
 
 void TfrmMain::ShowMemoryList() { FMemoryListFrame->ShowMemoryList(); }
@@ -498,6 +755,8 @@ bool TfrmMain::CreateComponent(const QString &progId) {
 void TfrmMain::EnsureJVLink() {
     if (frmJVLink)
         return;
+    if (!Store())
+        throw std::runtime_error("記録ファイルが開かれていないため、JV-Linkを使えません");
     frmJVLink = new TfrmJVLink(*Store(), this);
     frmJVLink->SetOwnerWindow(static_cast<qintptr>(winId()));
     frmJVLink->SetProgress(frmProgress);
@@ -511,6 +770,8 @@ void TfrmMain::CheckJVOpen() {
 void TfrmMain::EnsureNVLink() {
     if (frmNVLink)
         return;
+    if (!Store())
+        throw std::runtime_error("記録ファイルが開かれていないため、UmaConnを使えません");
     frmNVLink = new TfrmNVLink(*Store(), this);
     frmNVLink->SetOwnerWindow(static_cast<qintptr>(winId()));
     frmNVLink->SetProgress(frmProgress);

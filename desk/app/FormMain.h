@@ -5,7 +5,10 @@
 // destruction the shut-down (TStartup); the window itself only builds controls and wires
 // them.
 #include <QMainWindow>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "desk/app/ClassStartup.h"
@@ -48,7 +51,8 @@ public:
     // The latest-data import of both services (JRA when usable; local racing when usable
     // and before 22:00). Also run by the refresh.
     void ImportLatestRaceData();
-    // Enables the menu items of the installed data components.
+    // Enables the menu items of the installed data components (and, while the program is
+    // busy, keeps every command that reaches a data component disabled).
     void SetLinkMenuEnabled();
     // Writes the clock text for the current moment.
     void ShowTodayLabel();
@@ -116,9 +120,13 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
+public slots:
+    // The refresh: imports the latest data again and rebuilds the milestone list. Whatever
+    // fails, the button is enabled and the milestone list shown again.
+    void btnDispLatestInfoClick();
+
 private slots:
     void timMainTimer();
-    void btnDispLatestInfoClick();
 
 private:
     void BuildActions();
@@ -132,6 +140,26 @@ private:
     void FormDestroy();
     // A command's trace entry, written before it acts.
     void TraceCommand(const QString &text);
+    // Runs a command: its trace entry (when it has one), then its work; an exception ends
+    // in the exception handler and the program goes on.
+    void RunCommand(const QString &trace, const std::function<void()> &work);
+    // The commands.
+    void actJvLinkPropertiesExecute();
+    void actNvLinkPropertiesExecute();
+    void actIpatNinshoCodeShowExecute();
+    void actRakutenNinshoCodeShowExecute();
+    void actSokuPatNyukinExecute();
+    void actRakutenNyukinExecute();
+    void actOptionSettingShowExecute();
+    void actShushiKanriShowExecute();
+    void actAboutShowExecute();
+    // Opens the address of a web-address setting (key: the setting's name for the log).
+    void OpenWebAddress(const QString &key, const QString &setting);
+    // True while a data component works, the window refreshes or the navigator votes.
+    bool ProgramBusy() const;
+    // Applies the installed components and the busy state to the commands.
+    void ApplyCommandState();
+    void ProgramBusyChanged(bool busy);
     // Creates the JRA import window (hidden) when it does not exist.
     void EnsureJVLink();
     // Creates the local-racing import window (hidden) when it does not exist.
@@ -163,6 +191,10 @@ private:
     std::unique_ptr<TStartup> FStartup;
     std::unique_ptr<TRace> FRace; // freed before the record files it reads
     bool FShownOnce = false;
+    bool FLinkMenuChecked = false; // the environment check has set the menu
+    bool FRefreshing = false;
+    // Controls of other windows that the busy state disabled (enabled again after it).
+    QList<QPointer<QWidget>> FBusyDisabled;
     TRaceListFrame *FRaceListFrame = nullptr;     // child of the window
     TMemoryListFrame *FMemoryListFrame = nullptr; // child of the window
     TRaceCardFrame *FRaceCardFrame = nullptr;     // child of the window

@@ -169,6 +169,8 @@ TEST_F(EngineTest, CancelEndsEveryLaterNavigationAtOnce) {
     site().SetPageMode(TIpatPage::Top, TPageMode::Hang);
     QTimer clicker;
     QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (Count("/") < 1)
+            return; // the top page's request has not reached the site yet
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *a = qobject_cast<TfrmIpatAccess *>(w))
                 if (auto *b = a->findChild<QPushButton *>(QStringLiteral("btnCancel")))

@@ -117,6 +117,9 @@ TEST_F(ConfigTest, MissingFileGivesDefaultsAndTheFirstSaveWritesEveryKeyInOrder)
     EXPECT_EQ(ini.Keys("Ipat").size(), 8);
     EXPECT_EQ(ini.Keys("NAR").size(), 7);
     EXPECT_EQ(ini.ReadString("WebAddress", "TweetIntentUrl"), "https://twitter.com/intent/tweet");
+    EXPECT_EQ(ini.ReadString("WebAddress", "JRAUrl"), "https://www.jra.go.jp/");
+    EXPECT_EQ(ini.ReadString("WebAddress", "NARVANUrl"), "https://www.keiba.go.jp/members/chihou/");
+    EXPECT_EQ(ini.ReadString("WebAddress", "SupportUrl"), "README.md");
     EXPECT_EQ(ini.ReadString("Ipat", "IpatLatestKanriDate"), "2024/04/30");
     EXPECT_EQ(ini.ReadString("System", "AutoDelete"), "1");
     EXPECT_TRUE(ReadIni().startsWith("[System]\r\nLogOutput=1\r\nAutoDelete=1\r\nLogHozonKikan=7\r\n"));
@@ -149,7 +152,7 @@ TEST_F(ConfigTest, RoundTripOfEveryKeyAwayFromItsDefault) {
             ++changed;
         }
     }
-    ASSERT_EQ(changed, 24 + 25 + 44 + 12 + 8 + 7 + 1);
+    ASSERT_EQ(changed, 24 + 25 + 44 + 12 + 8 + 7 + 6);
     ASSERT_TRUE(ini.Save());
     const QByteArray changedFile = ReadIni();
 
