@@ -80,6 +80,10 @@ public:
     int ParseZandaka(const QByteArray &bodyInnerHtml, TZandaka &figures);
     int ShowShokaiMenu();
     int ShowNyukinPage(const QString &html);
+    // The run-log line "残高:" + the purchase limit with "," between thousands (whatever
+    // the locale), written after every balance inquiry of the library's export.
+    void WriteZandakaLine(int purchaseLimit);
+    static QString GroupThousands(qint64 value);
 
 private:
     TZandaka zandaka_;
