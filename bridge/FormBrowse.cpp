@@ -32,25 +32,6 @@ const QString kUnknown = QStringLiteral("投票結果を確認できませんで
 
 QByteArray S(const char *utf8) { return Sjis::EncodeLossy(QString::fromUtf8(utf8)); }
 
-QList<QByteArray> Lines(const QByteArray &text) {
-    QList<QByteArray> out;
-    QByteArray cur;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c == '\r' || c == '\n') {
-            out.append(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
-                ++i;
-        } else {
-            cur.append(c);
-        }
-    }
-    if (!cur.isEmpty())
-        out.append(cur);
-    return out;
-}
-
 } // namespace
 
 TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *owner)
@@ -430,7 +411,7 @@ bool TfrmBrowse::AnalyzeKaime(const QByteArray &innerHtml, int &amount) {
     amount = 0;
     try {
         codes_.clear();
-        const QList<QByteArray> lines = Lines(innerHtml);
+        const QList<QByteArray> lines = SplitLines(innerHtml);
         if (lines.isEmpty())
             return false;
         const QByteArray total = S("合計金額");
@@ -468,7 +449,7 @@ bool TfrmBrowse::GetTohyoKekka(const QByteArray &innerHtml) {
         const qsizetype tm = innerHtml.indexOf(S("受付時刻"));
         receiptTime_ = tm >= 0 ? Sjis::DecodeLossy(innerHtml.mid(tm + 10, 5)) : QStringLiteral("??:??");
         amount_ = remainCount_ = remainAmount_ = 0;
-        for (const QByteArray &line : Lines(innerHtml)) {
+        for (const QByteArray &line : SplitLines(innerHtml)) {
             if (line.contains(S("合計")) && line.contains(S("円"))) {
                 amount_ = ExtractNumber(GetBetweenStr(line, QStringLiteral("合計"), QStringLiteral("円")));
             } else if (line.contains(S("お客様は残り")) && line.contains(S("まで購入可能です"))) {

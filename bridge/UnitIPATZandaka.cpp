@@ -24,25 +24,6 @@ QString What(const std::exception &e) { return QString::fromUtf8(e.what()); }
 // The deposit pages the site may name, in the order they are looked for.
 const char *const kDepositPaths[] = {"jraaccount2036", "jraaccount2009", "jraaccount2005", "jraaccount2033"};
 
-QList<QByteArray> Lines(const QByteArray &text) {
-    QList<QByteArray> out;
-    QByteArray cur;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c == '\r' || c == '\n') {
-            out.append(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
-                ++i;
-        } else {
-            cur.append(c);
-        }
-    }
-    if (!cur.isEmpty())
-        out.append(cur);
-    return out;
-}
-
 } // namespace
 
 int TIPAT::AccessShokaiMenuPage() {
@@ -83,7 +64,7 @@ int TIPAT::ParseZandaka(const QByteArray &bodyInnerHtml, TZandaka &figures) {
     };
     try {
         figures = TZandaka();
-        const QList<QByteArray> lines = Lines(bodyInnerHtml);
+        const QList<QByteArray> lines = SplitLines(bodyInnerHtml);
         if (lines.isEmpty()) {
             WriteLog(QStringLiteral("残高情報がありません"));
             return -900;
