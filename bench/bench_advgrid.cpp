@@ -2,7 +2,6 @@
 // of 17 columns, check box included, and drawing its first screen.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QPixmap>
 
 #include "platform/ui/AdvGrid.h"
@@ -89,12 +88,3 @@ void BM_PaintFirstScreen(benchmark::State &state) {
 BENCHMARK(BM_PaintFirstScreen)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,7 +5,6 @@
 // race of 18 runners with all its odds.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 
 #include "data/ClassConfig.h"
 #include "data/ClassRace.h"
@@ -57,11 +56,3 @@ void BM_OpenRaceCard18(benchmark::State &state) {
 BENCHMARK(BM_OpenRaceCard18)->Unit(benchmark::kMillisecond);
 
 } // namespace
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

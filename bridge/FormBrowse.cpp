@@ -14,6 +14,8 @@
 #include "platform/ui/RightEdit.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,11 +141,17 @@ void TfrmBrowse::SetTimings(int documentWaitMs, int autoWaitMs) {
 }
 
 void TfrmBrowse::CenterOnCaller(QWidget *wnd) {
-    if (!wnd)
+    // Without a caller (a host without windows) the window is centred on the screen and
+    // counts as placed at once: there is no placement to wait for.
+    QRect r;
+    if (wnd)
+        r = wnd->frameGeometry();
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        r = screen->availableGeometry();
+    if (r.width() <= 0 || r.height() <= 0) {
+        ready_ = !wnd;
         return;
-    const QRect r = wnd->frameGeometry();
-    if (r.width() <= 0 || r.height() <= 0)
-        return;
+    }
     const QSize me = frameGeometry().size();
     const int left = me.width() < r.width() ? r.left() + (r.width() - me.width()) / 2 : r.left();
     const int top = me.height() < r.height() ? r.top() + (r.height() - me.height()) / 2 : r.top();

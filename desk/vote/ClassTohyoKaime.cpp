@@ -7,6 +7,7 @@
 #include "desk/vote/ClassTohyoLog.h"
 #include "desk/vote/ClassTohyoPorts.h"
 #include "desk/vote/UnitTohyoRecord.h"
+#include "platform/BusyState.h"
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
 
@@ -18,6 +19,7 @@ bool gRunning = false;
 
 constexpr int kRaised = -999;
 constexpr int kRefused = -900;
+constexpr int kUnreadReason = 898; // the bridge's reason: the result of a sent page is unknown
 constexpr int kIpatLength = 72;
 constexpr int kRakutenLength = 90;
 
@@ -56,7 +58,8 @@ qint64 YenOf(const QStringList &lines, const QString &marks, bool onlyPlaced) {
     return yen;
 }
 
-// Holds error dialogs back and marks the program as voting for the life of one vote.
+// Holds error dialogs back and marks the program as voting (and busy, so that no command
+// reaches a data component meanwhile) for the life of one vote.
 class TVoteScope {
 public:
     explicit TVoteScope(TErrorLog &log) : log_(log) {
@@ -71,6 +74,7 @@ public:
     TVoteScope &operator=(const TVoteScope &) = delete;
 
 private:
+    TBusyGuard busy_;
     TErrorLog &log_;
 };
 
@@ -281,10 +285,16 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
     if (FAfterAnswer)
         FAfterAnswer(b);
 
-    // What the answer says for certain.
-    const bool unknown = a.Raised || k.Code == kRaised;
+    // What the answer says for certain. The bridge marks the bets of a page that was sent
+    // but whose result it could not read with "?" (its code then carries reason 898, with
+    // a total of 0 for that page): those bets may be placed.
+    const bool resultUnread = k.Marks.contains(QLatin1Char('?')) || (ipat && qAbs(qint64(k.Code)) % 1000 == kUnreadReason);
+    const bool unknown = a.Raised || k.Code == kRaised || resultUnread;
     const bool nothingBought = k.Total == 0 && !k.Marks.contains(QLatin1Char('0'));
     const bool matches = k.Total > 0 && k.Marks.size() == batch.size() && YenOf(batch, k.Marks, true) == k.Total;
+    const QString unknownWhy = a.Raised          ? QStringLiteral("投票サービスの呼出しが失敗しました")
+                               : k.Code == kRaised ? QStringLiteral("投票サービスがエラーで終了しました")
+                                                   : QStringLiteral("投票結果を確認できませんでした");
 
     if (nothingBought && !unknown) {
         FLog.WriteErrorNoDialog(k.Code, caption, QString(), QString());
@@ -292,10 +302,9 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
         return stop(TTohyoSummary::Stop::NothingBought, k.Code, QString());
     }
     if (!matches) {
-        const QString why = a.Raised                              ? QStringLiteral("投票サービスの呼出しが失敗しました")
-                            : k.Code == kRaised                   ? QStringLiteral("投票サービスがエラーで終了しました")
-                            : k.Marks.size() != batch.size()      ? QStringLiteral("結果の買い目数が送信数と合いません")
-                                                                  : QStringLiteral("購入金額の合計が買い目の金額と合いません");
+        const QString why = unknown                          ? unknownWhy
+                            : k.Marks.size() != batch.size() ? QStringLiteral("結果の買い目数が送信数と合いません")
+                                                             : QStringLiteral("購入金額の合計が買い目の金額と合いません");
         FLog.WriteErrorNoDialog(k.Code, caption,
                                 QStringLiteral("結果不確定：%1（%2回目の送信、控え %3）").arg(why, QString::number(b + 1), journal),
                                 QStringLiteral("結果不確定の買い目：") + batch.join(QStringLiteral("\r\n")));
@@ -310,11 +319,16 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
         return stop(TTohyoSummary::Stop::LogFailed, k.Code, error);
     }
     if (unknown) {
+        // The "0" lines are logged; every other line of the batch may be placed as well.
+        QStringList open;
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            if (i >= k.Marks.size() || k.Marks.at(i) != QLatin1Char('0'))
+                open.append(batch.at(i));
+        }
         FLog.WriteErrorNoDialog(k.Code, caption,
-                                QStringLiteral("結果不確定：投票サービスがエラーで終了しました（%1回目の送信、控え %2）")
-                                    .arg(QString::number(b + 1), journal),
-                                QString());
-        return stop(TTohyoSummary::Stop::Uncertain, k.Code, QStringLiteral("投票サービスがエラーで終了しました"));
+                                QStringLiteral("結果不確定：%1（%2回目の送信、控え %3）").arg(unknownWhy, QString::number(b + 1), journal),
+                                open.isEmpty() ? QString() : QStringLiteral("結果不確定の買い目：") + open.join(QStringLiteral("\r\n")));
+        return stop(TTohyoSummary::Stop::Uncertain, k.Code, unknownWhy);
     }
     if (!TohyoJournal::Remove(journal, &error))
         FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票の控えを削除できません"), error);

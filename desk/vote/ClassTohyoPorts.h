@@ -2,8 +2,9 @@
 // What the vote sender needs of the two betting services, one batch at a time.
 //
 // TIpatBetPort: one call of the betting bridge for a batch of up to 50 TohyoRecord lines
-// (the bridge's IPATBet). The bridge library implements it; until one is installed the
-// JRA vote ends before sending anything.
+// (the bridge's IPATBet), and the bridge's instant deposit. The program installs the port over
+// libtolva.so (desk/vote/ClassTolvaPort); until one is installed the JRA vote ends before
+// sending anything.
 //
 // TRakutenTohyoPort: the Rakuten betting gateway (login, logout, vote). The program's port
 // goes through the local-racing import window frmNVLink; tests and other hosts can wrap a
@@ -31,6 +32,13 @@ public:
     // bets: the batch's lines joined without separator. mode 0: the user confirms each
     // page. May throw: the vote then counts the batch's outcome as unknown.
     virtual TIpatBetResult IpatBet(const TIpatCodes &codes, const QString &bets, int mode) = 0;
+    // The instant deposit: the bridge logs in and shows the deposit page in its own window.
+    // Returns the bridge's code; a port without the deposit answers kNoDeposit.
+    static constexpr int kNoDeposit = -900;
+    virtual int SokuPatNyukin(const TIpatCodes &codes) {
+        (void)codes;
+        return kNoDeposit;
+    }
 };
 
 // The port the program's IPAT votes use (null: none installed). Not owned.

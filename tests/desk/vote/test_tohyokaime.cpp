@@ -15,6 +15,7 @@
 #include "desk/vote/ClassTohyoButton.h"
 #include "desk/vote/ClassTohyoJournal.h"
 #include "desk/vote/ClassTohyoKaime.h"
+#include "platform/BusyState.h"
 #include "platform/Clock.h"
 #include "tests/support/DialogRecorder.h"
 
@@ -276,6 +277,7 @@ TEST_F(TohyoKaimeTest, OneVoteAtATimeWithErrorDialogsHeldBack) {
     ipat_.Before = [&] {
         inside = true;
         EXPECT_TRUE(TTohyoKaime::IsRunning());
+        EXPECT_TRUE(TBusyState::IsBusy()) << "the commands that reach a data component stay disabled";
         EXPECT_FALSE(ErrorLog->ShowErrorDialog);
         // A second vote of either service, from any sender, is refused while this one runs.
         TTohyoKaime other(*Config, *ErrorLog, rakuten_.get(), &ipat_);
@@ -289,6 +291,7 @@ TEST_F(TohyoKaimeTest, OneVoteAtATimeWithErrorDialogsHeldBack) {
     EXPECT_EQ(fake_.CallCount("Vote"), 0);
     EXPECT_TRUE(Dialogs().messages.isEmpty());
     EXPECT_FALSE(TTohyoKaime::IsRunning());
+    EXPECT_FALSE(TBusyState::IsBusy());
     EXPECT_TRUE(ErrorLog->ShowErrorDialog);
 
     // A bridge that raises: the batch is uncertain, the switches are restored.

@@ -1,0 +1,151 @@
+#include "bridge/ExportGuard.h"
+
+#include "bridge/UnitIPAT.h"
+#include "platform/AppPaths.h"
+#include "platform/Sjis.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace TolvaExport {
+namespace {
+
+std::atomic<bool> gBusy{false};
+bool gHandlersInstalled = false;
+
+bool HaveDisplay() {
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// For a host without an application object the library makes one for the call and frees it
+// at the end. Qt binds its widgets to the first thread that made one, so later calls of
+// such a host must come from that thread too.
+bool gMadeOne = false;
+std::thread::id gOwnThread;
+
+std::unique_ptr<QApplication> EnsureApplication() {
+    std::unique_ptr<QApplication> own;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        if (gMadeOne && gOwnThread != std::this_thread::get_id())
+            throw TExportError("called from a thread other than the application's");
+        // Qt keeps argc and argv for the life of the object and takes out what it read.
+        static int argc = 1;
+        static char name[] = "tolva";
+        static char platformOption[] = "-platform";
+        static char offscreen[] = "offscreen";
+        static char *argv[4];
+        argv[0] = name;
+        argv[1] = platformOption;
+        argv[2] = offscreen;
+        argv[3] = nullptr;
+        // A host without a display (a script, a service) still gets its windows, unseen.
+        argc = HaveDisplay() ? 1 : 3;
+        if (argc == 1)
+            argv[1] = nullptr;
+        own = std::make_unique<QApplication>(argc, argv);
+        gMadeOne = true;
+        gOwnThread = std::this_thread::get_id();
+        app = own.get();
+    }
+    if (!qobject_cast<QApplication *>(app))
+        throw TExportError("the host's application object has no windows");
+    if (app->thread() != QThread::currentThread())
+        throw TExportError("called from a thread other than the application's");
+    if (!gHandlersInstalled) {
+        Dialogs::InstallScreenHandlers();
+        gHandlersInstalled = true;
+    }
+    return own;
+}
+
+class TBusy {
+public:
+    TBusy() = default;
+    ~TBusy() { gBusy.store(false); }
+    TBusy(const TBusy &) = delete;
+    TBusy &operator=(const TBusy &) = delete;
+};
+
+} // namespace
+
+int32_t Run(Needs needs, Body body, void *context) noexcept {
+    bool expected = false;
+    if (!gBusy.compare_exchange_strong(expected, true))
+        return kOverlap;
+    TBusy busy;
+    std::unique_ptr<QApplication> own;
+    try {
+        if (needs != Needs::Nothing) {
+            own = EnsureApplication();
+            // No state lives between calls: the folder follows the environment of now.
+            AppPaths::SetAppDir(QString());
+        }
+        const int32_t code = body(context);
+        own.reset();
+        return code;
+    } catch (...) {
+        try {
+            own.reset();
+        } catch (...) {
+        }
+        return kException;
+    }
+}
+
+bool InCall() { return gBusy.load(); }
+
+std::unique_ptr<TIPAT> NewEngine() {
+    const QString dir = AppPaths::AppDir();
+    const QFileInfo info(dir);
+    if (!info.isDir() || !info.isWritable() || !QDir().mkpath(dir + QStringLiteral("/IpatLog")))
+        throw TExportError("the data folder cannot be written");
+    return std::make_unique<TIPAT>();
+}
+
+QWidget *Owner(void *wnd) {
+    if (!wnd)
+        return nullptr;
+    // Compared as addresses only: a handle that is not one of ours is never touched.
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (static_cast<void *>(w) == wnd)
+            return w;
+    }
+    throw TExportError("the window handle is not a window of this application");
+}
+
+QString Code(const char *text) { return text ? Sjis::DecodeLossy(QByteArray(text)) : QString(); }
+
+QString Wide(const char16_t *text) { return text ? QString::fromUtf16(text) : QString(); }
+
+QStringList List(const char *const *items, int32_t high) {
+    QStringList list;
+    if (!items || high < 0)
+        return list;
+    list.reserve(qsizetype(high) + 1);
+    for (int64_t i = 0; i <= high; ++i)
+        list.append(Code(items[i]));
+    return list;
+}
+
+char16_t *NewWide(const QString &text) noexcept {
+    const size_t n = size_t(text.size());
+    auto *out = static_cast<char16_t *>(std::malloc((n + 1) * sizeof(char16_t)));
+    if (!out)
+        return nullptr;
+    if (n)
+        std::memcpy(out, text.utf16(), n * sizeof(char16_t));
+    out[n] = u'\0';
+    return out;
+}
+
+} // namespace TolvaExport

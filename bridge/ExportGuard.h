@@ -1,0 +1,80 @@
+#pragma once
+// The frame every export of libtolva.so runs in, so that an export is one small function:
+//
+//   int32_t IPATDLLSomething(void *Wnd, ...) noexcept {
+//       return TolvaExport::Call(TolvaExport::Needs::Engine, [&]() -> int32_t {
+//           auto engine = TolvaExport::NewEngine();
+//           return engine->Something(TolvaExport::Owner(Wnd), ...);
+//       });
+//   }
+//
+// Call refuses a call that overlaps one in progress with -900 before anything is touched,
+// makes the application object when the host has none, refuses a call from a thread other
+// than the application's with -999, resolves the data folder anew for the call, and turns
+// any exception into -999: nothing leaves an export.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+
+class QWidget;
+class TIPAT;
+
+namespace TolvaExport {
+
+constexpr int32_t kOverlap = -900;
+constexpr int32_t kException = -999;
+
+// What an export needs besides the overlap rule.
+enum class Needs {
+    Nothing,     // plain computation: no application object, any thread
+    Application, // windows or message boxes: the application object on its own thread
+    Engine,      // as Application, and a data folder that can be written
+};
+
+// A failure of the export frame itself (no application possible, wrong thread, no data
+// folder, an unknown window): the export returns -999.
+class TExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using Body = int32_t (*)(void *context);
+int32_t Run(Needs needs, Body body, void *context) noexcept;
+
+// Runs f (a callable returning int32_t) in the frame. Allocates nothing itself.
+template <class F>
+int32_t Call(Needs needs, F &&f) noexcept {
+    using Fn = std::remove_reference_t<F>;
+    return Run(
+        needs, [](void *c) -> int32_t { return (*static_cast<Fn *>(c))(); }, const_cast<void *>(static_cast<const void *>(&f)));
+}
+
+// True while an export runs (tests of the frame).
+bool InCall();
+
+// The session engine of this call (throws TExportError when the data folder cannot be
+// written, so the export returns -999 instead of running blind).
+std::unique_ptr<TIPAT> NewEngine();
+
+// The caller's window: null stays null; anything that is not a widget of this application
+// throws TExportError.
+QWidget *Owner(void *wnd);
+
+// An account code or bet in CP932 (null: "").
+QString Code(const char *text);
+// A NUL-terminated UTF-16 text (null: "").
+QString Wide(const char16_t *text);
+// The list of a pointer and the index of its last element (a null element: "").
+QStringList List(const char *const *items, int32_t high);
+// A malloc'ed NUL-terminated UTF-16 copy (null when out of memory).
+char16_t *NewWide(const QString &text) noexcept;
+// Writes value unless target is null.
+inline void Out(int32_t *target, int32_t value) noexcept {
+    if (target)
+        *target = value;
+}
+
+} // namespace TolvaExport

@@ -1,0 +1,147 @@
+/* tolva: the IPAT betting bridge (libtolva.so).
+ *
+ * Sixteen functions with C linkage; no other name of the library is visible. Every call is
+ * self-contained: it builds one session engine, runs one operation on the caller's thread,
+ * frees everything and returns a result code (0 success, negative failure; the caption of a
+ * code comes from IPATDLLGetErrorCaption). Only files survive a call: the session cache
+ * tolvasetting.ini, the run logs "IpatLog/Ipat<yyyymmdd_hhnnss>.txt" and the vote logs in
+ * "TohyoLog", all in the data folder: $HANAREI_HOME when set, else the host program's folder
+ * when writable, else $XDG_DATA_HOME/Hanarei (the same as the Hanarei program). The bridge's
+ * settings are in tolva.ini in that folder. $HANAREI_NOW ("yyyy-MM-dd HH:mm:ss") fixes the
+ * clock as it does for Hanarei.
+ *
+ * Arguments:
+ * - Wnd: the caller's top-level window (a QWidget* of the caller's QApplication) or NULL. It
+ *   owns every window the library opens during the call, and the confirmation window is
+ *   centred over it. With NULL the windows are centred on the screen and nothing waits for a
+ *   placement. A Wnd that is no widget of the running application is refused with -999.
+ * - Account codes: NUL-terminated CP932 strings in the order INET-ID (8 characters),
+ *   subscriber number (8), PIN (4), P-ARS number (4). NULL counts as "".
+ * - Bet lists: an array of NUL-terminated CP932 strings given as the pointer to its first
+ *   element and the index of its last element (number of elements minus 1); a NULL element
+ *   counts as "".
+ * - Wide strings are UTF-16 (char16_t), NUL-terminated; NULL counts as "".
+ * - Out integers (int32_t*): NULL means "skip this value".
+ *
+ * Memory: everything passed in stays the caller's and is only read (out integers written).
+ * A wide string the library hands back (Marks of IPATBet, Caption of IPATDLLGetErrorCaption)
+ * is allocated with malloc and must be freed by the caller with free(). The library never
+ * frees what the target held before; it overwrites the pointer.
+ *
+ * Threads and calls: call on the thread that owns the application object. A host without one
+ * (a C program, a script) may call from any one thread: the library then makes its own
+ * application object on the first call (offscreen when there is no display) and keeps it. A
+ * call from another thread returns -999. Calls must not overlap: a call made while another
+ * is in progress (for example from the caller's message handler while a window of the
+ * library is open) returns -900 and changes nothing. No exception leaves an export: any
+ * failure the library did not expect, the creation of the engine included, returns -999.
+ *
+ * Codes returned by the exports themselves: -4 (IPATBet: no complete 72-character record, or
+ * more than 50), -2004 (IPATDLLExecBetStr: no item, more than 2700, or an item that is not
+ * 72 characters), -900 (an overlapping call), -999 (see above). The marks of IPATBet hold one
+ * character per record: "0" placed, "1" not placed, "?" outcome unknown (the page was sent
+ * but its result could not be read: check the IPAT inquiry page before betting again).
+ */
+#ifndef TOLVA_H
+#define TOLVA_H
+
+#include <stdint.h>
+#include <uchar.h>
+
+#ifdef __cplusplus
+#define TOLVA_NOEXCEPT noexcept
+extern "C" {
+#else
+#define TOLVA_NOEXCEPT
+#endif
+
+#define TOLVA_EXPORT __attribute__((visibility("default")))
+
+/* 16: a message box with the caller's window position (a warning for NULL). Returns 0. */
+TOLVA_EXPORT int32_t IPATDLLTest(void *Wnd) TOLVA_NOEXCEPT;
+
+/* 15: copies the first Size - 1 bytes of the library's CP932 name and a NUL into Buffer
+ * (nothing for Size < 1 or a NULL Buffer); returns the name's full length in bytes (15). */
+TOLVA_EXPORT int32_t IPATDLLGetName(char *Buffer, int32_t Size) TOLVA_NOEXCEPT;
+
+/* 14 to 11: places 72-character bet records (up to 2700), the user confirming each page in
+ * the confirmation window; the Auto variants confirm by themselves and tag the vote log with
+ * the two ids; the Retry variants resend a refused page that was never sent up to Retry
+ * times. Out: the confirmed total in yen, the remaining count, 0, the remaining amount. */
+TOLVA_EXPORT int32_t IPATDLLExecBet(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
+                                    const char *ParsNo, const char *const *Bets, int32_t BetsHigh, int32_t *Total,
+                                    int32_t *RemainCount, int32_t *Result3, int32_t *RemainAmount) TOLVA_NOEXCEPT;
+TOLVA_EXPORT int32_t IPATDLLExecBetRetry(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
+                                         const char *ParsNo, const char *const *Bets, int32_t BetsHigh, int32_t Retry,
+                                         int32_t *Total, int32_t *RemainCount, int32_t *Result3,
+                                         int32_t *RemainAmount) TOLVA_NOEXCEPT;
+TOLVA_EXPORT int32_t IPATDLLExecBetAuto(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
+                                        const char *ParsNo, const char *const *Bets, int32_t BetsHigh, int32_t AutoId1,
+                                        int32_t AutoId2, int32_t *Total, int32_t *RemainCount, int32_t *Result3,
+                                        int32_t *RemainAmount) TOLVA_NOEXCEPT;
+TOLVA_EXPORT int32_t IPATDLLExecBetAutoRetry(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
+                                             const char *ParsNo, const char *const *Bets, int32_t BetsHigh,
+                                             int32_t AutoId1, int32_t AutoId2, int32_t Retry, int32_t *Total,
+                                             int32_t *RemainCount, int32_t *Result3,
+                                             int32_t *RemainAmount) TOLVA_NOEXCEPT;
+
+/* 10: places one batch of up to 50 records given as one wide string of 72-character records
+ * joined without separator (a trailing partial record is ignored). Mode 1 confirms by
+ * itself. Writes no vote log. Marks (when given) is set to NULL first, then to a malloc'ed
+ * string of one mark per record. On -4 the out integers are left as they were. */
+TOLVA_EXPORT int32_t IPATBet(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
+                             const char *ParsNo, const char16_t *Bets, int32_t Mode, int32_t *Total,
+                             int32_t *RemainCount, int32_t *Result3, int32_t *RemainAmount,
+                             char16_t **Marks) TOLVA_NOEXCEPT;
+
+/* 9 to 6: WIN5 bets (107-character records), arguments as ordinals 14 to 11. */
+TOLVA_EXPORT int32_t IPATDLLExecWin5Bet(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
+                                        const char *ParsNo, const char *const *Bets, int32_t BetsHigh, int32_t *Total,
+                                        int32_t *RemainCount, int32_t *Result3, int32_t *RemainAmount) TOLVA_NOEXCEPT;
+TOLVA_EXPORT int32_t IPATDLLExecWin5BetRetry(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
+                                             const char *ParsNo, const char *const *Bets, int32_t BetsHigh,
+                                             int32_t Retry, int32_t *Total, int32_t *RemainCount, int32_t *Result3,
+                                             int32_t *RemainAmount) TOLVA_NOEXCEPT;
+TOLVA_EXPORT int32_t IPATDLLExecWin5BetAuto(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
+                                            const char *ParsNo, const char *const *Bets, int32_t BetsHigh,
+                                            int32_t AutoId1, int32_t AutoId2, int32_t *Total, int32_t *RemainCount,
+                                            int32_t *Result3, int32_t *RemainAmount) TOLVA_NOEXCEPT;
+TOLVA_EXPORT int32_t IPATDLLExecWin5BetAutoRetry(void *Wnd, const char *InetId, const char *SubscriberNo,
+                                                 const char *Pin, const char *ParsNo, const char *const *Bets,
+                                                 int32_t BetsHigh, int32_t AutoId1, int32_t AutoId2, int32_t Retry,
+                                                 int32_t *Total, int32_t *RemainCount, int32_t *Result3,
+                                                 int32_t *RemainAmount) TOLVA_NOEXCEPT;
+
+/* 5: bets as one NUL-terminated comma text of 72-character records (up to 2700); Mode 1
+ * confirms by itself (vote-log tag without ids). */
+TOLVA_EXPORT int32_t IPATDLLExecBetStr(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
+                                       const char *ParsNo, const char *Bets, int32_t Mode, int32_t *Total,
+                                       int32_t *RemainCount, int32_t *Result3, int32_t *RemainAmount) TOLVA_NOEXCEPT;
+
+/* 4: logs in and opens the IPAT inquiry menu in the library's browse window. */
+TOLVA_EXPORT int32_t IPATDLLBrowseShokai(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
+                                         const char *ParsNo) TOLVA_NOEXCEPT;
+
+/* 3: reads the balance page: purchase limit, today's purchases, today's payouts,
+ * purchasable count and purchasable bets, each in its own out value (0 unless the call
+ * returns 0). */
+TOLVA_EXPORT int32_t IPATDLLGetZandaka(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
+                                       const char *ParsNo, int32_t *PurchaseLimit, int32_t *DayPurchase,
+                                       int32_t *DayPayout, int32_t *PurchasableCount,
+                                       int32_t *PurchasableBets) TOLVA_NOEXCEPT;
+
+/* 2: logs in and shows the instant-deposit page in the library's window. */
+TOLVA_EXPORT int32_t IPATDLLSokuPatNyukin(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
+                                          const char *ParsNo) TOLVA_NOEXCEPT;
+
+/* 1: sets *Caption (when Caption is not NULL) to a malloc'ed caption of Code: an empty
+ * string for 0, NULL when the caption could not be made. */
+TOLVA_EXPORT void IPATDLLGetErrorCaption(char16_t **Caption, int32_t Code) TOLVA_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#undef TOLVA_NOEXCEPT
+
+#endif

@@ -1,0 +1,60 @@
+/* A host without Qt: places the bets given as its first argument (72-character records
+ * joined, ASCII) through IPATBet in automatic mode with no window, and prints the code,
+ * the figures and the marks. The account codes come from the environment. */
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <uchar.h>
+
+#include "bridge/tolva.h"
+
+static const char *Env(const char *name) {
+    const char *value = getenv(name);
+    return value ? value : "";
+}
+
+int main(int argc, char **argv) {
+    if (argc < 2)
+        return 2;
+    size_t n = strlen(argv[1]);
+    char16_t *bets = malloc((n + 1) * sizeof(char16_t));
+    if (!bets)
+        return 2;
+    for (size_t i = 0; i <= n; ++i)
+        bets[i] = (unsigned char)argv[1][i];
+    int32_t total = -1, remainCount = -1, result3 = -1, remainAmount = -1;
+    char16_t *marks = NULL;
+    int32_t code = IPATBet(NULL, Env("HOST_INETID"), Env("HOST_SUBSCRIBER"), Env("HOST_PIN"), Env("HOST_PARS"), bets, 1,
+                           &total, &remainCount, &result3, &remainAmount, &marks);
+    free(bets);
+    printf("code=%d total=%d remainCount=%d result3=%d remainAmount=%d marks=", code, total, remainCount, result3,
+           remainAmount);
+    for (char16_t *m = marks; m && *m; ++m)
+        putchar((int)*m);
+    putchar('\n');
+    free(marks);
+
+    /* A second call makes its own application object again. */
+    bets = malloc(73 * sizeof(char16_t));
+    if (!bets)
+        return 2;
+    for (size_t i = 0; i <= 72; ++i)
+        bets[i] = i < 72 ? (unsigned char)argv[1][i] : 0;
+    marks = NULL;
+    code = IPATBet(NULL, Env("HOST_INETID"), Env("HOST_SUBSCRIBER"), Env("HOST_PIN"), Env("HOST_PARS"), bets, 1, &total,
+                   &remainCount, &result3, &remainAmount, &marks);
+    free(bets);
+    printf("second code=%d total=%d marks=", code, total);
+    for (char16_t *m = marks; m && *m; ++m)
+        putchar((int)*m);
+    putchar('\n');
+    free(marks);
+
+    char16_t *caption = NULL;
+    IPATDLLGetErrorCaption(&caption, 0);
+    printf("caption0=%s\n", caption && caption[0] == 0 ? "empty" : "other");
+    free(caption);
+    fflush(stdout);
+    return 0;
+}

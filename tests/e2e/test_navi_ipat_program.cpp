@@ -1,0 +1,221 @@
+// A JRA bet in the running program: the program starts offscreen on a generated day with
+// the stand-in IPAT site on 127.0.0.1; the card of a JRA race opens the navigator with two
+// horses, stakes are typed, the navigator's vote button sends the rows through the vote
+// sender, the program's bridge port over libtolva.so to the site, and the bridge's
+// confirmation window is confirmed with its send button. The site holds exactly one send,
+// and the program's vote log holds exactly the two bets the site accepted.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+
+#include "bridge/ClassTolvaSettings.h"
+#include "data/ClassConfig.h"
+#include "desk/app/FormMain.h"
+#include "desk/app/UnitMainProgram.h"
+#include "desk/navi/ClassNaviGridModel.h"
+#include "desk/navi/FormBakenNavi.h"
+#include "desk/vote/ClassTohyoLog.h"
+#include "desk/vote/ClassTolvaPort.h"
+#include "desk/vote/UnitTohyoRecord.h"
+#include "platform/Clock.h"
+#include "platform/CommaText.h"
+#include "platform/Sjis.h"
+#include "platform/ui/AdvGrid.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/TempHome.h"
+#include "tools/hanarei-sample/ClassSampleDay.h"
+#include "tools/hanarei-sample/ClassSampleWriter.h"
+#include "tools/ipat-site/IpatSite.h"
+
+namespace {
+
+const QDate kDay(2024, 5, 3);
+const char kNow[] = "2024-05-03 12:30:00";
+
+const TSampleRace *PickRace(const TSampleDay &day, int *h1, int *h2) {
+    for (const TSampleRace &race : day.Races()) {
+        if (race.date != kDay || race.IsNAR() || race.results)
+            continue;
+        QList<int> horses;
+        for (const TSampleRunner &r : race.runners) {
+            if (r.Runs() && race.odds.win.at(static_cast<size_t>(r.number - 1)) > 0)
+                horses << r.number;
+        }
+        if (horses.size() >= 2) {
+            *h1 = horses.at(0);
+            *h2 = horses.at(1);
+            return &race;
+        }
+    }
+    return nullptr;
+}
+
+void TypeStake(TfrmBakenNavi *navi, int row, const QString &yen) {
+    const QModelIndex cell = navi->grdNavi->model()->index(row, TNaviGridModel::ColStake);
+    navi->grdNavi->setCurrentIndex(cell);
+    navi->grdNavi->edit(cell);
+    for (QLineEdit *e : navi->grdNavi->findChildren<QLineEdit *>(QStringLiteral("edtStake"))) {
+        if (e->isVisible()) {
+            QTest::keyClicks(e, yen);
+            QTest::keyClick(e, Qt::Key_Return);
+            break;
+        }
+    }
+}
+
+TEST(NaviIpatProgram, AJraBetFromTheCardThroughTheBridgeToTheSite) {
+    TestSupport::TTempHome home;
+    QTemporaryDir components;
+    ASSERT_TRUE(components.isValid());
+    qputenv("HANAREI_NOW", kNow);
+    const QDateTime now = QDateTime::fromString(QString::fromLatin1(kNow), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    Clock::SetNow(now);
+    qputenv("HANAREI_JVLINK_DIR", components.filePath(QStringLiteral("jvlink")).toLocal8Bit());
+    qputenv("HANAREI_NVLINK_DIR", components.filePath(QStringLiteral("nvlink")).toLocal8Bit());
+
+    TSampleOptions options;
+    options.date = kDay;
+    const TSampleDay day(options);
+    const TSampleWriter writer(day);
+    TSampleWriter::Write(components.filePath(QStringLiteral("jvlink")), writer.JVFiles());
+    TSampleWriter::Write(components.filePath(QStringLiteral("nvlink")), writer.NVFiles());
+    TestSupport::ResetDialogs();
+    TestSupport::ExpectMessages(); // the end-of-vote message
+
+    // The stand-in site and the bridge's settings in the program's folder.
+    TIpatSite site;
+    QString error;
+    ASSERT_TRUE(site.Start(home.AppDir() + QStringLiteral("/site-ca.pem"), 0, 0, &error)) << error.toStdString();
+    TTolvaSettings settings;
+    settings.IpatHttpBaseUrl = site.HttpBaseUrl();
+    settings.IpatHttpsBaseUrl = site.HttpsBaseUrl();
+    settings.DepositHttpsBaseUrl = site.DepositBaseUrl();
+    settings.CaFile = site.CaFile();
+    ASSERT_TRUE(settings.Save(home.AppDir() + QStringLiteral("/tolva.ini")));
+    const TIpatAccount account = site.Account();
+
+    TTolvaIpatPort port([]() -> void * { return frmMain ? static_cast<QWidget *>(frmMain) : nullptr; });
+    SetIpatBetPort(&port);
+
+    int h1 = 0, h2 = 0;
+    const TSampleRace *picked = PickRace(day, &h1, &h2);
+    ASSERT_NE(picked, nullptr);
+
+    bool reached = false, voted = false;
+    int sendClicks = 0;
+    QWidget *confirmOwner = nullptr;
+    QTimer confirm; // the bridge's confirmation window, inside the vote
+    confirm.setInterval(10);
+    bool closed = false;
+    QObject::connect(&confirm, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *grp = w->objectName() == QStringLiteral("frmBrowse") ? w->findChild<QGroupBox *>(QStringLiteral("grpTohyo"))
+                                                                       : nullptr;
+            auto *close = grp ? w->findChild<QPushButton *>(QStringLiteral("btnClose")) : nullptr;
+            if (sendClicks == 1 && !closed && close && close->isEnabled() && w->isVisible() && w->isEnabled()) {
+                closed = true; // the result page: the user closes the window
+                close->click();
+            } else if (sendClicks == 0 && grp && w->isVisible() && !grp->isHidden() && w->isEnabled()) {
+                confirmOwner = w->parentWidget();
+                ++sendClicks;
+                w->findChild<QPushButton *>(QStringLiteral("btnSendTohyo"))->click();
+            }
+        }
+    });
+    QTimer driver;
+    driver.setInterval(50);
+    int waited = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (!frmMain || !frmMain->timMain || !frmMain->timMain->isActive()) {
+            if (++waited > 20 * 120 && frmMain)
+                frmMain->close();
+            return;
+        }
+        driver.stop();
+        reached = true;
+        Config->ActiveIpatCodes = {account.inetId, account.subscriberNo, account.pin, account.pars};
+        Config->ActiveIpatSlot = 1;
+        auto *all = frmMain->findChild<QCheckBox *>(QStringLiteral("chkAllRaceList"));
+        auto *races = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdRaceList"));
+        auto *card = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdDenmaMain"));
+        auto *oddsButton = frmMain->findChild<QPushButton *>(QStringLiteral("btnOddsGet"));
+        auto *tohyo = frmMain->findChild<QPushButton *>(QStringLiteral("btnTohyo"));
+        if (all && races && card && oddsButton && tohyo) {
+            all->setChecked(true);
+            for (int row = 1; row < races->RowCount(); ++row) {
+                if (races->Cell(1, row).toLatin1().startsWith(picked->Key())) {
+                    emit races->cellClicked(0, row);
+                    break;
+                }
+            }
+            oddsButton->click();
+            card->ToggleCheckBox(2, h1);
+            card->ToggleCheckBox(2, h2);
+            tohyo->click();
+        }
+        if (TfrmBakenNavi *navi = TfrmBakenNavi::Instance()) {
+            TypeStake(navi, 0, QStringLiteral("300"));
+            TypeStake(navi, 1, QStringLiteral("200"));
+            confirm.start();
+            navi->btnTohyo->click();
+            confirm.stop();
+            voted = true;
+        }
+        std::raise(SIGTERM);
+    });
+    driver.start();
+
+    QTemporaryDir lock;
+    const int code = RunProgram(*qobject_cast<QApplication *>(QCoreApplication::instance()), lock.path());
+    SetIpatBetPort(nullptr);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(reached) << "the start-up did not end";
+    ASSERT_TRUE(voted) << "the navigator did not open";
+    EXPECT_EQ(sendClicks, 1);
+    EXPECT_TRUE(closed);
+    EXPECT_NE(confirmOwner, nullptr); // owned by the main window
+
+    // Exactly one send, of the page's 500 yen.
+    const auto sends = site.RequestsTo("/pw_070_i.cgi");
+    ASSERT_EQ(sends.size(), 1);
+    EXPECT_EQ(sends.at(0).Field("s"), QByteArray("500"));
+    EXPECT_EQ(sends.at(0).Field("l"), QByteArray("500"));
+
+    // The vote log holds exactly those two bets.
+    const QString folder = TohyoLog::Folder(home.AppDir());
+    const QStringList logs = QDir(folder).entryList({QStringLiteral("ipat*.log")}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile file(folder + QLatin1Char('/') + logs.at(0));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList lines = Sjis::Decode(file.readAll()).split(QStringLiteral("\r\n"));
+    lines.removeAll(QString());
+    const QString jyo = QStringLiteral("%1").arg(picked->course, 2, 10, QLatin1Char('0'));
+    QStringList expected;
+    for (const auto &[horse, units] : {std::pair{h1, 3}, std::pair{h2, 2}}) {
+        const auto record = TohyoRecord({kDay, jyo, picked->number, 1, horse, 0, 0, units});
+        ASSERT_TRUE(record.has_value());
+        expected << CommaText::Join(TohyoLog::ChuoFields(*record, kDay, account.inetId, 1, now));
+    }
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("pending-*")}, QDir::Files).isEmpty());
+
+    // The end-of-vote message, and no other box.
+    QStringList texts;
+    for (const auto &m : TestSupport::Dialogs().messages)
+        texts << m.text;
+    ASSERT_EQ(texts.size(), 1) << texts.join("\n").toStdString();
+    EXPECT_TRUE(texts.at(0).contains(QStringLiteral("購入した買い目：2点（合計500円）"))) << texts.at(0).toStdString();
+    site.Stop();
+}
+
+} // namespace
