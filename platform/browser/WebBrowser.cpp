@@ -143,6 +143,7 @@ bool TWebBrowser::SubmitForm(int formIndex, const QString &submitter) {
     const QByteArray body = pairs.join('&');
     QUrl target = form.action.trimmed().isEmpty() ? doc.Url() : doc.Url().resolved(QUrl(form.action.trimmed()));
     target.setFragment(QString());
+    // The transport posts only a non-empty body: a form without fields sends one empty pair.
     if (form.method == u"post")
         return UserNavigate(target, body.isEmpty() ? QByteArray("=") : body, kFormHeader);
     target.setQuery(QString::fromLatin1(body), QUrl::StrictMode);
