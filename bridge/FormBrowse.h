@@ -78,13 +78,15 @@ public:
 public slots:
     void reject() override; // Escape and the window manager close like "閉じる"
 
-private:
+protected:
+    // The WIN5 window shares the widgets, the send-once state and the masking, and
+    // brings its own document handling and send.
     enum class Pending { None, Send, Close };
 
-    void webMainDocumentComplete();
+    virtual void webMainDocumentComplete();
     void webMainNavigationRefused(const QUrl &url);
-    void HandleDocument();
-    void btnSendTohyoClick();
+    virtual void HandleDocument();
+    virtual void btnSendTohyoClick();
     void btnCloseClick();
     void btnCancelClick();
     void EndPage();

@@ -15,10 +15,12 @@
 #include "bridge/ClassIpatSessionCache.h"
 #include "bridge/ClassTohyoConverter.h"
 #include "bridge/ClassTolvaSettings.h"
+#include "bridge/ClassWin5TohyoConverter.h"
 
 class QWidget;
 class TfrmBrowse;
 class TfrmIpatAccess;
+class TfrmWin5Browse;
 
 class TIPAT {
 public:
@@ -96,6 +98,38 @@ public:
     TIpatSessionCache &Cache() { return cache_; }
     const TTolvaSettings &Settings() const { return settings_; }
     const TTohyoConverter &Converter() const { return converter_; }
+
+    // ---- WIN5 (definitions in UnitIPATWin5.cpp) -------------------------------------
+    // The WIN5 runs: the arguments of ExecBet / ExecBetRetry with 107-character WIN5
+    // records. A page whose total was sent is never sent again; automatic retries happen
+    // only before the send.
+    int ExecWin5Bet(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                    const QString &parsNo, const QStringList &bets, int &total, int &remainCount, int &result3,
+                    int &remainAmount);
+    int ExecWin5BetRetry(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                         const QString &parsNo, const QStringList &bets, int retry, int &total, int &remainCount,
+                         int &result3, int &remainAmount);
+    int ConvertWin5TohyoParam(const QStringList &bets) { return win5Converter_.ConvertWin5TohyoParam(bets); }
+    static void MakeWin5FocusCode(const QString &flags, QString &code) { TWin5TohyoConverter::MakeWin5FocusCode(flags, code); }
+    int AccessWin5MenuPage();
+    int AccessWin5NyuryokuPage();
+    int ExecWin5BetPages();
+    QString Ybcd() const { return ybcd_; }
+    const TWin5TohyoConverter &Win5Converter() const { return win5Converter_; }
+    // Tests: the WIN5 window's marker watch (poll and limit, 100 ms and 5000 ms).
+    void SetWin5WatchTimings(int pollMs, int limitMs);
+
+private:
+    int RunWin5(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                const QString &parsNo, const QStringList &bets, int retry, bool retryRun, int &total, int &remainCount,
+                int &result3, int &remainAmount);
+    std::unique_ptr<TfrmWin5Browse> NewWin5BrowseWindow();
+    TWin5TohyoConverter win5Converter_{runLog_};
+    QString ybcd_, ts_;
+    int win5WatchPollMs_ = -1, win5WatchLimitMs_ = -1;
+
+public:
+    // ---- end of WIN5 ------------------------------------------------------------------
 
     // Tests: shorter waits in the windows.
     void SetAccessTimings(int pollMs, int timeLimitMs, int settleMs);

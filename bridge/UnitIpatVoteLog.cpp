@@ -92,9 +92,9 @@ QString MakeTohyoLogRecord(const QString &code, const QString &receiptNo, const 
 }
 
 bool WriteVoteLog(const QString &folder, const QStringList &records, const QDateTime &now, QString *fileName,
-                  QString *error) {
+                  QString *error, const QString &prefix) {
     QDir().mkpath(folder);
-    const QString name = folder + QStringLiteral("/ipat") + QLocale::c().toString(now, QStringLiteral("yyMMddHHmmss"))
+    const QString name = folder + QLatin1Char('/') + prefix + QLocale::c().toString(now, QStringLiteral("yyMMddHHmmss"))
                          + QStringLiteral(".log");
     if (fileName)
         *fileName = name;

@@ -26,7 +26,7 @@ QString VoteLogTag(bool autoMode, int id1, int id2);
 QString MakeTohyoLogRecord(const QString &code, const QString &receiptNo, const QString &receiptTime,
                            const QString &inetId, const QDate &today, const QString &tag, TIpatLog &log);
 
-// Appends the records (CR LF, Shift-JIS) to folder/ipat<yymmddhhnnss>.log, flushed; a file
-// of the same second is continued, never replaced. False with *error on failure.
+// Appends the records (CR LF, Shift-JIS) to folder/<prefix><yymmddhhnnss>.log, flushed; a
+// file of the same second is continued, never replaced. False with *error on failure.
 bool WriteVoteLog(const QString &folder, const QStringList &records, const QDateTime &now, QString *fileName,
-                  QString *error);
+                  QString *error, const QString &prefix = QStringLiteral("ipat"));

@@ -7,6 +7,12 @@
 // and port); any other address opens nothing and is reported by NavigationRefused.
 // Destroying the widget drops the navigation in progress: no DocumentComplete comes
 // after it.
+//
+// Pages that a script completes after loading are played by one stand-in element, the
+// only "script" the control runs: <script type="text/x-late-html" data-delay-ms="N"
+// data-html="BASE64"></script> is replaced by the UTF-8 markup BASE64 holds, N ms after
+// the document completed (no further DocumentComplete; values written into fields stay).
+// A newer navigation, Stop() or the widget's end drops it.
 #include <QList>
 #include <QUrl>
 #include <QWidget>
@@ -54,7 +60,9 @@ private:
     void Show(const QString &url);
     void BuildForms();
     bool UserNavigate(const QUrl &url, const QByteArray &postData, const QByteArray &headers);
+    void RunLateScript(int serial);
 
+    int serial_ = 0; // the current document; late scripts of older ones are dropped
     TWebTransport *transport_;
     QTextBrowser *view_;
     QWidget *forms_;

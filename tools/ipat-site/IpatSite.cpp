@@ -2,6 +2,7 @@
 
 #include "platform/AtomicSave.h"
 #include "platform/Sjis.h"
+#include "tools/ipat-site/IpatSiteWin5.h"
 #include "tools/ipat-site/SiteAccountPages.h"
 #include "tools/ipat-site/SiteCertificate.h"
 
@@ -111,6 +112,7 @@ struct TIpatSite::Impl {
     int receipt = 0;
     QList<TIpatRequest> requests;
     TPageMode lastMode = TPageMode::Normal; // the mode of the page being built (under the mutex)
+    int lastDelay = 0;                      // and its delay
 
     // Session values of the current session.
     QString Uh() const { return QStringLiteral("uh%1x7Q").arg(session, 4, 10, QLatin1Char('0')); }
@@ -192,6 +194,8 @@ struct TIpatSite::Impl {
         case TPageMode::PartialResult:
         case TPageMode::TotalAgain:
         case TPageMode::ResultUnreadable:
+        case TPageMode::MarkerLate:
+        case TPageMode::MarkerNever:
             return false;
         case TPageMode::Delay:
             Sleep(delay);
@@ -313,15 +317,15 @@ struct TIpatSite::Impl {
         return s;
     }
 
-    QString TotalPage(const QStringList &codes, bool win5) const {
+    QString TotalPage(const QStringList &codes, bool win5, const QString &ybcd = QStringLiteral("1")) const {
         qint64 total = 0;
         for (const QString &c : codes)
             total += StakeYen(c);
-        QString s = win5 ? QStringLiteral("<DIV class=\"ttl\">IPAT　Ｗｉｎ５合計金額入力</DIV>\r\n<P>[完全セレクト]</P>\r\n")
-                         : QStringLiteral("<DIV class=\"ttl\">IPAT　合計金額入力</DIV>\r\n");
-        s += CodeLines(codes, win5 ? "Gnb" : "Nb");
-        s += QStringLiteral("<FORM name=\"s\" method=\"POST\" action=\"%1\">\r\n<TABLE>\r\n")
-                 .arg(win5 ? QStringLiteral("pw_350_i.cgi") : QStringLiteral("pw_070_i.cgi"));
+        if (win5)
+            return IpatSiteWin5::TotalPage(codes, total, Uh(), G(8), ybcd, lastMode, lastDelay);
+        QString s = QStringLiteral("<DIV class=\"ttl\">IPAT　合計金額入力</DIV>\r\n");
+        s += CodeLines(codes, "Nb");
+        s += QStringLiteral("<FORM name=\"s\" method=\"POST\" action=\"pw_070_i.cgi\">\r\n<TABLE>\r\n");
         s += QStringLiteral("<TR><TD>合計金額:%1円</TD></TR>\r\n").arg(Money(total));
         s += QStringLiteral("<TR><TH>加入者番号</TH><TD><INPUT type=\"password\" name=\"i\" value=\"\"></TD></TR>\r\n"
                             "<TR><TH>暗証番号</TH><TD><INPUT type=\"password\" name=\"p\" value=\"\"></TD></TR>\r\n"
@@ -329,36 +333,24 @@ struct TIpatSite::Impl {
                             "<TR><TH>合計金額入力</TH><TD><INPUT type=\"text\" name=\"s\" value=\"\"></TD></TR>\r\n</TABLE>\r\n");
         s += Hidden(QStringLiteral("uh"), Uh()) + Hidden(QStringLiteral("g"), G(8))
              + Hidden(QStringLiteral("t"), QStringLiteral("t%1").arg(codes.size()));
-        if (win5)
-            s += Hidden(QStringLiteral("ybcd"), QStringLiteral("1"));
         s += QStringLiteral("</FORM>\r\n");
         return Page(kTitle, s);
     }
 
     QString ResultPage(const QStringList &codes, bool win5, qint64 total, int receiptNo, qint64 remainCount,
                        qint64 remainAmount) const {
+        if (win5)
+            return IpatSiteWin5::ResultPage(codes, total, receiptNo, remainCount, remainAmount, lastMode, lastDelay);
         const QString no = QStringLiteral("%1").arg(receiptNo % 10000, 4, 10, QLatin1Char('0'));
         QString s;
-        if (win5) {
-            s = QStringLiteral("<DIV class=\"ttl\">IPAT　Ｗｉｎ５投票結果</DIV>\r\n<P>[完全セレクト]</P>\r\n<TABLE>\r\n"
-                               "<TR><TD>受付番号　　　　　　　%1</TD></TR>\r\n"
-                               "<TR><TD>受付時刻　　　　　　　10:15</TD></TR>\r\n</TABLE>\r\n")
-                    .arg(no);
-            s += CodeLines(codes, "Gnb");
-            s += QStringLiteral("<P>合計金額　　　%1円</P>\r\n").arg(Money(total));
-            s += QStringLiteral("<P>お客様は残り <SPAN class=fred>%1</SPAN>件、%2円まで購入可能です。</P>\r\n")
-                     .arg(remainCount)
-                     .arg(Money(remainAmount));
-        } else {
-            s = QStringLiteral("<DIV class=\"ttl\">IPAT　投票結果</DIV>\r\n<TABLE>\r\n"
-                               "<TR><TD>受付番号：%1</TD></TR>\r\n<TR><TD>受付時刻：10:15</TD></TR>\r\n</TABLE>\r\n")
-                    .arg(no);
-            s += CodeLines(codes, "Nb");
-            s += QStringLiteral("<TABLE><TR><TD>合計 %1円</TD></TR></TABLE>\r\n").arg(Money(total));
-            s += QStringLiteral("<P>お客様は残り<SPAN class=red>%1</SPAN>件、%2円まで購入可能です。</P>\r\n")
-                     .arg(remainCount)
-                     .arg(Money(remainAmount));
-        }
+        s = QStringLiteral("<DIV class=\"ttl\">IPAT　投票結果</DIV>\r\n<TABLE>\r\n"
+                           "<TR><TD>受付番号：%1</TD></TR>\r\n<TR><TD>受付時刻：10:15</TD></TR>\r\n</TABLE>\r\n")
+                .arg(no);
+        s += CodeLines(codes, "Nb");
+        s += QStringLiteral("<TABLE><TR><TD>合計 %1円</TD></TR></TABLE>\r\n").arg(Money(total));
+        s += QStringLiteral("<P>お客様は残り<SPAN class=red>%1</SPAN>件、%2円まで購入可能です。</P>\r\n")
+                 .arg(remainCount)
+                 .arg(Money(remainAmount));
         return Page(kTitle, s);
     }
 
@@ -380,17 +372,8 @@ struct TIpatSite::Impl {
         return Page(QStringLiteral("即PAT入金"), SiteAccountPages::DepositDoneBody(amount));
     }
 
-    QString Win5MenuPage() const {
-        return Page(kTitle, QStringLiteral("<DIV class=\"ttl\">IPAT　Ｗｉｎ５メニュー</DIV>\r\n"
-                                           "<FORM name=\"FORM1\" method=\"POST\" action=\"pw_310_i.cgi\">\r\n")
-                                + SessionFields(10, false) + QStringLiteral("</FORM>\r\n"));
-    }
-
-    QString Win5InputPage() const {
-        return Page(kTitle, QStringLiteral("<DIV class=\"ttl\">IPAT　Ｗｉｎ５投票入力</DIV>\r\n"
-                                           "<FORM name=\"FORM1\" method=\"POST\" action=\"pw_320_i.cgi\">\r\n")
-                                + SessionFields(11, false) + QStringLiteral("</FORM>\r\n"));
-    }
+    QString Win5MenuPage() const { return IpatSiteWin5::MenuPage(SessionFields(10, false)); }
+    QString Win5InputPage() const { return IpatSiteWin5::InputPage(SessionFields(11, false)); }
 
     QString EchoPage(const httplib::Request &req) const {
         QString s = QStringLiteral("<P id=\"method\">%1</P>\r\n").arg(QString::fromStdString(req.method));
@@ -417,6 +400,7 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
                 return;
             std::lock_guard<std::mutex> lock(mutex);
             lastMode = mode;
+            lastDelay = delay;
             make(req, res);
         };
     };
@@ -529,7 +513,7 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
         Send(res, SessionOk(req) ? Win5InputPage() : SessionLost());
     }));
     svr.Post("/pw_320_i.cgi", page(TIpatPage::Win5Total, [this](const httplib::Request &req, httplib::Response &res) {
-        Send(res, SessionOk(req) ? TotalPage(PostedCodes(req, "j"), true) : SessionLost());
+        Send(res, SessionOk(req) ? TotalPage(PostedCodes(req, "j"), true, QString::fromStdString(req.get_param_value("ybcd"))) : SessionLost());
     }));
     svr.Post("/pw_350_i.cgi", page(TIpatPage::Win5Result, result(true)));
 }

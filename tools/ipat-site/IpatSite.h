@@ -49,6 +49,8 @@ enum class TPageMode {
     PartialResult,  // result page: only the first two posted bets are listed as placed
     TotalAgain,     // result page: the total page is shown again
     ResultUnreadable, // result page with its title and receipt label but no bets or figures
+    MarkerLate,     // WIN5 total and result pages: the script writes the marker after the page's delay
+    MarkerNever,    // WIN5 total and result pages: the script never writes the marker
 };
 
 struct TIpatAccount {

@@ -219,4 +219,32 @@ TEST_F(TransportTest, SitePagesExposeTheirFormsAndMissingOnesThrow) {
     EXPECT_EQ(doc.Form(QStringLiteral("FORM1")).Value(QStringLiteral("inetid")), QStringLiteral("AB12CD34"));
 }
 
+TEST_F(TransportTest, LateScriptCompletesThePageAfterItsDelayAndKeepsWrittenValues) {
+    // The WIN5 total page's script writes its marker 300 ms after the page completed.
+    site_.SetPageMode(TIpatPage::Win5Total, TPageMode::MarkerLate, 300);
+    const QByteArray headers("Content-Type: application/x-www-form-urlencoded\n\r\0", 51);
+    const QByteArray body = "j01=1G00B18000000000000000000000000001&ybcd=7&ts=1&uh=uh0001x7Q";
+    const QString marker = QStringLiteral("[完全セレクト]");
+    TWebBrowser browser;
+    browser.Transport().SetCaFile(site_.CaFile());
+    QSignalSpy spy(&browser, &TWebBrowser::DocumentComplete);
+    browser.Navigate(Url("pw_320_i.cgi"), body, headers);
+    ASSERT_TRUE(spy.wait(15000));
+    EXPECT_FALSE(browser.Document().BodyInnerHtml().contains(marker)) << "not before the script ran";
+    browser.Document().Form(QStringLiteral("s")).SetValue(QStringLiteral("i"), QStringLiteral("12345678"));
+    WaitMSec(700);
+    EXPECT_TRUE(browser.Document().BodyInnerHtml().contains(marker));
+    EXPECT_TRUE(browser.Document().BodyInnerHtmlSjis().contains(Sjis::Encode(marker)));
+    EXPECT_EQ(browser.Document().Form(QStringLiteral("s")).Value(QStringLiteral("i")), QStringLiteral("12345678"));
+    EXPECT_EQ(browser.Document().Title(), QStringLiteral("IPAT　Ｗｉｎ５合計金額入力"));
+    EXPECT_EQ(spy.count(), 1) << "a script completes no further document";
+
+    // Stop (or a newer navigation) drops a script still waiting.
+    browser.Navigate(Url("pw_320_i.cgi"), body, headers);
+    ASSERT_TRUE(spy.wait(15000));
+    browser.Stop();
+    WaitMSec(700);
+    EXPECT_FALSE(browser.Document().BodyInnerHtml().contains(marker));
+}
+
 } // namespace

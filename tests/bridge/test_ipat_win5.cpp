@@ -1,0 +1,429 @@
+// WIN5 betting: the WIN5 bet code and page texts, the WIN5 vote-log record, and whole
+// runs against the stand-in site, whose WIN5 pages get their marker from a script a
+// moment after they complete. The money rules are counted in the site's recorder: one
+// send per confirmed page under automatic retries, a sent page never retried, a result
+// page known only by its title reported as "sent, result unread", and a total page left
+// open as long as the user reads it.
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "bridge/ClassIpatSessionCache.h"
+#include "bridge/ClassWin5TohyoConverter.h"
+#include "bridge/FormWin5Browse.h"
+#include "bridge/ClassTolvaSettings.h"
+#include "bridge/UnitIPAT.h"
+#include "bridge/UnitIpatFunction.h"
+#include "bridge/UnitIpatWin5VoteLog.h"
+#include "data/ClassErrorLog.h"
+#include "desk/history/ClassTohyoRireki.h"
+#include "desk/history/ClassTorikomiTohyoLog.h"
+#include "platform/Clock.h"
+#include "platform/CommaText.h"
+#include "platform/Sjis.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/bridge/support/BridgeSite.h"
+#include "tests/bridge/support/MemoryLog.h"
+
+namespace {
+
+using TestSupport::TBridgeSite;
+using TestSupport::TMemoryLog;
+
+QString Flags(std::initializer_list<int> set) {
+    QString f(90, QLatin1Char('0'));
+    for (int i : set)
+        f[i] = QLatin1Char('1');
+    return f;
+}
+
+// A 107-character WIN5 record: positions 12-101 the flags, 102-105 the stake in units.
+QString Win5Record(const QString &flags, int units) {
+    return QStringLiteral("1") + QString(10, QLatin1Char('x')) + flags + QStringLiteral("%1").arg(units, 4, 10, QLatin1Char('0'))
+           + QStringLiteral("00");
+}
+
+QStringList Win5Records(int count) {
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out.append(Win5Record(Flags({i % 18, 18 + i % 18, 36, 54, 72 + i % 18}), 1 + i % 5));
+    return out;
+}
+
+int Yen(int count) {
+    int t = 0;
+    for (int i = 0; i < count; ++i)
+        t += (1 + i % 5) * 100;
+    return t;
+}
+
+TEST(Win5Code, FocusCodeOfTheNinetyFlags) {
+    const struct {
+        QString flags;
+        QString code;
+    } cases[] = {
+        {Flags({0}), QStringLiteral("8") + QString(24, QLatin1Char('0'))},
+        {Flags({}), QString(25, QLatin1Char('0'))},
+        {QString(90, QLatin1Char('1')), QString(22, QLatin1Char('F')) + QStringLiteral("C00")},
+        {Flags({18}), QStringLiteral("00002") + QString(20, QLatin1Char('0'))},  // race 2, horse 1
+        {Flags({89}), QString(22, QLatin1Char('0')) + QStringLiteral("400")},    // race 5, horse 18
+        {Flags({1, 2, 3}), QStringLiteral("7") + QString(24, QLatin1Char('0'))},
+    };
+    for (const auto &c : cases) {
+        QString code;
+        TIPAT::MakeWin5FocusCode(c.flags, code);
+        EXPECT_EQ(code, c.code) << c.flags.toStdString();
+    }
+    // Horse 18 of race 1 (flag 17) falls into the fifth digit's first bit.
+    QString code;
+    TIPAT::MakeWin5FocusCode(Flags({17}), code);
+    EXPECT_EQ(code.mid(4, 1), QStringLiteral("4"));
+}
+
+TEST(Win5Code, RecordsBecomeCodesAndPages) {
+    TMemoryLog log;
+    TWin5TohyoConverter c(log);
+    QStringList bets = Win5Records(51);
+    bets[0] = Win5Record(Flags({0}), 200);
+    ASSERT_EQ(c.ConvertWin5TohyoParam(bets), 0);
+    ASSERT_EQ(c.PageCount(), 2);
+    const QString first = QStringLiteral("1G00B18") + QString(24, QLatin1Char('0')) + QStringLiteral("00c8");
+    EXPECT_TRUE(c.PageTexts().at(0).startsWith(QStringLiteral("j01=") + first + QStringLiteral("&j02=1G01B1")));
+    EXPECT_TRUE(c.PageTexts().at(0).section('&', 49, 49).startsWith(QStringLiteral("j50=1G49B1")));
+    EXPECT_TRUE(c.PageTexts().at(0).endsWith(QLatin1Char('&')));
+    EXPECT_TRUE(c.PageTexts().at(1).startsWith(QStringLiteral("j01=1G00B1")));
+    EXPECT_TRUE(c.PageTexts().at(1).contains(QStringLiteral("&j02=0&")));
+    EXPECT_TRUE(c.PageTexts().at(1).endsWith(QStringLiteral("&j50=0&")));
+    EXPECT_TRUE(log.Contains(QStringLiteral("パラメタ変換成功")));
+
+    const struct {
+        QStringList bets;
+        int rc;
+        const char *line;
+    } refused[] = {
+        {{}, -1, "有効な投票が存在しない"},
+        {{Win5Record(Flags({0}), 1).left(106)}, -1, "有効な投票が存在しない"},
+        {{Win5Record(Flags({0}), 1), Win5Record(Flags({0}), 1).left(72)}, -900, "パラメタの長さが不正"},
+        {{Win5Record(Flags({0}), 1).replace(101, 4, QStringLiteral("12a4"))}, -999, "パラメタ変換時に例外発生 …… "},
+    };
+    for (const auto &r : refused) {
+        TMemoryLog l;
+        TWin5TohyoConverter cv(l);
+        EXPECT_EQ(cv.ConvertWin5TohyoParam(r.bets), r.rc) << r.line;
+        EXPECT_TRUE(l.Mentions(QString::fromUtf8(r.line))) << l.Lines().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(Win5VoteLog, RecordFieldsAndTag) {
+    TMemoryLog log;
+    const QDate friday(2026, 12, 18);
+    QString focus;
+    TIPAT::MakeWin5FocusCode(Flags({0, 18, 40, 60, 89}), focus);
+    const QString code = QStringLiteral("1G07B1") + focus + QStringLiteral("00c8");
+    const QStringList f = CommaText::Split(
+        MakeWin5TohyoLogRecord(code, QStringLiteral("0042"), QStringLiteral("10:15"), QStringLiteral("AB12CD34"), friday, 6,
+                               Win5VoteLogTag(true, 12, 3), log));
+    EXPECT_EQ(f, (QStringList{QStringLiteral("TOLVAWIN5LOG001_000012_003"), QStringLiteral("20261218"), QStringLiteral("0042"),
+                              QStringLiteral("10:15"), QStringLiteral("07"), QStringLiteral("20261218"), Flags({0, 18, 40, 60, 89}),
+                              QStringLiteral("200"), QStringLiteral("AB1*****")}));
+    EXPECT_EQ(Win5VoteLogTag(true, 12, 0), QStringLiteral("TOLVAWIN5LOG001"));
+    EXPECT_EQ(Win5VoteLogTag(false, 12, 3), QStringLiteral("TOLVAWIN5LOG001"));
+    // A selection that is not hexadecimal keeps the record with empty flags.
+    const QStringList bad = CommaText::Split(MakeWin5TohyoLogRecord(QStringLiteral("1G00B1") + QString(25, QLatin1Char('Z')) + QStringLiteral("0001"),
+                                                                    QStringLiteral("????"), QStringLiteral("??:??"),
+                                                                    QStringLiteral("AB12CD34"), friday, 7, Win5VoteLogTag(false, 0, 0), log));
+    EXPECT_EQ(bad.value(5), QStringLiteral("20261219"));
+    EXPECT_EQ(bad.value(6), QString());
+    EXPECT_TRUE(log.Mentions(QStringLiteral("コード変換時に例外発生 …… ")));
+}
+
+// Whole runs against the site. The user of a manual run is a script: it sends a total
+// page once it has been shown for holdMs, and closes a refused or read page.
+class Win5Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(env_.IsValid());
+        Dialogs::SetModalHandler([this](QDialog *dialog) {
+            ++windows_;
+            auto *w = qobject_cast<TfrmWin5Browse *>(dialog);
+            QTimer user;
+            QElapsedTimer shown;
+            if (w) {
+                user.setInterval(5);
+                QObject::connect(&user, &QTimer::timeout, dialog, [this, w, &shown] {
+                    if (!manualUser_ || !w->isEnabled())
+                        return;
+                    auto *grp = w->findChild<QGroupBox *>(QStringLiteral("grpTohyo"));
+                    auto *send = w->findChild<QPushButton *>(QStringLiteral("btnSendTohyo"));
+                    auto *close = w->findChild<QPushButton *>(QStringLiteral("btnClose"));
+                    if (grp && !grp->isHidden() && send->isEnabled()) {
+                        if (!shown.isValid())
+                            shown.start();
+                        if (shown.elapsed() >= holdMs_)
+                            send->click();
+                    } else if (close->isEnabled() && (w->GetStatus() != 0 || w->GetGamenCode() == TfrmBrowse::kGamenResult)) {
+                        close->click();
+                    }
+                });
+                user.start();
+            }
+            QTimer::singleShot(60000, dialog, [dialog] { dialog->done(0); });
+            return dialog->exec();
+        });
+    }
+
+    std::unique_ptr<TIPAT> Engine(bool autoMode, int id1 = 0, int id2 = 0) {
+        auto e = std::make_unique<TIPAT>();
+        e->SetAutoMode(autoMode, id1, id2);
+        e->SetAccessTimings(10, 5000, 0);
+        e->SetBrowseTimings(0, 30);
+        e->SetWin5WatchTimings(10, watchLimitMs_);
+        manualUser_ = !autoMode;
+        return e;
+    }
+    struct Figures {
+        int total = -1, remainCount = -1, result3 = -1, remainAmount = -1;
+    };
+    int Bet(TIPAT &e, const QStringList &bets, Figures &f, int retry = -1) {
+        const TIpatAccount a = site().Account();
+        if (retry >= 0)
+            return e.ExecWin5BetRetry(nullptr, a.inetId, a.subscriberNo, a.pin, a.pars, bets, retry, f.total, f.remainCount,
+                                      f.result3, f.remainAmount);
+        return e.ExecWin5Bet(nullptr, a.inetId, a.subscriberNo, a.pin, a.pars, bets, f.total, f.remainCount, f.result3,
+                             f.remainAmount);
+    }
+    TIpatSite &site() { return env_.Site(); }
+    int Count(const char *path) { return static_cast<int>(site().RequestsTo(path).size()); }
+    QString RunLogText(TIPAT &e) {
+        QFile f(e.RunLog().FileName());
+        return f.open(QIODevice::ReadOnly) ? Sjis::DecodeLossy(f.readAll()) : QString();
+    }
+    QStringList VoteLogLines() {
+        QStringList lines;
+        QDirIterator it(env_.AppDir() + QStringLiteral("/TohyoLog"), {QStringLiteral("ipatWin5*.log")}, QDir::Files);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                lines += Sjis::DecodeLossy(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        }
+        return lines;
+    }
+    // The j entries of a posted body that hold a code.
+    static QStringList Codes(const TIpatRequest &r) {
+        QStringList codes;
+        for (const auto &f : r.Fields())
+            if (f.first.startsWith('j') && f.second != "0")
+                codes.append(QString::fromLatin1(f.second));
+        return codes;
+    }
+
+    TBridgeSite env_{3};
+    int windows_ = 0;
+    bool manualUser_ = false;
+    int holdMs_ = 0;
+    int watchLimitMs_ = 1500;
+};
+
+TEST_F(Win5Test, FullRunSendsOnceLogsTheBetsAndTheCollectorFoldsThem) {
+    auto e = Engine(true, 12, 3);
+    Figures f;
+    ASSERT_EQ(Bet(*e, Win5Records(3), f), 0) << RunLogText(*e).toStdString();
+    EXPECT_EQ(f.total, Yen(3));
+    EXPECT_EQ(f.result3, 0);
+    EXPECT_GT(f.remainAmount, 0);
+    EXPECT_GT(f.remainCount, 0);
+
+    // Saturday 2026-12-19: weekday digit "7"; ts always "1".
+    const auto input = site().RequestsTo("/pw_310_i.cgi");
+    ASSERT_EQ(input.size(), 1);
+    EXPECT_EQ(input.at(0).Field("ybcd"), "7");
+    EXPECT_EQ(input.at(0).Field("ts"), "1");
+    const auto bets = site().RequestsTo("/pw_320_i.cgi");
+    ASSERT_EQ(bets.size(), 1);
+    const auto sends = site().RequestsTo("/pw_350_i.cgi");
+    ASSERT_EQ(sends.size(), 1);
+    const TIpatRequest &s = sends.at(0);
+    EXPECT_EQ(Codes(s), Codes(bets.at(0)));
+    EXPECT_EQ(s.Field("j04"), "0");
+    EXPECT_EQ(s.Field("ybcd"), "7");
+    EXPECT_EQ(s.Field("ts"), "1");
+    EXPECT_EQ(s.Field("inetid"), "AB12CD34");
+    EXPECT_EQ(s.Field("u"), "1234567813572468");
+    EXPECT_EQ(s.Field("i"), "12345678");
+    EXPECT_EQ(s.Field("p"), "1357");
+    EXPECT_EQ(s.Field("r"), "2468");
+    EXPECT_EQ(s.Field("s"), QByteArray::number(Yen(3)));
+    EXPECT_EQ(s.Field("l"), QByteArray::number(Yen(3)));
+    EXPECT_EQ(s.Field("t"), "t3");
+    EXPECT_FALSE(s.Field("uh").isEmpty());
+    EXPECT_FALSE(s.Field("g").isEmpty());
+
+    const QString log = RunLogText(*e);
+    for (const char *line : {"IPAT　Ｗｉｎ５メニューページのアクセスに成功", "IPAT　Ｗｉｎ５投票入力ページのアクセスに成功",
+                             "IPATWIN5投票結果画面を確認", "投票ログ編集開始", "1ページ分投票成功", "全ページの投票を完了",
+                             "リターンコード = 0"})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
+    EXPECT_FALSE(env_.AllFiles().contains("13572468")) << "PIN and P-ARS number in a file";
+
+    const QStringList lines = VoteLogLines();
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QStringList fl = CommaText::Split(lines.at(i));
+        ASSERT_EQ(fl.size(), 9) << lines.at(i).toStdString();
+        EXPECT_EQ(fl.at(0), QStringLiteral("TOLVAWIN5LOG001_000012_003"));
+        EXPECT_EQ(fl.at(1), QStringLiteral("20261219"));
+        EXPECT_EQ(fl.at(3), QStringLiteral("10:15"));
+        EXPECT_EQ(fl.at(4), QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(fl.at(5), QStringLiteral("20261219"));
+        EXPECT_EQ(fl.at(6), Win5Records(3).at(i).mid(11, 90));
+        EXPECT_EQ(fl.at(7), QString::number(1 + i));
+        EXPECT_EQ(fl.at(8), QStringLiteral("AB1*****"));
+    }
+
+    // The history's collector folds them into the WIN5 day file of the race date.
+    TErrorLog errors;
+    const QString folder = env_.AppDir() + QStringLiteral("/TohyoLog");
+    ASSERT_EQ(TTorikomiTohyoLog(folder, errors).Run(), 0);
+    QFile day(TohyoRireki::DayFilePath(folder, TohyoRireki::DayKind::Win5, QDate(2026, 12, 19)));
+    ASSERT_TRUE(day.open(QIODevice::ReadOnly)) << day.fileName().toStdString();
+    EXPECT_EQ(Sjis::DecodeLossy(day.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), lines);
+    EXPECT_TRUE(VoteLogLines().isEmpty());
+}
+
+TEST_F(Win5Test, CachedWin5SessionPostsTheFirstPageAtOnceAndIsDroppedOnceRefused) {
+    auto first = Engine(true);
+    Figures f;
+    ASSERT_EQ(Bet(*first, Win5Records(1), f), 0);
+    first.reset();
+    site().ClearRequests();
+
+    auto e = Engine(true);
+    ASSERT_EQ(Bet(*e, Win5Records(2), f), 0) << RunLogText(*e).toStdString();
+    const auto all = site().Requests();
+    ASSERT_GE(all.size(), 2);
+    EXPECT_EQ(all.at(0).path, "/pw_320_i.cgi") << "no login, no menu: the cached session posts the bets";
+    EXPECT_EQ(all.at(0).Field("ts"), "1");
+    EXPECT_EQ(all.at(0).Field("ybcd"), "7");
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
+    EXPECT_EQ(f.total, Yen(2));
+
+    // A session the site no longer takes: the first page is refused before any send and
+    // the cached values are dropped, so the next run logs in again.
+    site().ExpireSession();
+    site().ClearRequests();
+    auto stale = Engine(true);
+    EXPECT_EQ(Bet(*stale, Win5Records(1), f), -3100900);
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 0);
+    stale.reset();
+    auto fresh = Engine(true);
+    ASSERT_EQ(Bet(*fresh, Win5Records(1), f), 0) << RunLogText(*fresh).toStdString();
+    EXPECT_EQ(Count("/pw_080_i.cgi"), 1);
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
+}
+
+TEST_F(Win5Test, ManualRunEndsAtARefusedPage) {
+    site().SetPageMode(TIpatPage::Win5Total, TPageMode::LimitExceeded);
+    auto e = Engine(false);
+    Figures f;
+    EXPECT_EQ(Bet(*e, Win5Records(60), f), -3100803);
+    EXPECT_EQ(Count("/pw_320_i.cgi"), 1) << "the second page is not sent";
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 0);
+    EXPECT_EQ(f.total, 0);
+    EXPECT_EQ(windows_, 1);
+}
+
+TEST_F(Win5Test, AutomaticRetryOnceOfAPageRefusedTwiceEndsWithItsCode) {
+    site().SetPageModeSequence(TIpatPage::Win5Total, {TPageMode::LimitExceeded, TPageMode::LimitExceeded});
+    auto e = Engine(true);
+    Figures f;
+    EXPECT_EQ(Bet(*e, Win5Records(2), f, 1), -3100803);
+    EXPECT_EQ(Count("/pw_320_i.cgi"), 2);
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 0);
+    EXPECT_TRUE(RunLogText(*e).contains(QStringLiteral("リトライ投票  1回中 1回目 1/1")));
+}
+
+TEST_F(Win5Test, PageWithoutMarkerAndAnotherTitleClosesAfterTheWatchWithMinus3) {
+    watchLimitMs_ = 600;
+    site().SetPageMode(TIpatPage::Win5Total, TPageMode::MarkerNever);
+    auto e = Engine(false);
+    manualUser_ = false; // nobody touches the window
+    Figures f;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Bet(*e, Win5Records(1), f), -3100003);
+    EXPECT_GE(clock.elapsed(), watchLimitMs_);
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 0);
+    EXPECT_TRUE(RunLogText(*e).contains(QStringLiteral("HTML表示監視タイマーによる強制終了")));
+
+    // The window's own watch: 100 ms polls for at most 5 seconds.
+    TMemoryLog log;
+    TTolvaSettings settings;
+    TfrmWin5Browse w(settings, log);
+    EXPECT_EQ(w.WatchPollMs(), 100);
+    EXPECT_EQ(w.WatchLimitMs(), 5000);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("IPATWIN5投票"));
+    w.SetAutoMode(true, 0, 0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("IPATWIN5投票（自動運転）"));
+}
+
+TEST_F(Win5Test, ResultKnownOnlyByItsTitleIsSentWithTheResultUnread) {
+    site().SetPageMode(TIpatPage::Win5Result, TPageMode::MarkerNever);
+    auto e = Engine(true);
+    Figures f;
+    const int rc = Bet(*e, Win5Records(3), f, 2);
+    EXPECT_EQ(rc, -3300898);
+    EXPECT_EQ(f.total, 0) << "the amount is unknown, not confirmed";
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 1) << "a sent page is never retried";
+    EXPECT_TRUE(VoteLogLines().isEmpty());
+    EXPECT_TRUE(GetErrorCaption(rc).contains(QStringLiteral("ＩＰＡＴ照会メニュー")));
+    const QString log = RunLogText(*e);
+    EXPECT_TRUE(log.contains(QStringLiteral("IPATWIN5投票結果画面を読み取れませんでした"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("「IPAT　Ｗｉｎ５投票結果」 https://127.0.0.1:")));
+    EXPECT_TRUE(log.contains(QStringLiteral("/pw_350_i.cgi")));
+    EXPECT_FALSE(log.contains(QStringLiteral("リトライ投票")));
+}
+
+TEST_F(Win5Test, OneSendPerConfirmedPageUnderAutomaticRetries) {
+    // Page 1: refused, then no marker (both before the send), then placed; page 2 placed.
+    site().SetPageModeSequence(TIpatPage::Win5Total, {TPageMode::LimitExceeded, TPageMode::MarkerNever});
+    watchLimitMs_ = 600;
+    auto e = Engine(true);
+    Figures f;
+    ASSERT_EQ(Bet(*e, Win5Records(60), f, 3), 0) << RunLogText(*e).toStdString();
+    EXPECT_EQ(f.total, Yen(60));
+    const auto posts = site().RequestsTo("/pw_320_i.cgi");
+    const auto sends = site().RequestsTo("/pw_350_i.cgi");
+    ASSERT_EQ(posts.size(), 4);
+    ASSERT_EQ(sends.size(), 2);
+    EXPECT_EQ(Codes(sends.at(0)), Codes(posts.at(2)));
+    EXPECT_EQ(Codes(sends.at(1)), Codes(posts.at(3)));
+    EXPECT_EQ(Codes(sends.at(0)).size(), 50);
+    EXPECT_EQ(Codes(sends.at(1)).size(), 10);
+
+    // A page refused after its send ends the run; its send is not repeated.
+    site().ResetPageModes();
+    site().ClearRequests();
+    site().SetPageMode(TIpatPage::Win5Result, TPageMode::NotAccepted);
+    auto again = Engine(true);
+    EXPECT_EQ(Bet(*again, Win5Records(60), f, 3), -3200899);
+    EXPECT_EQ(Count("/pw_320_i.cgi"), 1);
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
+}
+
+TEST_F(Win5Test, TotalPageStaysOpenWhileTheUserReadsIt) {
+    watchLimitMs_ = 500;
+    holdMs_ = 1500; // the user reads the total page three times the watch's limit
+    auto e = Engine(false);
+    Figures f;
+    ASSERT_EQ(Bet(*e, Win5Records(2), f), 0) << RunLogText(*e).toStdString();
+    EXPECT_EQ(f.total, Yen(2));
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
+    EXPECT_FALSE(RunLogText(*e).contains(QStringLiteral("HTML表示監視タイマーによる強制終了")));
+}
+
+} // namespace
