@@ -3,6 +3,7 @@
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
 #include "desk/vote/ClassTohyoPorts.h"
+#include "platform/BusyState.h"
 
 namespace IpatDeposit {
 
@@ -35,6 +36,8 @@ int Run(TConfig &config, TIpatBetPort *port, const THooks &hooks) {
     }
     if (!port)
         return kCancelled;
+    // The bridge's windows pump messages: no command reaches a data component meanwhile.
+    const TBusyGuard programBusy;
     const TBusy busy(hooks.busy);
     const auto pump = hooks.pump;
     if (pump)

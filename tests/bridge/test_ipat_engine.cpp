@@ -7,11 +7,13 @@
 #include <QMessageBox>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include "bridge/ClassIpatSessionCache.h"
+#include "bridge/ClassTolvaSettings.h"
 #include "bridge/FormBrowse.h"
 #include "bridge/FormIpatAccess.h"
 #include "bridge/UnitIPAT.h"
@@ -20,6 +22,7 @@
 #include "platform/browser/WebBrowser.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/bridge/support/BridgeSite.h"
+#include "tests/bridge/support/MemoryLog.h"
 
 namespace {
 
@@ -423,6 +426,20 @@ TEST_F(EngineTest, NoSecretInAnyFileOrAddress) {
     for (const QByteArray &s : secrets)
         EXPECT_FALSE(files.contains(s)) << s.toStdString();
     EXPECT_TRUE(files.contains(Sjis::Encode(QStringLiteral("　InnerHTML"))));
+}
+
+TEST(BrowseWindowPlacement, WithoutCallerCentredOnTheScreenAndPlacedAtOnce) {
+    TTolvaSettings settings;
+    TestSupport::TMemoryLog log;
+    TfrmBrowse w(settings, log);
+    w.resize(400, 300);
+    EXPECT_FALSE(w.IsReady());
+    w.CenterOnCaller(nullptr);
+    EXPECT_TRUE(w.IsReady());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize me = w.frameGeometry().size();
+    EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(screen.left() + (screen.width() - me.width()) / 2,
+                                                  screen.top() + (screen.height() - me.height()) / 2));
 }
 
 } // namespace

@@ -1,18 +1,28 @@
 // A local-racing bet through the running program: it starts offscreen on a generated day with
 // the clock fixed and a Rakuten account of the NV-Link stand-in; the race card of a local race
-// of the afternoon gets two win marks, its bet button opens the bet navigator, stakes are
-// typed and the navigator's vote button votes. The stand-in's votes.log and the program's
-// nar*.log hold the same bets, the balance figures follow, and no file the program wrote
-// holds the password or the PIN.
+// of the morning, already run, gets win marks on its winner and one loser, its bet button
+// opens the bet navigator, stakes are typed and the navigator's vote button votes. The
+// stand-in's votes.log and the program's nar*.log hold the same bets, and the balance figures
+// follow. Then the betting history opens through the main window's command and searches
+// today: it lists the two bets under their race, judged against the day's payout record (the
+// winner's bet paid, the other lost), with exact per-race and grand totals; the vote log is
+// folded into the day file. No file the program wrote holds the password or the PIN.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <csignal>
 
 #include "data/ClassConfig.h"
@@ -31,6 +41,7 @@
 #include "tests/support/TempHome.h"
 #include "tools/hanarei-sample/ClassSampleDay.h"
 #include "tools/hanarei-sample/ClassSampleWriter.h"
+#include "tools/hanarei-sample/UnitSampleRecords.h"
 
 namespace {
 
@@ -40,23 +51,47 @@ const QString kUser = QStringLiteral("e2e-runner@example.jp");
 const QString kPassword = QStringLiteral("E2e-pass word9");
 const QString kPin = QStringLiteral("7-31");
 
-// A local race of the day without results and two running horses of 16 or below.
+// A local race of the day already run, its winner (h1) and another running horse (h2), both
+// of 16 or below.
 const TSampleRace *PickRace(const TSampleDay &day, int *h1, int *h2) {
     for (const TSampleRace &race : day.Races()) {
-        if (race.date != kDay || !race.IsNAR() || race.results)
+        if (race.date != kDay || !race.IsNAR() || !race.results)
             continue;
-        QList<int> horses;
+        const int winner = race.Placed().at(0);
+        if (winner < 1 || winner > 16)
+            continue;
         for (const TSampleRunner &r : race.runners) {
-            if (r.Runs() && r.number <= 16)
-                horses << r.number;
-        }
-        if (horses.size() >= 2) {
-            *h1 = horses.at(0);
-            *h2 = horses.at(1);
-            return &race;
+            if (r.Runs() && r.number <= 16 && r.number != winner) {
+                *h1 = winner;
+                *h2 = r.number;
+                return &race;
+            }
         }
     }
     return nullptr;
+}
+
+// The win payout per 100 yen of a horse in the day's payout record (0 when it did not win).
+qint64 WinPayout(const QByteArray &hr, int horse) {
+    qint64 yen = 0;
+    for (int slot = 0; slot < 3; ++slot) {
+        const QByteArray text = hr.mid(102 + 13 * slot, 11);
+        if (text.left(2).trimmed().toInt() == horse)
+            yen += text.mid(2, 9).toLongLong();
+    }
+    return yen;
+}
+
+QString Yen(qint64 yen) { return QLocale(QLocale::English).toString(yen); }
+
+// Lists compared as text, so that a failure reads.
+std::string Text(const QStringList &cells) { return cells.join(QLatin1Char('|')).toStdString(); }
+
+QStringList Row(const TAdvGrid *grid, int row, int from, int to) {
+    QStringList cells;
+    for (int c = from; c <= to; ++c)
+        cells << grid->Cell(c, row);
+    return cells;
 }
 
 QStringList CrLfLines(const QString &path) {
@@ -101,8 +136,11 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
     int h1 = 0, h2 = 0;
     const TSampleRace *picked = PickRace(day, &h1, &h2);
     ASSERT_NE(picked, nullptr);
+    const QString folder = TohyoLog::Folder(home.AppDir());
 
     bool reached = false, opened = false, given = false;
+    QStringList logs, logged;   // the vote logs as the vote left them
+    QList<QStringList> races, details, gokei;
     QTimer driver;
     driver.setInterval(50);
     int waited = 0;
@@ -132,6 +170,28 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
             navi->btnTohyo->click();
             given = navi->btnTohyo->isEnabled() && navi->btnClose->isEnabled() && !navi->IsBusy();
         }
+        logs = QDir(folder).entryList({QStringLiteral("nar*.log")}, QDir::Files);
+        if (logs.size() == 1)
+            logged = CrLfLines(folder + QLatin1Char('/') + logs.first());
+
+        // The betting history of today.
+        auto *history = frmMain->findChild<QToolButton *>(QStringLiteral("btnShushiKanri"));
+        if (history)
+            history->click();
+        for (QMdiSubWindow *sub : frmMain->mdiMain->subWindowList()) {
+            QWidget *window = sub->widget();
+            if (!window || window->objectName() != QLatin1String("frmShushiKanri"))
+                continue;
+            window->findChild<QPushButton *>(QStringLiteral("btnKensaku"))->click();
+            const auto *grdRace = window->findChild<TAdvGrid *>(QStringLiteral("grdRace"));
+            const auto *grdDetail = window->findChild<TAdvGrid *>(QStringLiteral("grdDetail"));
+            const auto *grdGokei = window->findChild<TAdvGrid *>(QStringLiteral("grdGokei"));
+            for (int r = 1; r < grdRace->RowCount(); ++r)
+                races << Row(grdRace, r, 1, 10);
+            for (int r = 1; r < grdDetail->RowCount(); ++r)
+                details << Row(grdDetail, r, 1, 17);
+            gokei << Row(grdGokei, 0, 0, 7) << Row(grdGokei, 1, 0, 7);
+        }
         std::raise(SIGTERM);
     });
     driver.start();
@@ -151,10 +211,7 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
 
     // The service placed what the program logged.
     const QStringList placed = CrLfLines(nvlink + QStringLiteral("/rakuten/votes.log"));
-    const QString folder = TohyoLog::Folder(home.AppDir());
-    const QStringList logs = QDir(folder).entryList({QStringLiteral("nar*.log")}, QDir::Files);
     ASSERT_EQ(logs.size(), 1);
-    const QStringList logged = CrLfLines(folder + QLatin1Char('/') + logs.first());
     ASSERT_EQ(placed.size(), 2);
     ASSERT_EQ(logged.size(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -164,6 +221,52 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
                   TohyoLog::ChihoFields(line, kDay, kUser, 1, Clock::Now()));
     }
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("pending-*")}, QDir::Files).isEmpty());
+
+    // The history folded the vote log into the local-racing day file and judged both lines
+    // there: their first fields as logged, then counts, amounts and the judged flag.
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("nar*")}, QDir::Files).isEmpty());
+    const QStringList dayLines = CrLfLines(folder + QStringLiteral("/2024/05/sknar20240503.txt"));
+    ASSERT_EQ(dayLines.size(), 2);
+    const QByteArray hr = SampleRecords::HR(day, *picked);
+    const qint64 payout = WinPayout(hr, h1) * 3 + WinPayout(hr, h2) * 3; // 300 yen a bet
+    ASSERT_GT(WinPayout(hr, h1), 0);
+    for (int i = 0; i < 2; ++i) {
+        const QStringList fields = CommaText::Split(dayLines.at(i));
+        const QStringList loggedFields = CommaText::Split(logged.at(i));
+        ASSERT_EQ(fields.size(), 24);
+        EXPECT_EQ(fields.mid(0, loggedFields.size()), loggedFields);
+        EXPECT_EQ(Text(fields.mid(15, 3)), "1|300|1");
+    }
+
+    // One race row: two bets of one combination each, 600 yen, a hit and the day's payout.
+    ASSERT_EQ(races.size(), 1);
+    const QStringList &race = races.first();
+    EXPECT_EQ(race.at(0), QStringLiteral("2024/05/03"));
+    EXPECT_FALSE(race.at(1).isEmpty());
+    EXPECT_EQ(Text(race.mid(2)), Text({QString::number(picked->number), "2", "2", "600", "有", Yen(payout), "0",
+                                       Yen(payout - 600)}));
+    // Its two bets: the winner's paid, the other lost.
+    ASSERT_EQ(details.size(), 2);
+    QList<int> horses;
+    for (const QStringList &bet : details) {
+        const int horse = static_cast<int>(bet.at(14).indexOf(QLatin1Char('1'))) + 1;
+        horses << horse;
+        const qint64 paid = WinPayout(hr, horse) * 3;
+        EXPECT_EQ(bet.at(2), race.at(1));
+        EXPECT_EQ(bet.at(3), QString::number(picked->number));
+        EXPECT_TRUE(bet.at(4).startsWith(QStringLiteral("単勝"))) << bet.at(4).toStdString();
+        EXPECT_TRUE(bet.at(4).endsWith(QString::number(horse))) << bet.at(4).toStdString();
+        EXPECT_EQ(Text(bet.mid(5, 7)), Text({"1", "300", "300", paid > 0 ? "○" : "×", Yen(paid), "0", Yen(paid - 300)}));
+        EXPECT_EQ(bet.at(12), "1");
+    }
+    std::sort(horses.begin(), horses.end());
+    EXPECT_EQ(horses, (QList<int>{std::min(h1, h2), std::max(h1, h2)}));
+    // The grand totals.
+    ASSERT_EQ(gokei.size(), 2);
+    EXPECT_EQ(Text(gokei.at(0)),
+              Text({"レース数", "購入金額", "返還金額", "正味購入金額", "払戻金額", "収支", "レース的中率", "回収率"}));
+    EXPECT_EQ(Text(gokei.at(1)), Text({"1", "600", "0", "600", Yen(payout), Yen(payout - 600), "100.0%",
+                                       QString::asprintf("%.1f%%", double(payout) * 100.0 / 600.0)}));
 
     // The balance figures of the vote, saved at shut-down.
     TIniFile ini(home.AppDir() + QStringLiteral("/Hanarei.ini"));

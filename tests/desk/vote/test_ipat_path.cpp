@@ -11,6 +11,7 @@
 #include "desk/vote/ClassTohyoKaime.h"
 #include "desk/vote/UnitIpatDeposit.h"
 #include "desk/vote/UnitTohyoRecord.h"
+#include "platform/BusyState.h"
 
 namespace TestSupport {
 namespace {
@@ -32,9 +33,11 @@ class TDepositPort : public TFakeIpatPort {
 public:
     int SokuPatNyukin(const TIpatCodes &codes) override {
         Deposits.append(codes);
+        ProgramBusy.append(TBusyState::IsBusy());
         return DepositCode;
     }
     QList<TIpatCodes> Deposits;
+    QList<bool> ProgramBusy; // the program's busy state during each deposit
     int DepositCode = 0;
 };
 
@@ -161,6 +164,8 @@ TEST_F(IpatPathTest, DepositAsksForAnAccountOnlyWhenNoneIsActive) {
     ASSERT_EQ(port_.Deposits.size(), 1);
     EXPECT_EQ(port_.Deposits.at(0), kIpatCodes);
     EXPECT_EQ(steps, QStringList({"busy", "idle"}));
+    EXPECT_EQ(port_.ProgramBusy, QList<bool>{true});
+    EXPECT_FALSE(TBusyState::IsBusy());
 
     // An active account: no dialog.
     asked = 0;
