@@ -34,25 +34,6 @@ const QString kUnknown = QStringLiteral("投票結果を確認できませんで
 
 QByteArray S(const char *utf8) { return Sjis::EncodeLossy(QString::fromUtf8(utf8)); }
 
-QList<QByteArray> Lines(const QByteArray &text) {
-    QList<QByteArray> out;
-    QByteArray cur;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c == '\r' || c == '\n') {
-            out.append(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
-                ++i;
-        } else {
-            cur.append(c);
-        }
-    }
-    if (!cur.isEmpty())
-        out.append(cur);
-    return out;
-}
-
 } // namespace
 
 TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *owner)
@@ -75,6 +56,7 @@ TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *o
         clientLayout->setContentsMargins(0, 0, 0, 0);
         clientLayout->addWidget(webMain);
         connect(webMain, &TWebBrowser::DocumentComplete, this, &TfrmBrowse::webMainDocumentComplete);
+        connect(webMain, &TWebBrowser::NavigationRefused, this, &TfrmBrowse::webMainNavigationRefused);
 
         pnlBottom = new QWidget(this);
         pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -204,12 +186,32 @@ void TfrmBrowse::ExecTohyo(const QString &url, int, const QString &, const QByte
 void TfrmBrowse::BrowsePage(const QString &url, int, const QString &, const QByteArray &postData, const QByteArray &headers) {
     browseMode_ = 2;
     status_ = 0;
+    btnCancel->setVisible(false);
+    // The user's own links and forms stay on the site's two hosts: session values travel
+    // in them, and no address of this window is handed to another program.
+    webMain->SetAllowedOrigins({QUrl(settings_.IpatHttpsBaseUrl), QUrl(settings_.DepositHttpsBaseUrl)});
     webMain->SetFollowLinks(true);
     webMain->Navigate(url, postData, headers);
     Dialogs::ExecModal(this);
+    if (!closed_) {
+        browseMode_ = 0;
+        webMain->Stop();
+        closed_ = true;
+    }
+}
+
+void TfrmBrowse::webMainNavigationRefused(const QUrl &url) {
+    panel1_->setText(QStringLiteral("IPATのサイト以外のページはこのウィンドウでは開けません。"));
+    log_.WriteLog(QStringLiteral("IPATのサイト以外のアドレスのため開きませんでした：") + url.host());
 }
 
 void TfrmBrowse::webMainDocumentComplete() {
+    if (browseMode_ == 2 && !closed_) {
+        const TWebDocument &doc = webMain->Document();
+        panel0_->setText(doc.IsError() ? QStringLiteral("システム・エラー") : doc.Title());
+        panel1_->clear();
+        return;
+    }
     if (browseMode_ != 1 || closed_)
         return;
     if (handling_) {
@@ -417,7 +419,7 @@ bool TfrmBrowse::AnalyzeKaime(const QByteArray &innerHtml, int &amount) {
     amount = 0;
     try {
         codes_.clear();
-        const QList<QByteArray> lines = Lines(innerHtml);
+        const QList<QByteArray> lines = SplitLines(innerHtml);
         if (lines.isEmpty())
             return false;
         const QByteArray total = S("合計金額");
@@ -455,7 +457,7 @@ bool TfrmBrowse::GetTohyoKekka(const QByteArray &innerHtml) {
         const qsizetype tm = innerHtml.indexOf(S("受付時刻"));
         receiptTime_ = tm >= 0 ? Sjis::DecodeLossy(innerHtml.mid(tm + 10, 5)) : QStringLiteral("??:??");
         amount_ = remainCount_ = remainAmount_ = 0;
-        for (const QByteArray &line : Lines(innerHtml)) {
+        for (const QByteArray &line : SplitLines(innerHtml)) {
             if (line.contains(S("合計")) && line.contains(S("円"))) {
                 amount_ = ExtractNumber(GetBetweenStr(line, QStringLiteral("合計"), QStringLiteral("円")));
             } else if (line.contains(S("お客様は残り")) && line.contains(S("まで購入可能です"))) {

@@ -10,6 +10,7 @@
 // never sends again.
 #include <QDialog>
 #include <QStringList>
+#include <QUrl>
 
 class QGroupBox;
 class QLabel;
@@ -42,7 +43,9 @@ public:
     void CenterOnCaller(QWidget *wnd);
     bool IsReady() const { return ready_; }
 
-    // Bet mode / browse mode: navigate, then show modally until the window closes.
+    // Bet mode / browse mode: navigate, then show modally until the window closes. In
+    // browse mode the user follows the site's links and submits its forms in the window;
+    // addresses outside the site's two configured hosts open nothing.
     void ExecTohyo(const QString &url, int flags, const QString &targetFrame, const QByteArray &postData,
                    const QByteArray &headers);
     void BrowsePage(const QString &url, int flags, const QString &targetFrame, const QByteArray &postData,
@@ -81,6 +84,7 @@ protected:
     enum class Pending { None, Send, Close };
 
     virtual void webMainDocumentComplete();
+    void webMainNavigationRefused(const QUrl &url);
     virtual void HandleDocument();
     virtual void btnSendTohyoClick();
     void btnCloseClick();

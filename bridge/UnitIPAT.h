@@ -56,6 +56,44 @@ public:
     bool CheckBody(const QString &text);
     void WriteLog(const QString &text, bool timeStamp = true) { runLog_.WriteLog(text, timeStamp); }
 
+    // ---- Balance inquiry, inquiry menu and instant deposit (UnitIPATZandaka.cpp) ----
+    // The balance page's figures, in yen or counts.
+    struct TZandaka {
+        int PurchaseLimit = 0;    // 購入限度額
+        int DayPurchase = 0;      // １日分購入金
+        int DayPayout = 0;        // １日分払戻金
+        int PurchasableCount = 0; // 購入可能件数
+        int PurchasableBets = 0;  // 購入可能ベット数
+    };
+    // Reads the balance (inquiry-session cache, else main-menu cache, else the login);
+    // the figures are set only when it returns 0.
+    int GetZandaka(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                   const QString &parsNo);
+    const TZandaka &Zandaka() const { return zandaka_; }
+    // Opens the inquiry menu in a browse window until the user closes it.
+    int BrowseShokai(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                     const QString &parsNo);
+    // Logs in (never from a cache) and opens the instant-deposit page in a browse window.
+    int SokuPatNyukin(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                      const QString &parsNo);
+    int AccessShokaiMenuPage();
+    int AccessZandakaPage();
+    int ParseZandaka(); // the access window's page
+    int ParseZandaka(const QByteArray &bodyInnerHtml, TZandaka &figures);
+    int ShowShokaiMenu();
+    int ShowNyukinPage(const QString &html);
+    // The run-log line "残高:" + the purchase limit with "," between thousands (whatever
+    // the locale), written after every balance inquiry of the library's export.
+    void WriteZandakaLine(int purchaseLimit);
+    static QString GroupThousands(qint64 value);
+
+private:
+    TZandaka zandaka_;
+    QString nbc_, nbf_, nyukinI_, mpnf_;
+
+public:
+    // ---- end of balance inquiry, inquiry menu and instant deposit ----
+
     TIpatRunLog &RunLog() { return runLog_; }
     TIpatSessionCache &Cache() { return cache_; }
     const TTolvaSettings &Settings() const { return settings_; }

@@ -125,3 +125,22 @@ int GetTohyoErrorCode(const QByteArray &innerHtml) {
         return -899;
     return -900;
 }
+
+QList<QByteArray> SplitLines(const QByteArray &text) {
+    QList<QByteArray> out;
+    QByteArray cur;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '\r' || c == '\n') {
+            out.append(cur);
+            cur.clear();
+            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
+                ++i;
+        } else {
+            cur.append(c);
+        }
+    }
+    if (!cur.isEmpty())
+        out.append(cur);
+    return out;
+}

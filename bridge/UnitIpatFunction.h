@@ -3,6 +3,7 @@
 // text, result-code captions and the classification of the site's error messages. Page
 // text is CP932 bytes, so offsets and searches count Shift-JIS bytes.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <stdexcept>
 
@@ -19,6 +20,10 @@ QByteArray StrToPostData(const QString &text);
 // anywhere in text; empty when first does not occur or that second does not lie after it.
 QByteArray GetBetweenStr(const QByteArray &text, const QByteArray &first, const QByteArray &second);
 QByteArray GetBetweenStr(const QByteArray &text, const QString &first, const QString &second);
+
+// The lines of a page text, split at CR LF, CR or LF (a last line without its break
+// included).
+QList<QByteArray> SplitLines(const QByteArray &text);
 
 // The digits of text, in order, read as a decimal number; 0 when there are none. A value
 // beyond the Integer range throws TIpatNumberError.

@@ -33,6 +33,7 @@
 #include "desk/milestones/FrameRaceList.h"
 #include "desk/navi/FormBakenNavi.h"
 #include "desk/racecard/FrameRaceCard.h"
+#include "desk/vote/UnitSokuPatNyukin.h"
 #include "desk/vote/UnitTohyoNavi.h"
 #include "desk/accounts/FormIpatNinshoCode.h"
 #include "desk/accounts/FormRakutenNinshoCode.h"
@@ -540,11 +541,10 @@ void TfrmMain::actRakutenNinshoCodeShowExecute() {
 }
 
 void TfrmMain::actSokuPatNyukinExecute() {
-    // The instant deposit opens the deposit pages through the betting bridge, which this
-    // build does not have yet: say so rather than do nothing.
-    Dialogs::Information(this, QStringLiteral("ハナレイ"),
-                         QStringLiteral("即PAT入金は、このバージョンではまだ使えません。\r\n"
-                                        "入金はIPATのサイトから行ってください。"));
+    if (ProgramBusy())
+        return;
+    TBusyGuard busy; // no command re-enters while the bridge's windows pump
+    ExecSokuPatNyukin(); // the bridge reports in its own windows and run log
 }
 
 void TfrmMain::actRakutenNyukinExecute() {

@@ -2,12 +2,20 @@
 
 #include "platform/browser/WebTransport.h"
 
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+const QByteArray kFormHeader("Content-Type: application/x-www-form-urlencoded");
 
 const QRegularExpression &LateScript() {
     static const QRegularExpression re(
@@ -23,24 +31,52 @@ public:
     QVariant loadResource(int, const QUrl &) override { return QVariant(); }
 };
 
+bool IsSubmitControl(const TWebField &f) {
+    if (f.tag == u"button")
+        return f.type.isEmpty() || f.type == u"submit";
+    return f.tag == u"input" && (f.type == u"submit" || f.type == u"image");
+}
+
+// Fields the user fills in; hidden ones, buttons and the rest keep the page's values.
+bool IsTextField(const TWebField &f) {
+    if (f.tag == u"textarea" || f.tag == u"select")
+        return true;
+    if (f.tag != u"input")
+        return false;
+    static const QStringList kinds{QStringLiteral("text"), QStringLiteral("password"), QStringLiteral("number"),
+                                   QStringLiteral("tel"), QStringLiteral("email"), QStringLiteral("search")};
+    return kinds.contains(f.type);
+}
+
+QByteArray FormEncode(const QString &text, const QByteArray &charset) {
+    QByteArray e = TWebDocument::EncodeText(text, charset).toPercentEncoding(QByteArray(), QByteArray(" "));
+    e.replace(' ', '+');
+    return e;
+}
+
+bool SameOrigin(const QUrl &a, const QUrl &b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(a.scheme() == u"https" ? 443 : 80) == b.port(b.scheme() == u"https" ? 443 : 80);
+}
+
 } // namespace
 
 TWebBrowser::TWebBrowser(QWidget *parent)
-    : QWidget(parent), transport_(new TWebTransport(this)), view_(new TPageView(this)) {
+    : QWidget(parent), transport_(new TWebTransport(this)), view_(new TPageView(this)), forms_(new QWidget(this)),
+      formsLayout_(new QVBoxLayout(forms_)) {
     view_->setObjectName(QStringLiteral("webView"));
     view_->setReadOnly(true);
     view_->setOpenLinks(false);
     view_->setOpenExternalLinks(false);
+    forms_->setObjectName(QStringLiteral("webForms"));
+    formsLayout_->setContentsMargins(0, 0, 0, 0);
+    forms_->setVisible(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
+    layout->addWidget(view_, 1);
+    layout->addWidget(forms_);
     connect(transport_, &TWebTransport::DocumentComplete, this, &TWebBrowser::Show);
-    connect(view_, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) {
-        if (!followLinks_)
-            return;
-        const QUrl target = transport_->Document().Url().resolved(link);
-        Navigate(target.toString());
-    });
+    connect(view_, &QTextBrowser::anchorClicked, this, &TWebBrowser::FollowLink);
 }
 
 TWebBrowser::~TWebBrowser() { transport_->Stop(); }
@@ -59,12 +95,81 @@ const TWebDocument &TWebBrowser::Document() const { return transport_->Document(
 TWebDocument &TWebBrowser::Document() { return transport_->Document(); }
 QString TWebBrowser::LocationUrl() const { return transport_->LocationUrl(); }
 
+void TWebBrowser::SetFollowLinks(bool on) {
+    followLinks_ = on;
+    BuildForms();
+}
+
+bool TWebBrowser::IsAllowed(const QUrl &url) const {
+    if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty())
+        return false;
+    for (const QUrl &a : allowed_)
+        if (SameOrigin(a, url))
+            return true;
+    return false;
+}
+
+bool TWebBrowser::UserNavigate(const QUrl &url, const QByteArray &postData, const QByteArray &headers) {
+    if (!followLinks_)
+        return false;
+    if (!IsAllowed(url)) {
+        emit NavigationRefused(url);
+        return false;
+    }
+    Navigate(url.toString(QUrl::FullyEncoded), postData, headers);
+    return true;
+}
+
+void TWebBrowser::FollowLink(const QUrl &link) {
+    if (!followLinks_)
+        return;
+    const QUrl target = Document().Url().resolved(link);
+    if (target.fragment().size() && target.adjusted(QUrl::RemoveFragment) == Document().Url().adjusted(QUrl::RemoveFragment)) {
+        view_->scrollToAnchor(target.fragment());
+        return;
+    }
+    UserNavigate(target, QByteArray(), QByteArray());
+}
+
+bool TWebBrowser::SubmitForm(int formIndex, const QString &submitter) {
+    const TWebDocument &doc = Document();
+    if (!followLinks_ || formIndex < 0 || formIndex >= doc.Forms().size())
+        return false;
+    const TWebForm &form = doc.Forms().at(formIndex);
+    const QByteArray charset = doc.Charset().toLatin1();
+    QList<QByteArray> pairs;
+    for (const TWebField &f : form.fields) {
+        if (f.name.isEmpty())
+            continue;
+        if (IsSubmitControl(f)) {
+            if (!submitter.isEmpty() && f.name == submitter)
+                pairs.append(FormEncode(f.name, charset) + '=' + FormEncode(f.value, charset));
+            continue;
+        }
+        // Check boxes and radio buttons carry no checked state here, and the rest
+        // (reset, file, plain buttons) is never sent by a browser either.
+        if (f.tag == u"button" || f.type == u"checkbox" || f.type == u"radio" || f.type == u"reset"
+            || f.type == u"file" || f.type == u"button")
+            continue;
+        pairs.append(FormEncode(f.name, charset) + '=' + FormEncode(f.value, charset));
+    }
+    const QByteArray body = pairs.join('&');
+    QUrl target = form.action.trimmed().isEmpty() ? doc.Url() : doc.Url().resolved(QUrl(form.action.trimmed()));
+    target.setFragment(QString());
+    // The transport posts only a non-empty body: a form without fields sends one empty pair.
+    if (form.method == u"post")
+        return UserNavigate(target, body.isEmpty() ? QByteArray("=") : body, kFormHeader);
+    target.setQuery(QString::fromLatin1(body), QUrl::StrictMode);
+    return UserNavigate(target, QByteArray(), QByteArray());
+}
+
 void TWebBrowser::Show(const QString &url) {
     const int serial = ++serial_;
     view_->setHtml(transport_->Document().Source());
     const auto m = LateScript().match(transport_->Document().Source());
     if (m.hasMatch())
         QTimer::singleShot(m.captured(1).toInt(), this, [this, serial] { RunLateScript(serial); });
+    BuildForms();
     emit DocumentComplete(url);
 }
 
@@ -91,7 +196,69 @@ void TWebBrowser::RunLateScript(int serial) {
     }
     transport_->Document() = doc;
     view_->setHtml(doc.Source());
+    BuildForms();
     const auto next = LateScript().match(doc.Source());
     if (next.hasMatch())
         QTimer::singleShot(next.captured(1).toInt(), this, [this, serial] { RunLateScript(serial); });
+}
+
+void TWebBrowser::BuildForms() {
+    while (QLayoutItem *item = formsLayout_->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const TWebDocument &doc = Document();
+    bool any = false;
+    if (followLinks_) {
+        for (int i = 0; i < doc.Forms().size(); ++i) {
+            const TWebForm &form = doc.Forms().at(i);
+            bool visible = false;
+            for (const TWebField &f : form.fields)
+                visible = visible || IsTextField(f) || IsSubmitControl(f);
+            if (!visible)
+                continue;
+            auto *box = new QGroupBox(form.name.isEmpty() ? form.id : form.name, forms_);
+            box->setObjectName(QStringLiteral("form_%1").arg(i));
+            auto *rows = new QFormLayout(box);
+            auto *buttons = new QHBoxLayout;
+            bool hasSubmit = false;
+            for (int j = 0; j < form.fields.size(); ++j) {
+                const TWebField &f = form.fields.at(j);
+                if (IsTextField(f)) {
+                    auto *edit = new QLineEdit(f.value, box);
+                    edit->setObjectName(f.name.isEmpty() ? f.id : f.name);
+                    if (f.type == u"password")
+                        edit->setEchoMode(QLineEdit::Password);
+                    connect(edit, &QLineEdit::textEdited, this, [this, i, j](const QString &text) {
+                        // By position: two forms of a page may share a name.
+                        QList<TWebForm> &forms = Document().Forms();
+                        if (i < forms.size() && j < forms.at(i).fields.size())
+                            forms[i].fields[j].value = text;
+                    });
+                    connect(edit, &QLineEdit::returnPressed, this, [this, i] { SubmitForm(i); });
+                    rows->addRow(new QLabel(f.name, box), edit);
+                } else if (IsSubmitControl(f)) {
+                    auto *b = new QPushButton(f.value.isEmpty() ? QStringLiteral("送信") : f.value, box);
+                    b->setObjectName(QStringLiteral("submit_%1_%2").arg(i).arg(j));
+                    b->setAutoDefault(false);
+                    const QString name = f.name;
+                    connect(b, &QPushButton::clicked, this, [this, i, name] { SubmitForm(i, name); });
+                    buttons->addWidget(b);
+                    hasSubmit = true;
+                }
+            }
+            if (!hasSubmit) {
+                auto *b = new QPushButton(QStringLiteral("送信"), box);
+                b->setObjectName(QStringLiteral("submit_%1").arg(i));
+                b->setAutoDefault(false);
+                connect(b, &QPushButton::clicked, this, [this, i] { SubmitForm(i); });
+                buttons->addWidget(b);
+            }
+            rows->addRow(buttons);
+            formsLayout_->addWidget(box);
+            any = true;
+        }
+    }
+    forms_->setVisible(any);
 }

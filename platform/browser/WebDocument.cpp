@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <gumbo.h>
 
@@ -308,6 +309,18 @@ QString TWebDocument::DecodeText(const QByteArray &body, const QByteArray &chars
     if (!dec.isValid())
         return Sjis::DecodeLossy(body);
     return dec.decode(body);
+}
+
+QByteArray TWebDocument::EncodeText(const QString &text, const QByteArray &charset) {
+    const QByteArray cs = charset.toLower();
+    if (cs.isEmpty() || IsSjisName(cs))
+        return Sjis::EncodeLossy(text);
+    if (cs == "utf-8" || cs == "utf8")
+        return text.toUtf8();
+    QStringEncoder enc(cs.constData());
+    if (!enc.isValid())
+        return Sjis::EncodeLossy(text);
+    return enc.encode(text);
 }
 
 TWebDocument TWebDocument::Parse(const QUrl &url, const QByteArray &body, const QByteArray &contentType) {

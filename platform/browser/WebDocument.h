@@ -79,6 +79,7 @@ public:
     QByteArray DocumentInnerHtmlSjis() const;
 
     const QList<TWebForm> &Forms() const { return forms_; }
+    QList<TWebForm> &Forms() { return forms_; }
     bool HasForm(const QString &nameOrId) const;
     // The form by name, else by id; throws TBrowserError when absent.
     const TWebForm &Form(const QString &nameOrId) const;
@@ -89,6 +90,9 @@ public:
     static QByteArray DetectCharset(const QByteArray &body, const QByteArray &contentType);
     // Decodes body in the named charset (CP932 when empty or unknown).
     static QString DecodeText(const QByteArray &body, const QByteArray &charset);
+    // Encodes text in the named charset, as a form of the page is submitted in it (CP932
+    // when empty or unknown; characters without a form become "？").
+    static QByteArray EncodeText(const QString &text, const QByteArray &charset);
 
 private:
     qsizetype FormIndex(const QString &nameOrId) const;

@@ -3,6 +3,7 @@
 #include "platform/AtomicSave.h"
 #include "platform/Sjis.h"
 #include "tools/ipat-site/IpatSiteWin5.h"
+#include "tools/ipat-site/SiteAccountPages.h"
 #include "tools/ipat-site/SiteCertificate.h"
 
 #include <QFile>
@@ -101,6 +102,9 @@ struct TIpatSite::Impl {
 
     TIpatAccount account;
     TIpatBalance balance;
+    TBalanceLayout balanceLayout = TBalanceLayout::Normal;
+    QStringList depositPaths{QStringLiteral("jraaccount2036")};
+    QString depositActionBase; // empty: the deposit base address
     std::map<TIpatPage, QPair<TPageMode, int>> modes;
     std::map<TIpatPage, QList<TPageMode>> sequences;
     bool notice = false;
@@ -275,14 +279,14 @@ struct TIpatSite::Impl {
                         + QStringLiteral("<INPUT type=\"submit\" value=\"照会\">\r\n</FORM>\r\n"
                                          "<FORM name=\"FORMWin5Html\" method=\"POST\" action=\"pw_300_i.cgi\">\r\n")
                         + SessionFields(6, true)
-                        + QStringLiteral("<INPUT type=\"submit\" value=\"Ｗｉｎ５\">\r\n</FORM>\r\n"
-                                         "<FORM name=\"form_soku\" method=\"POST\" action=\"%1jraaccount2036/menu\">\r\n")
-                              .arg(depositBase)
-                        + Hidden(QStringLiteral("nbc"), QStringLiteral("nbc%1").arg(session))
-                        + Hidden(QStringLiteral("nbf"), QStringLiteral("1"))
-                        + Hidden(QStringLiteral("i"), QStringLiteral("i%1").arg(session * 31))
-                        + Hidden(QStringLiteral("mpnf"), QStringLiteral("0"))
-                        + QStringLiteral("<INPUT type=\"submit\" value=\"即PAT入金\">\r\n</FORM>\r\n"));
+                        + QStringLiteral("<INPUT type=\"submit\" value=\"Ｗｉｎ５\">\r\n</FORM>\r\n")
+                        + SiteAccountPages::DepositForm(depositActionBase.isEmpty() ? depositBase : depositActionBase,
+                                                        depositPaths, DepositFields()));
+    }
+
+    QString DepositFields() const {
+        return Hidden(QStringLiteral("nbc"), QStringLiteral("nbc%1").arg(session)) + Hidden(QStringLiteral("nbf"), QStringLiteral("1"))
+               + Hidden(QStringLiteral("i"), QStringLiteral("i%1").arg(session * 31)) + Hidden(QStringLiteral("mpnf"), QStringLiteral("0"));
     }
 
     QString BetInputPage() const {
@@ -350,29 +354,22 @@ struct TIpatSite::Impl {
         return Page(kTitle, s);
     }
 
-    QString InquiryMenuPage() const {
-        return Page(kTitle, QStringLiteral("<DIV class=\"ttl\">IPAT　照会メニュー</DIV>\r\n"
-                                           "<FORM name=\"FORM6\" method=\"POST\" action=\"pw_891_i.cgi\">\r\n")
-                                + SessionFields(9, false) + QStringLiteral("<INPUT type=\"submit\" value=\"残高照会\">\r\n</FORM>\r\n"));
-    }
-
-    QString BalancePage() const {
-        const TIpatBalance &b = balance;
-        auto row = [](const QString &label, const QString &value) {
-            return QStringLiteral("<TR><TH>%1</TH>\r\n<TD ALIGN=\"right\">%2</TD></TR>\r\n").arg(label, value);
-        };
-        return Page(kTitle, QStringLiteral("<DIV class=\"ttl\">IPAT　残高照会結果</DIV>\r\n<TABLE>\r\n")
-                                + row(QStringLiteral("購入限度額"), Money(b.purchaseLimit) + QStringLiteral("円"))
-                                + row(QStringLiteral("１日分購入金"), Money(b.dayPurchase) + QStringLiteral("円"))
-                                + row(QStringLiteral("１日分払戻金"), Money(b.dayPayout) + QStringLiteral("円"))
-                                + row(QStringLiteral("購入可能件数"), Money(b.purchasableCount) + QStringLiteral("件"))
-                                + row(QStringLiteral("購入可能ベット数"), Money(b.purchasableBets) + QStringLiteral("ベット"))
-                                + QStringLiteral("</TABLE>\r\n"));
-    }
-
+    QString InquiryMenuPage() const { return Page(kTitle, SiteAccountPages::InquiryMenuBody(SessionFields(9, false))); }
+    QString BalancePage() const { return Page(kTitle, SiteAccountPages::BalanceBody(balance, balanceLayout)); }
     QString DepositPage() const {
-        return Page(QStringLiteral("即PAT入金"), QStringLiteral("<DIV class=\"ttl\">即PAT　入金指示</DIV>\r\n"
-                                                                "<P>入金額を入力してください。</P>\r\n"));
+        return Page(QStringLiteral("即PAT入金"),
+                    SiteAccountPages::DepositMenuBody(Hidden(QStringLiteral("uh"), Uh())
+                                                      + Hidden(QStringLiteral("nbc"), QStringLiteral("nbc%1").arg(session))));
+    }
+    // The deposit form's answer: the amount is added to the purchase limit.
+    QString DepositDone(const httplib::Request &req) {
+        const QString pin = QString::fromStdString(req.get_param_value("p"));
+        bool ok = false;
+        const qint64 amount = QString::fromStdString(req.get_param_value("kingaku")).toLongLong(&ok);
+        if (!SessionOk(req) || pin != account.pin || !ok || amount <= 0 || amount > 10000000)
+            return Page(QStringLiteral("即PAT入金"), SiteAccountPages::DepositRefusedBody());
+        balance.purchaseLimit += amount;
+        return Page(QStringLiteral("即PAT入金"), SiteAccountPages::DepositDoneBody(amount));
     }
 
     QString Win5MenuPage() const { return IpatSiteWin5::MenuPage(SessionFields(10, false)); }
@@ -499,8 +496,15 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
         }
         Send(res, BalancePage());
     }));
+    svr.Get("/pw_892_i.cgi", page(TIpatPage::InquiryMenu, [this](const httplib::Request &, httplib::Response &res) {
+        Send(res, Page(kTitle, SiteAccountPages::GuideBody()));
+    }));
     svr.Post(R"(/deposit/(jraaccount\d+)/menu)", page(TIpatPage::Deposit, [this](const httplib::Request &req, httplib::Response &res) {
-        Send(res, SessionOk(req) ? DepositPage() : SessionLost());
+        const bool ok = SessionOk(req) && QString::fromStdString(req.get_param_value("u")) == U();
+        Send(res, ok ? DepositPage() : SessionLost());
+    }));
+    svr.Post(R"(/deposit/(jraaccount\d+)/nyukin)", page(TIpatPage::Deposit, [this](const httplib::Request &req, httplib::Response &res) {
+        Send(res, DepositDone(req));
     }));
     svr.Post("/pw_300_i.cgi", page(TIpatPage::Win5Menu, [this](const httplib::Request &req, httplib::Response &res) {
         Send(res, SessionOk(req) ? Win5MenuPage() : SessionLost());
@@ -632,6 +636,17 @@ void TIpatSite::ExpireSession() {
 void TIpatSite::SetBalance(const TIpatBalance &balance) {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->balance = balance;
+}
+
+void TIpatSite::SetBalanceLayout(TBalanceLayout layout) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->balanceLayout = layout;
+}
+
+void TIpatSite::SetDepositMenu(const QStringList &paths, const QString &actionBase) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->depositPaths = paths;
+    d->depositActionBase = actionBase;
 }
 
 TIpatBalance TIpatSite::Balance() const {

@@ -13,6 +13,8 @@
 #include <QString>
 #include <memory>
 
+#include "tools/ipat-site/SiteAccountPages.h"
+
 enum class TIpatPage {
     Top,         // GET of the top page (plain http or https)
     Login1,      // the first login page (subscriber details)
@@ -112,6 +114,10 @@ public:
     void ExpireSession();
     void SetBalance(const TIpatBalance &balance);
     TIpatBalance Balance() const;
+    void SetBalanceLayout(TBalanceLayout layout);
+    // The deposit paths the vote menu names (its form "form_soku" posts to the first) and
+    // the base address of that form's action (empty: DepositBaseUrl()).
+    void SetDepositMenu(const QStringList &paths, const QString &actionBase = QString());
 
     QList<TIpatRequest> Requests() const;
     void ClearRequests();

@@ -29,6 +29,7 @@
 #include "data/FormNVLink.h"
 #include "desk/app/FormMain.h"
 #include "desk/app/UnitMainClock.h"
+#include "desk/vote/ClassTohyoPorts.h"
 #include "platform/BusyState.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -162,13 +163,32 @@ TEST_F(MainCommandsTest, MenuToolBarAndTheTraceOfEachCommand) {
     EXPECT_EQ(beeps, 0);
 }
 
-TEST_F(MainCommandsTest, InstantDepositSaysItIsNotAvailable) {
+TEST_F(MainCommandsTest, InstantDepositWithNoAccountAndTheDialogCancelledCallsNoBridge) {
+    struct TCountingPort : TIpatBetPort {
+        int deposits = 0;
+        TIpatBetResult IpatBet(const TIpatCodes &, const QString &, int) override { return {}; }
+        int SokuPatNyukin(const TIpatCodes &) override { return ++deposits, 0; }
+    } port;
+    SetIpatBetPort(&port);
     Create();
-    TestSupport::ExpectMessages();
+    Config->ActiveIpatCodes = {};
     window->mnuSokupatNyukin->trigger();
+    SetIpatBetPort(nullptr);
     EXPECT_EQ(Traces(QStringLiteral("「即PAT入金」起動")), 1);
-    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
-    EXPECT_TRUE(TestSupport::Dialogs().messages.first().text.contains(QStringLiteral("まだ使えません")));
+    EXPECT_EQ(TestSupport::Dialogs().modals, QStringList{QStringLiteral("frmIpatNinshoCode")});
+    EXPECT_EQ(port.deposits, 0);
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    EXPECT_FALSE(TBusyState::IsBusy());
+
+    // With an active account the bridge is called once, with it, and nothing is asked.
+    TestSupport::ResetDialogs();
+    Config->ActiveIpatCodes = {QStringLiteral("AB12CD34"), QStringLiteral("12345678"), QStringLiteral("1357"),
+                               QStringLiteral("2468")};
+    SetIpatBetPort(&port);
+    window->mnuSokupatNyukin->trigger();
+    SetIpatBetPort(nullptr);
+    EXPECT_EQ(port.deposits, 1);
+    EXPECT_TRUE(TestSupport::Dialogs().modals.isEmpty());
 }
 
 TEST_F(MainCommandsTest, AnExceptionInACommandBeepsLogsOneLineAndTheProgramGoesOn) {

@@ -1,0 +1,310 @@
+// The engine's account services: the balance inquiry, the inquiry menu and the instant
+// deposit. They reuse the login chain and the access window; the two menus open in the
+// confirmation window's browse mode, where the user works in the site's pages himself.
+#include "bridge/UnitIPAT.h"
+
+#include "bridge/FormBrowse.h"
+#include "bridge/FormIpatAccess.h"
+#include "bridge/UnitIpatFunction.h"
+#include "platform/Clock.h"
+#include "platform/Sjis.h"
+#include "platform/browser/WebBrowser.h"
+
+#include <exception>
+
+namespace {
+
+const QByteArray kFormHeader("Content-Type: application/x-www-form-urlencoded\n\r\0", 50);
+constexpr int kFlags = 14;
+
+QString F(const char *name, const QString &value) { return QLatin1String(name) + QLatin1Char('=') + value; }
+
+QString What(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// The deposit pages the site may name, in the order they are looked for.
+const char *const kDepositPaths[] = {"jraaccount2036", "jraaccount2009", "jraaccount2005", "jraaccount2033"};
+
+} // namespace
+
+int TIPAT::AccessShokaiMenuPage() {
+    return PostStep(settings_.IpatHttpsBaseUrl + action_,
+                    {F("inetid", inetId_), F("uh", uh_), F("g", g_), F("u", u_), F("nm", nm_), F("zj", zj_)},
+                    QStringLiteral("IPAT　照会メニュー"), QStringLiteral("IPAT照会メニューへのアクセスOK "),
+                    QStringLiteral("IPAT照会メニューへのアクセス失敗"), -3,
+                    QStringLiteral("IPAT照会メニューへのアクセス時に例外発生 …… "));
+}
+
+int TIPAT::AccessZandakaPage() {
+    return PostStep(settings_.IpatHttpsBaseUrl + action_, {F("inetid", inetId_), F("uh", uh_), F("g", g_), F("u", u_)},
+                    QStringLiteral("IPAT　残高照会結果"), QStringLiteral("IPAT残高照会OK"),
+                    QStringLiteral("IPAT残高照会結果ページへのアクセスに失敗"), -900,
+                    QStringLiteral("IPAT残高照会時に例外発生 …… "));
+}
+
+int TIPAT::ParseZandaka() {
+    TZandaka figures;
+    const int rc = ParseZandaka(access_->Browser().Document().BodyInnerHtmlSjis(), figures);
+    if (rc == 0)
+        zandaka_ = figures;
+    return rc;
+}
+
+int TIPAT::ParseZandaka(const QByteArray &bodyInnerHtml, TZandaka &figures) {
+    struct Label {
+        const char *label;
+        const char *end;
+        int TZandaka::*figure;
+    };
+    static const Label kLabels[] = {
+        {"購入限度額", "円", &TZandaka::PurchaseLimit},
+        {"１日分購入金", "円", &TZandaka::DayPurchase},
+        {"１日分払戻金", "円", &TZandaka::DayPayout},
+        {"購入可能ベット数", "ベット", &TZandaka::PurchasableBets},
+        {"購入可能件数", "件", &TZandaka::PurchasableCount},
+    };
+    try {
+        figures = TZandaka();
+        const QList<QByteArray> lines = SplitLines(bodyInnerHtml);
+        if (lines.isEmpty()) {
+            WriteLog(QStringLiteral("残高情報がありません"));
+            return -900;
+        }
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QByteArray current = lines.at(i);
+            for (const Label &l : kLabels) {
+                if (!current.contains(Sjis::EncodeLossy(QString::fromUtf8(l.label))))
+                    continue;
+                // The value stands on the line after its label.
+                if (i + 1 >= lines.size())
+                    throw std::out_of_range("the value line after the label is missing");
+                current = lines.at(i + 1);
+                const QByteArray between = GetBetweenStr(current, QStringLiteral(">"), QString::fromUtf8(l.end));
+                if (between.isEmpty()) {
+                    WriteLog(QStringLiteral("残高情報の値を読み取れません：") + QString::fromUtf8(l.label));
+                    return -900;
+                }
+                figures.*(l.figure) = ExtractNumber(between);
+            }
+        }
+        WriteLog(QStringLiteral("残高取得に成功"));
+        return 0;
+    } catch (const std::exception &e) {
+        figures = TZandaka();
+        WriteLog(QStringLiteral("残高情報取得時に例外発生 …… ") + What(e));
+        return -999;
+    }
+}
+
+int TIPAT::GetZandaka(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                      const QString &parsNo) {
+    zandaka_ = TZandaka();
+    ownerWnd_ = wnd;
+    const int ninsho = SetNinshoCode(inetId, subscriberNo, pin, parsNo);
+    if (ninsho != 0)
+        return ninsho;
+    try {
+        OpenAccessWindow();
+        bool usedShokaiCache = false;
+        bool usedMainCache = false;
+        int rc = 0;
+        if (cache_.Valid(TIpatSessionCache::Shokai, inetId_, subscriberNo_, Clock::Now())) {
+            action_ = cache_.shokai.action;
+            uh_ = cache_.shokai.uh;
+            g_ = cache_.shokai.g;
+            u_ = cache_.shokai.u;
+            usedShokaiCache = true;
+        } else {
+            if (cache_.Valid(TIpatSessionCache::Main, inetId_, subscriberNo_, Clock::Now())) {
+                action_ = cache_.main.actionShokai;
+                uh_ = cache_.main.uh;
+                g_ = cache_.main.g;
+                u_ = cache_.main.u;
+                nm_ = cache_.main.nm;
+                zj_ = cache_.main.zj;
+                usedMainCache = true;
+            } else {
+                rc = LoginChain();
+                if (rc != 0) {
+                    CloseAccessWindow();
+                    return rc;
+                }
+                const TWebForm &sy = access_->Browser().Document().Form(QStringLiteral("SyoEnt"));
+                action_ = sy.action;
+                uh_ = sy.Value(QStringLiteral("uh"));
+                g_ = sy.Value(QStringLiteral("g"));
+                u_ = sy.Value(QStringLiteral("u"));
+                nm_ = sy.Value(QStringLiteral("nm"));
+                zj_ = sy.Value(QStringLiteral("zj"));
+                SaveMainInfo();
+            }
+            rc = AccessShokaiMenuPage();
+            if (rc != 0) {
+                if (usedMainCache && rc == -3) // the site no longer takes the cached menu values
+                    cache_.Clear(TIpatSessionCache::Main);
+                CloseAccessWindow();
+                return rc - 14000;
+            }
+            const TWebForm &f6 = access_->Browser().Document().Form(QStringLiteral("FORM6"));
+            action_ = f6.action;
+            uh_ = f6.Value(QStringLiteral("uh"));
+            g_ = f6.Value(QStringLiteral("g"));
+            u_ = f6.Value(QStringLiteral("u"));
+        }
+        rc = AccessZandakaPage();
+        if (rc == 0)
+            rc = ParseZandaka();
+        else if (usedShokaiCache && rc == -900) // the site refused the cached inquiry session
+            cache_.Clear(TIpatSessionCache::Shokai);
+        if (rc != 0) {
+            CloseAccessWindow();
+            return rc - 22000;
+        }
+        CloseAccessWindow();
+        cache_.shokai = {action_, uh_, u_, g_, {}, {}};
+        cache_.Save(TIpatSessionCache::Shokai, inetId_, subscriberNo_, Clock::Now());
+        WriteLog(QStringLiteral("残高照会OK"));
+        WriteLog(QStringLiteral("リターンコード = 0"));
+        WriteLog(QStringLiteral("／以上"));
+        return 0;
+    } catch (const std::exception &e) {
+        zandaka_ = TZandaka();
+        CloseAccessWindow();
+        WriteLog(QStringLiteral("残高照会時に例外発生 …… ") + What(e));
+        return -999;
+    }
+}
+
+int TIPAT::ShowShokaiMenu() {
+    try {
+        const QString body = QStringList{F("inetid", inetId_), F("uh", uh_), F("g", g_), F("u", u_), F("nm", nm_),
+                                         F("zj", zj_)}
+                                 .join(QLatin1Char('&'));
+        auto w = NewBrowseWindow(false);
+        w->BrowsePage(settings_.IpatHttpsBaseUrl + action_, kFlags, QString(), StrToPostData(body), kFormHeader);
+        w.reset();
+        WriteLog(QStringLiteral("照会メニュー表示OK"));
+        return 0;
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("照会メニュー表示時に例外発生 …… ") + What(e));
+        return -999;
+    }
+}
+
+int TIPAT::BrowseShokai(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                        const QString &parsNo) {
+    try {
+        ownerWnd_ = wnd;
+        int rc = SetNinshoCode(inetId, subscriberNo, pin, parsNo);
+        if (rc != 0)
+            return rc;
+        OpenAccessWindow();
+        if (cache_.Valid(TIpatSessionCache::Main, inetId_, subscriberNo_, Clock::Now())) {
+            action_ = cache_.main.actionShokai;
+            uh_ = cache_.main.uh;
+            g_ = cache_.main.g;
+            u_ = cache_.main.u;
+            nm_ = cache_.main.nm;
+            zj_ = cache_.main.zj;
+        } else {
+            rc = LoginChain();
+            if (rc != 0) {
+                CloseAccessWindow();
+                return rc;
+            }
+            const TWebForm &sy = access_->Browser().Document().Form(QStringLiteral("SyoEnt"));
+            action_ = sy.action;
+            uh_ = sy.Value(QStringLiteral("uh"));
+            g_ = sy.Value(QStringLiteral("g"));
+            u_ = sy.Value(QStringLiteral("u"));
+            nm_ = sy.Value(QStringLiteral("nm"));
+            zj_ = sy.Value(QStringLiteral("zj"));
+            SaveMainInfo();
+        }
+        CloseAccessWindow();
+        rc = ShowShokaiMenu();
+        if (rc == 0)
+            WriteLog(QStringLiteral("照会画面ブラウズ"));
+        return rc;
+    } catch (const std::exception &e) {
+        CloseAccessWindow();
+        WriteLog(QStringLiteral("照会画面ブラウズ時に例外発生 …… ") + What(e));
+        return -999;
+    }
+}
+
+int TIPAT::ShowNyukinPage(const QString &html) {
+    try {
+        QString path;
+        for (const char *p : kDepositPaths) {
+            if (html.contains(QLatin1String(p))) {
+                path = QLatin1String(p);
+                break;
+            }
+        }
+        if (path.isEmpty()) {
+            WriteLog(QStringLiteral("即PAT入金ページのアドレスがページにありません"));
+            return -3;
+        }
+        // The address is the configured deposit host's, never one taken from the page:
+        // the body carries u, which holds the PIN.
+        const QString url = settings_.DepositHttpsBaseUrl + path + QStringLiteral("/menu");
+        const QString body = QStringList{F("nbc", nbc_), F("i", nyukinI_), F("nbf", nbf_), F("mpnf", mpnf_),
+                                         F("inetid", inetId_), F("uh", uh_), F("u", u_)}
+                                 .join(QLatin1Char('&'));
+        auto w = NewBrowseWindow(false);
+        w->resize(w->width(), 640);
+        w->BrowsePage(url, kFlags, QString(), StrToPostData(body), kFormHeader);
+        w.reset();
+        return 0;
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("即PAT入金ページ表示時に例外発生 …… ") + What(e));
+        return -999;
+    }
+}
+
+int TIPAT::SokuPatNyukin(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                         const QString &parsNo) {
+    try {
+        ownerWnd_ = wnd;
+        int rc = SetNinshoCode(inetId, subscriberNo, pin, parsNo);
+        if (rc != 0)
+            return rc - 1000;
+        OpenAccessWindow();
+        rc = LoginChain();
+        if (rc != 0) {
+            CloseAccessWindow();
+            return rc;
+        }
+        const TWebDocument &doc = access_->Browser().Document();
+        const TWebForm &soku = doc.Form(QStringLiteral("form_soku"));
+        nbc_ = soku.Value(QStringLiteral("nbc"));
+        nbf_ = soku.Value(QStringLiteral("nbf"));
+        nyukinI_ = soku.Value(QStringLiteral("i"));
+        mpnf_ = soku.Value(QStringLiteral("mpnf"));
+        const TWebForm &f0 = doc.Form(QStringLiteral("FORM0"));
+        uh_ = f0.Value(QStringLiteral("uh"));
+        u_ = f0.Value(QStringLiteral("u"));
+        const QString html = doc.DocumentInnerHtml();
+        CloseAccessWindow();
+        rc = ShowNyukinPage(html);
+        if (rc != 0)
+            return rc - 14000;
+        runLog_.DeleteFile();
+        return 0;
+    } catch (const std::exception &e) {
+        CloseAccessWindow();
+        WriteLog(QStringLiteral("即PAT入金時に例外発生 …… ") + What(e));
+        return -900;
+    }
+}
+
+QString TIPAT::GroupThousands(qint64 value) {
+    // The magnitude as unsigned, so the smallest value has one too.
+    quint64 m = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+    QString digits = QString::number(m);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+void TIPAT::WriteZandakaLine(int purchaseLimit) { WriteLog(QStringLiteral("残高:") + GroupThousands(purchaseLimit)); }

@@ -1,0 +1,99 @@
+// The main window's instant deposit through the program's bridge port over libtolva.so to the
+// stand-in IPAT site: with an account, the deposit page opens in the bridge's window over the
+// main window; with no account and the account dialog cancelled, the bridge is not called.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+#include "bridge/ClassTolvaSettings.h"
+#include "data/ClassConfig.h"
+#include "desk/app/FormMain.h"
+#include "desk/vote/ClassTolvaPort.h"
+#include "platform/Clock.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/TempHome.h"
+#include "tools/ipat-site/IpatSite.h"
+
+namespace {
+
+TEST(DepositProgram, TheMenusDepositOpensTheSitesDepositPageInTheBridgesWindow) {
+    TestSupport::TTempHome home;
+    QTemporaryDir components;
+    ASSERT_TRUE(home.IsValid() && components.isValid());
+    qputenv("HANAREI_NOW", "2024-05-03 09:05:00");
+    Clock::SetNow(QDateTime(QDate(2024, 5, 3), QTime(9, 5)));
+    const QString jv = components.filePath(QStringLiteral("jvlink"));
+    QDir().mkpath(jv);
+    QFile ini(jv + QStringLiteral("/link.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.close();
+    qputenv("HANAREI_JVLINK_DIR", jv.toLocal8Bit());
+    qputenv("HANAREI_NVLINK_DIR", components.filePath(QStringLiteral("nvlink")).toLocal8Bit());
+
+    TIpatSite site;
+    QString error;
+    ASSERT_TRUE(site.Start(home.AppDir() + QStringLiteral("/site-ca.pem"), 0, 0, &error)) << error.toStdString();
+    TTolvaSettings settings;
+    settings.IpatHttpBaseUrl = site.HttpBaseUrl();
+    settings.IpatHttpsBaseUrl = site.HttpsBaseUrl();
+    settings.DepositHttpsBaseUrl = site.DepositBaseUrl();
+    settings.CaFile = site.CaFile();
+    ASSERT_TRUE(settings.Save(home.AppDir() + QStringLiteral("/tolva.ini")));
+    const TIpatAccount account = site.Account();
+
+    auto window = std::make_unique<TfrmMain>();
+    TTolvaIpatPort port([&window]() -> void * { return window.get(); });
+    SetIpatBetPort(&port);
+
+    // No account and the account dialog cancelled: the bridge is not called.
+    Config->ActiveIpatCodes = {};
+    TestSupport::ResetDialogs();
+    window->mnuSokupatNyukin->trigger();
+    EXPECT_EQ(TestSupport::Dialogs().modals, QStringList{QStringLiteral("frmIpatNinshoCode")});
+    EXPECT_TRUE(site.Requests().isEmpty());
+
+    // With the site's account: the deposit page in the bridge's window over the main window.
+    Config->ActiveIpatCodes = {account.inetId, account.subscriberNo, account.pin, account.pars};
+    QString title;
+    QWidget *owner = nullptr;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != u"frmBrowse" || !w->isVisible())
+                continue;
+            auto *status = w->findChild<QWidget *>(QStringLiteral("stbPanel0"));
+            const QString t = status ? status->property("text").toString() : QString();
+            if (t.isEmpty())
+                continue;
+            title = t;
+            owner = w->parentWidget();
+            w->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+        }
+    });
+    poll.start();
+    window->mnuSokupatNyukin->trigger();
+    poll.stop();
+    EXPECT_EQ(title, QStringLiteral("即PAT入金"));
+    EXPECT_EQ(owner, window.get());
+    EXPECT_EQ(site.RequestsTo("/deposit/jraaccount2036/menu").size(), 1);
+    // A successful deposit leaves no run log of the bridge.
+    EXPECT_TRUE(QDir(home.AppDir() + QStringLiteral("/IpatLog")).entryList(QDir::Files).isEmpty());
+
+    SetIpatBetPort(nullptr);
+    window.reset();
+    site.Stop();
+    Clock::SetNow(QDateTime());
+    qunsetenv("HANAREI_NOW");
+    qunsetenv("HANAREI_JVLINK_DIR");
+    qunsetenv("HANAREI_NVLINK_DIR");
+}
+
+} // namespace
