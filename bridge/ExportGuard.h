@@ -77,4 +77,27 @@ inline void Out(int32_t *target, int32_t value) noexcept {
         *target = value;
 }
 
+// The arguments of a bet export, shared by its plain, Retry, Auto and AutoRetry forms.
+struct TBetArgs {
+    void *wnd;
+    const char *inetId, *subscriberNo, *pin, *parsNo;
+    const char *const *bets;
+    int32_t high;
+    bool autoMode;
+    int32_t autoId1, autoId2;
+    bool retry;
+    int32_t retryCount;
+    int32_t *total, *remainCount, *result3, *remainAmount;
+};
+
+// The engine's run of one kind of bet (its Retry form when args.retry is set): the result code,
+// the four figures through the int references.
+using BetRun = int (*)(TIPAT &engine, QWidget *owner, const TBetArgs &args, const QStringList &bets, int &total,
+                        int &remainCount, int &result3, int &remainAmount);
+
+// A bet export in the frame: the four figures zeroed first, automatic mode set when asked,
+// run guarded (an exception that leaves it goes to the run log and the export returns
+// -999), the figures written only after the run returned.
+int32_t ExecBet(const TBetArgs &args, BetRun run) noexcept;
+
 } // namespace TolvaExport
