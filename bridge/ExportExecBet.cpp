@@ -5,16 +5,9 @@
 
 namespace {
 
-int Run(TIPAT &engine, QWidget *owner, const TolvaExport::TBetArgs &c, const QStringList &bets, int &total,
-        int &remainCount, int &result3, int &remainAmount) {
-    using TolvaExport::Code;
-    return c.retry ? engine.ExecBetRetry(owner, Code(c.inetId), Code(c.subscriberNo), Code(c.pin), Code(c.parsNo), bets,
-                     c.retryCount, total, remainCount, result3, remainAmount)
-                   : engine.ExecBet(owner, Code(c.inetId), Code(c.subscriberNo), Code(c.pin), Code(c.parsNo), bets, total,
-                     remainCount, result3, remainAmount);
+int32_t ExecBetCall(const TolvaExport::TBetArgs &c) noexcept {
+    return TolvaExport::ExecBet(c, &TIPAT::ExecBet, &TIPAT::ExecBetRetry);
 }
-
-int32_t ExecBetCall(const TolvaExport::TBetArgs &c) noexcept { return TolvaExport::ExecBet(c, Run); }
 
 } // namespace
 

@@ -138,7 +138,7 @@ QStringList List(const char *const *items, int32_t high) {
     return list;
 }
 
-int32_t ExecBet(const TBetArgs &c, BetRun run) noexcept {
+int32_t ExecBet(const TBetArgs &c, BetRun run, BetRetryRun retryRun) noexcept {
     return Call(Needs::Engine, [&]() -> int32_t {
         const QStringList bets = List(c.bets, c.high);
         QWidget *owner = Owner(c.wnd);
@@ -150,7 +150,11 @@ int32_t ExecBet(const TBetArgs &c, BetRun run) noexcept {
         int total = 0, remainCount = 0, result3 = 0, remainAmount = 0;
         int code;
         try {
-            code = run(*engine, owner, c, bets, total, remainCount, result3, remainAmount);
+            TIPAT &ipat = *engine;
+            code = c.retry ? (ipat.*retryRun)(owner, Code(c.inetId), Code(c.subscriberNo), Code(c.pin), Code(c.parsNo),
+                                              bets, c.retryCount, total, remainCount, result3, remainAmount)
+                           : (ipat.*run)(owner, Code(c.inetId), Code(c.subscriberNo), Code(c.pin), Code(c.parsNo), bets,
+                                         total, remainCount, result3, remainAmount);
         } catch (const std::exception &e) {
             engine->WriteLog(QStringLiteral("投票実行で例外発生 …… ") + QString::fromUtf8(e.what()));
             return kException;

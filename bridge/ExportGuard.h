@@ -90,14 +90,17 @@ struct TBetArgs {
     int32_t *total, *remainCount, *result3, *remainAmount;
 };
 
-// The engine's run of one kind of bet (its Retry form when args.retry is set): the result code,
-// the four figures through the int references.
-using BetRun = int (*)(TIPAT &engine, QWidget *owner, const TBetArgs &args, const QStringList &bets, int &total,
-                        int &remainCount, int &result3, int &remainAmount);
+// The engine's runs of one kind of bet: the plain one and its Retry form.
+using BetRun = int (TIPAT::*)(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                              const QString &parsNo, const QStringList &bets, int &total, int &remainCount,
+                              int &result3, int &remainAmount);
+using BetRetryRun = int (TIPAT::*)(QWidget *wnd, const QString &inetId, const QString &subscriberNo,
+                                   const QString &pin, const QString &parsNo, const QStringList &bets, int retry,
+                                   int &total, int &remainCount, int &result3, int &remainAmount);
 
 // A bet export in the frame: the four figures zeroed first, automatic mode set when asked,
-// run guarded (an exception that leaves it goes to the run log and the export returns
-// -999), the figures written only after the run returned.
-int32_t ExecBet(const TBetArgs &args, BetRun run) noexcept;
+// run (retryRun when args.retry is set) guarded (an exception that leaves it goes to the run
+// log and the export returns -999), the figures written only after the run returned.
+int32_t ExecBet(const TBetArgs &args, BetRun run, BetRetryRun retryRun) noexcept;
 
 } // namespace TolvaExport
