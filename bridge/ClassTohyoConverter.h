@@ -2,6 +2,8 @@
 // The bets of a vote run, turned from 72-character bet records into the site's
 // 27-character bet codes: one page text of 50 numbered entries per page, and the place
 // of every converted bet within its page. The session engine runs it before it logs in.
+#include "bridge/UnitTohyoPages.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +13,8 @@ class TTohyoConverter {
 public:
     static constexpr int kRecordLength = 72;
     static constexpr int kCodeLength = 27;
-    static constexpr int kPageSize = 50;
-    static constexpr int kMaxPages = 54;
+    static constexpr int kPageSize = TohyoPages::kPageSize;
+    static constexpr int kMaxPages = TohyoPages::kMaxPages;
 
     explicit TTohyoConverter(TIpatLog &log);
 

@@ -1,6 +1,7 @@
 #include "bridge/ClassWin5TohyoConverter.h"
 
 #include "bridge/ClassIpatLog.h"
+#include "bridge/UnitTohyoPages.h"
 
 #include <stdexcept>
 
@@ -56,36 +57,8 @@ int TWin5TohyoConverter::ConvertWin5TohyoRecord(int place, const QString &record
 }
 
 int TWin5TohyoConverter::ConvertWin5TohyoParam(const QStringList &bets) {
-    try {
-        int count = 0;
-        while (count < bets.size() && bets.at(count).size() == kRecordLength)
-            ++count;
-        if (count == 0) {
-            log_.WriteLog(QStringLiteral("有効な投票が存在しない"));
-            return -1;
-        }
-        pageCount_ = (count + kPageSize - 1) / kPageSize;
-        pages_.clear();
-        if (pageCount_ > kMaxPages)
-            throw std::out_of_range("more than " + std::to_string(kMaxPages) + " pages of bets");
-        for (int n = 0; n < pageCount_; ++n) {
-            QString page;
-            for (int p = 0; p < kPageSize; ++p) {
-                const qsizetype i = static_cast<qsizetype>(n) * kPageSize + p;
-                QString entry = QStringLiteral("0");
-                if (i < bets.size()) {
-                    const int rc = ConvertWin5TohyoRecord(p, bets.at(i), entry);
-                    if (rc != 0)
-                        return rc;
-                }
-                page += QStringLiteral("j%1=").arg(p + 1, 2, 10, QLatin1Char('0')) + entry + QLatin1Char('&');
-            }
-            pages_.append(page);
-        }
-        log_.WriteLog(QStringLiteral("パラメタ変換成功"));
-        return 0;
-    } catch (const std::exception &e) {
-        log_.WriteLog(QStringLiteral("パラメタ変換時に例外発生 …… ") + QString::fromStdString(e.what()));
-        return -999;
-    }
+    return TohyoPages::ConvertPages(
+        log_, bets, kRecordLength, QStringLiteral("j"),
+        [this](int place, const QString &record, QString &code) { return ConvertWin5TohyoRecord(place, record, code); },
+        pageCount_, pages_, nullptr, [](int) { return QStringLiteral("パラメタ変換成功"); });
 }

@@ -2,6 +2,8 @@
 // The bets of a WIN5 run, turned from 107-character WIN5 bet records into the site's
 // 35-character WIN5 bet codes, one page text of 50 numbered "j" entries per page. The
 // session engine runs it before it logs in.
+#include "bridge/UnitTohyoPages.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +14,8 @@ public:
     static constexpr int kRecordLength = 107;
     static constexpr int kCodeLength = 35;
     static constexpr int kFlagCount = 90; // five races of 18 horse numbers
-    static constexpr int kPageSize = 50;
-    static constexpr int kMaxPages = 54;
+    static constexpr int kPageSize = TohyoPages::kPageSize;
+    static constexpr int kMaxPages = TohyoPages::kMaxPages;
 
     explicit TWin5TohyoConverter(TIpatLog &log);
 

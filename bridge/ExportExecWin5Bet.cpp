@@ -3,52 +3,10 @@
 #include "bridge/UnitIPAT.h"
 #include "bridge/tolva.h"
 
-#include <exception>
-
 namespace {
 
-struct TWin5Call {
-    void *wnd;
-    const char *inetId, *subscriberNo, *pin, *parsNo;
-    const char *const *bets;
-    int32_t high;
-    bool autoMode;
-    int32_t autoId1, autoId2;
-    bool retry;
-    int32_t retryCount;
-    int32_t *total, *remainCount, *result3, *remainAmount;
-};
-
-// The engine's run is guarded: an exception that leaves it goes to the run log and the
-// export returns -999.
-int32_t ExecWin5BetCall(const TWin5Call &c) noexcept {
-    using namespace TolvaExport;
-    return Call(Needs::Engine, [&]() -> int32_t {
-        const QStringList bets = List(c.bets, c.high);
-        QWidget *owner = Owner(c.wnd);
-        auto engine = NewEngine();
-        for (int32_t *out : {c.total, c.remainCount, c.result3, c.remainAmount})
-            Out(out, 0);
-        if (c.autoMode)
-            engine->SetAutoMode(true, c.autoId1, c.autoId2);
-        int total = 0, remainCount = 0, result3 = 0, remainAmount = 0;
-        int code;
-        try {
-            code = c.retry ? engine->ExecWin5BetRetry(owner, Code(c.inetId), Code(c.subscriberNo), Code(c.pin),
-                                                      Code(c.parsNo), bets, c.retryCount, total, remainCount, result3,
-                                                      remainAmount)
-                           : engine->ExecWin5Bet(owner, Code(c.inetId), Code(c.subscriberNo), Code(c.pin), Code(c.parsNo),
-                                                 bets, total, remainCount, result3, remainAmount);
-        } catch (const std::exception &e) {
-            engine->WriteLog(QStringLiteral("投票実行で例外発生 …… ") + QString::fromUtf8(e.what()));
-            return kException;
-        }
-        Out(c.total, total);
-        Out(c.remainCount, remainCount);
-        Out(c.result3, result3);
-        Out(c.remainAmount, remainAmount);
-        return code;
-    });
+int32_t ExecWin5BetCall(const TolvaExport::TBetArgs &c) noexcept {
+    return TolvaExport::ExecBet(c, &TIPAT::ExecWin5Bet, &TIPAT::ExecWin5BetRetry);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -135,6 +136,35 @@ QStringList List(const char *const *items, int32_t high) {
     for (int64_t i = 0; i <= high; ++i)
         list.append(Code(items[i]));
     return list;
+}
+
+int32_t ExecBet(const TBetArgs &c, BetRun run, BetRetryRun retryRun) noexcept {
+    return Call(Needs::Engine, [&]() -> int32_t {
+        const QStringList bets = List(c.bets, c.high);
+        QWidget *owner = Owner(c.wnd);
+        auto engine = NewEngine();
+        for (int32_t *out : {c.total, c.remainCount, c.result3, c.remainAmount})
+            Out(out, 0);
+        if (c.autoMode)
+            engine->SetAutoMode(true, c.autoId1, c.autoId2);
+        int total = 0, remainCount = 0, result3 = 0, remainAmount = 0;
+        int code;
+        try {
+            TIPAT &ipat = *engine;
+            code = c.retry ? (ipat.*retryRun)(owner, Code(c.inetId), Code(c.subscriberNo), Code(c.pin), Code(c.parsNo),
+                                              bets, c.retryCount, total, remainCount, result3, remainAmount)
+                           : (ipat.*run)(owner, Code(c.inetId), Code(c.subscriberNo), Code(c.pin), Code(c.parsNo), bets,
+                                         total, remainCount, result3, remainAmount);
+        } catch (const std::exception &e) {
+            engine->WriteLog(QStringLiteral("投票実行で例外発生 …… ") + QString::fromUtf8(e.what()));
+            return kException;
+        }
+        Out(c.total, total);
+        Out(c.remainCount, remainCount);
+        Out(c.result3, result3);
+        Out(c.remainAmount, remainAmount);
+        return code;
+    });
 }
 
 char16_t *NewWide(const QString &text) noexcept {

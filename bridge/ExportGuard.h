@@ -77,4 +77,30 @@ inline void Out(int32_t *target, int32_t value) noexcept {
         *target = value;
 }
 
+// The arguments of a bet export, shared by its plain, Retry, Auto and AutoRetry forms.
+struct TBetArgs {
+    void *wnd;
+    const char *inetId, *subscriberNo, *pin, *parsNo;
+    const char *const *bets;
+    int32_t high;
+    bool autoMode;
+    int32_t autoId1, autoId2;
+    bool retry;
+    int32_t retryCount;
+    int32_t *total, *remainCount, *result3, *remainAmount;
+};
+
+// The engine's runs of one kind of bet: the plain one and its Retry form.
+using BetRun = int (TIPAT::*)(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
+                              const QString &parsNo, const QStringList &bets, int &total, int &remainCount,
+                              int &result3, int &remainAmount);
+using BetRetryRun = int (TIPAT::*)(QWidget *wnd, const QString &inetId, const QString &subscriberNo,
+                                   const QString &pin, const QString &parsNo, const QStringList &bets, int retry,
+                                   int &total, int &remainCount, int &result3, int &remainAmount);
+
+// A bet export in the frame: the four figures zeroed first, automatic mode set when asked,
+// run (retryRun when args.retry is set) guarded (an exception that leaves it goes to the run
+// log and the export returns -999), the figures written only after the run returned.
+int32_t ExecBet(const TBetArgs &args, BetRun run, BetRetryRun retryRun) noexcept;
+
 } // namespace TolvaExport

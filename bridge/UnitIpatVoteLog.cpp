@@ -11,7 +11,11 @@
 
 namespace {
 
-int Hex(QChar c) {
+int SiteWeekday(const QDate &d) { return d.dayOfWeek() % 7 + 1; }
+
+} // namespace
+
+int HexDigit(QChar c) {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return u - u'0';
@@ -25,17 +29,13 @@ int Hex(QChar c) {
 int HexNumber(const QString &text) {
     int v = 0;
     for (QChar c : text) {
-        const int h = Hex(c);
+        const int h = HexDigit(c);
         if (h < 0)
             throw std::invalid_argument("'" + text.toStdString() + "' is not a hexadecimal number");
         v = v * 16 + h;
     }
     return v;
 }
-
-int SiteWeekday(const QDate &d) { return d.dayOfWeek() % 7 + 1; }
-
-} // namespace
 
 QDate GetKaisaiDate(int weekday, const QDate &today) {
     for (int n = 0; n <= 6; ++n)
@@ -47,7 +47,7 @@ QDate GetKaisaiDate(int weekday, const QDate &today) {
 bool ConvertCode(const QString &hex, QString &flags, QString &multi) {
     QString bits;
     for (QChar c : hex) {
-        const int h = Hex(c);
+        const int h = HexDigit(c);
         if (h < 0) {
             flags.clear();
             multi.clear();

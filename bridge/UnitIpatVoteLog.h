@@ -8,6 +8,13 @@
 
 class TIpatLog;
 
+// The value of one hexadecimal digit (either case); -1 for any other character.
+int HexDigit(QChar c);
+
+// A hexadecimal number; throws std::invalid_argument ("'<text>' is not a hexadecimal
+// number") for any other character.
+int HexNumber(const QString &text);
+
 // The first day from today on (at most six days on) whose weekday digit ("1" Sunday to
 // "7" Saturday) is weekday; today + 6 when none is.
 QDate GetKaisaiDate(int weekday, const QDate &today);

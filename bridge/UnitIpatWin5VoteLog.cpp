@@ -8,21 +8,6 @@
 #include <QStringList>
 #include <stdexcept>
 
-namespace {
-
-int Hex(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
-} // namespace
-
 QString Win5VoteLogTag(bool autoMode, int id1, int id2) {
     QString tag = QStringLiteral("TOLVAWIN5LOG001");
     if (autoMode && id1 != 0 && id2 != 0)
@@ -33,7 +18,7 @@ QString Win5VoteLogTag(bool autoMode, int id1, int id2) {
 bool ConvertWin5Code(const QString &hex, QString &flags) {
     QString bits;
     for (QChar c : hex) {
-        const int h = Hex(c);
+        const int h = HexDigit(c);
         if (h < 0) {
             flags.clear();
             return false;
@@ -53,13 +38,7 @@ QString MakeWin5TohyoLogRecord(const QString &code, const QString &receiptNo, co
                                const QString &inetId, const QDate &today, int weekday, const QString &tag, TIpatLog &log) {
     if (code.size() != 35)
         throw std::invalid_argument("a WIN5 bet code of " + std::to_string(code.size()) + " characters");
-    int stake = 0;
-    for (QChar c : code.mid(31, 4)) {
-        const int h = Hex(c);
-        if (h < 0)
-            throw std::invalid_argument("'" + code.mid(31, 4).toStdString() + "' is not a hexadecimal number");
-        stake = stake * 16 + h;
-    }
+    const int stake = HexNumber(code.mid(31, 4));
     QString flags;
     if (!ConvertWin5Code(code.mid(6, 25), flags))
         log.WriteLog(QStringLiteral("コード変換時に例外発生 …… '") + code.mid(6, 25) + QStringLiteral("' is not a hexadecimal number"));

@@ -24,36 +24,21 @@
 
 #include "data/ClassConfig.h"
 #include "desk/app/FormMain.h"
-#include "desk/app/UnitMainProgram.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/e2e/support/ProgramHarness.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
 #include "tools/hanarei-sample/ClassSampleDay.h"
-#include "tools/hanarei-sample/ClassSampleWriter.h"
 
 namespace {
 
-const QDate kDay(2024, 5, 3);
-const char kNow[] = "2024-05-03 12:30:00";
-
 TEST(CommandsProgram, OptionsHistoryLayoutAndTheExitCommand) {
     TestSupport::TTempHome home;
-    QTemporaryDir components;
-    ASSERT_TRUE(components.isValid());
-    qputenv("HANAREI_NOW", kNow);
-    Clock::SetNow(QDateTime::fromString(QString::fromLatin1(kNow), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    qputenv("HANAREI_JVLINK_DIR", components.filePath(QStringLiteral("jvlink")).toLocal8Bit());
-    qputenv("HANAREI_NVLINK_DIR", components.filePath(QStringLiteral("nvlink")).toLocal8Bit());
-    TSampleOptions options;
-    options.date = kDay;
-    const TSampleDay day(options);
-    const TSampleWriter writer(day);
-    TSampleWriter::Write(components.filePath(QStringLiteral("jvlink")), writer.JVFiles());
-    TSampleWriter::Write(components.filePath(QStringLiteral("nvlink")), writer.NVFiles());
-    TestSupport::ResetDialogs();
+    const E2E::TSampleDayFiles sample;
+    ASSERT_TRUE(sample.IsValid());
 
     // The options dialog: the count changes from its default to 3, then OK.
     Dialogs::SetModalHandler([](QDialog *d) {
@@ -70,18 +55,7 @@ TEST(CommandsProgram, OptionsHistoryLayoutAndTheExitCommand) {
     int countBefore = 0, countAfter = 0, rowsBefore = 0, rowsAfter = 0, historyWindows = 0;
     bool refreshed = false, buttonEnabled = false, layoutApart = false, japaneseFont = false;
     QStringList memoTexts;
-    QTimer driver;
-    driver.setInterval(50);
-    int waited = 0;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        // The start-up has ended when the clock runs.
-        if (!frmMain || !frmMain->timMain || !frmMain->timMain->isActive()) {
-            if (++waited > 20 * 120 && frmMain) // two minutes at most
-                frmMain->close();
-            return;
-        }
-        driver.stop();
-        reached = true;
+    const int code = E2E::RunProgramAfterStartUp([&] {
         auto *grid = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdMemoryList"));
         auto *memo = frmMain->findChild<QPlainTextEdit *>(QStringLiteral("memMain"));
         auto *options = frmMain->findChild<QToolButton *>(QStringLiteral("btnRaceSearch"));
@@ -117,11 +91,7 @@ TEST(CommandsProgram, OptionsHistoryLayoutAndTheExitCommand) {
             japaneseFont = QFontInfo(frmMain->lblToday->font()).family().contains(QStringLiteral("CJK"));
         }
         frmMain->mnuTerminate->trigger();
-    });
-    driver.start();
-
-    QTemporaryDir lock;
-    const int code = RunProgram(*qobject_cast<QApplication *>(QCoreApplication::instance()), lock.path());
+    }, &reached);
     TestSupport::InstallDefaultDialogHandlers();
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(reached) << "the start-up did not end";

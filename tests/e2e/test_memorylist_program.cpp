@@ -25,19 +25,17 @@
 #include "data/ClassRace.h"
 #include "data/UnitCodeTables.h"
 #include "desk/app/FormMain.h"
-#include "desk/app/UnitMainProgram.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "platform/ui/AdvGrid.h"
+#include "tests/e2e/support/ProgramHarness.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
 #include "tools/hanarei-sample/ClassSampleDay.h"
-#include "tools/hanarei-sample/ClassSampleWriter.h"
 
 namespace {
 
-const QDate kDay(2024, 5, 3);
-const char kNow[] = "2024-05-03 12:30:00";
+using E2E::kDay;
 
 struct TArchiveLine {
     QString text;  // column 0
@@ -85,20 +83,9 @@ struct TCardRow {
 
 TEST(MemoryListProgram, SampleDayListClickTweetAndArchive) {
     TestSupport::TTempHome home;
-    QTemporaryDir components;
-    ASSERT_TRUE(components.isValid());
-    qputenv("HANAREI_NOW", kNow);
-    Clock::SetNow(QDateTime::fromString(QString::fromLatin1(kNow), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    qputenv("HANAREI_JVLINK_DIR", components.filePath(QStringLiteral("jvlink")).toLocal8Bit());
-    qputenv("HANAREI_NVLINK_DIR", components.filePath(QStringLiteral("nvlink")).toLocal8Bit());
-
-    TSampleOptions options;
-    options.date = kDay;
-    const TSampleDay day(options);
-    const TSampleWriter writer(day);
-    TSampleWriter::Write(components.filePath(QStringLiteral("jvlink")), writer.JVFiles());
-    TSampleWriter::Write(components.filePath(QStringLiteral("nvlink")), writer.NVFiles());
-    TestSupport::ResetDialogs();
+    const E2E::TSampleDayFiles sample;
+    ASSERT_TRUE(sample.IsValid());
+    const TSampleDay &day = sample.Day();
 
     // What the list must say of each person: promised lines by key.
     std::multimap<QString, TSamplePromise> promised;
@@ -115,18 +102,7 @@ TEST(MemoryListProgram, SampleDayListClickTweetAndArchive) {
     QUrl tweet;
     QString clickedTweetText;
     bool reached = false;
-    QTimer driver;
-    driver.setInterval(50);
-    int waited = 0;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        // The start-up has ended when the clock runs.
-        if (!frmMain || !frmMain->timMain || !frmMain->timMain->isActive()) {
-            if (++waited > 20 * 120 && frmMain) // two minutes at most
-                frmMain->close();
-            return;
-        }
-        driver.stop();
-        reached = true;
+    const int code = E2E::RunProgramAfterStartUp([&] {
         auto *grid = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdMemoryList"));
         auto *races = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdRaceList"));
         auto *memo = frmMain->findChild<QPlainTextEdit *>(QStringLiteral("memMain"));
@@ -180,11 +156,7 @@ TEST(MemoryListProgram, SampleDayListClickTweetAndArchive) {
             }
         }
         std::raise(SIGTERM);
-    });
-    driver.start();
-
-    QTemporaryDir lock;
-    const int code = RunProgram(*qobject_cast<QApplication *>(QCoreApplication::instance()), lock.path());
+    }, &reached);
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(reached) << "the start-up did not end";
     EXPECT_EQ(frmMain, nullptr);

@@ -21,7 +21,6 @@
 #include "bridge/ClassTolvaSettings.h"
 #include "data/ClassConfig.h"
 #include "desk/app/FormMain.h"
-#include "desk/app/UnitMainProgram.h"
 #include "desk/navi/ClassNaviGridModel.h"
 #include "desk/navi/FormBakenNavi.h"
 #include "desk/vote/ClassTohyoLog.h"
@@ -31,65 +30,22 @@
 #include "platform/CommaText.h"
 #include "platform/Sjis.h"
 #include "platform/ui/AdvGrid.h"
+#include "tests/e2e/support/ProgramHarness.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
 #include "tools/hanarei-sample/ClassSampleDay.h"
-#include "tools/hanarei-sample/ClassSampleWriter.h"
 #include "tools/ipat-site/IpatSite.h"
 
 namespace {
 
-const QDate kDay(2024, 5, 3);
-const char kNow[] = "2024-05-03 12:30:00";
-
-const TSampleRace *PickRace(const TSampleDay &day, int *h1, int *h2) {
-    for (const TSampleRace &race : day.Races()) {
-        if (race.date != kDay || race.IsNAR() || race.results)
-            continue;
-        QList<int> horses;
-        for (const TSampleRunner &r : race.runners) {
-            if (r.Runs() && race.odds.win.at(static_cast<size_t>(r.number - 1)) > 0)
-                horses << r.number;
-        }
-        if (horses.size() >= 2) {
-            *h1 = horses.at(0);
-            *h2 = horses.at(1);
-            return &race;
-        }
-    }
-    return nullptr;
-}
-
-void TypeStake(TfrmBakenNavi *navi, int row, const QString &yen) {
-    const QModelIndex cell = navi->grdNavi->model()->index(row, TNaviGridModel::ColStake);
-    navi->grdNavi->setCurrentIndex(cell);
-    navi->grdNavi->edit(cell);
-    for (QLineEdit *e : navi->grdNavi->findChildren<QLineEdit *>(QStringLiteral("edtStake"))) {
-        if (e->isVisible()) {
-            QTest::keyClicks(e, yen);
-            QTest::keyClick(e, Qt::Key_Return);
-            break;
-        }
-    }
-}
+using E2E::kDay;
 
 TEST(NaviIpatProgram, AJraBetFromTheCardThroughTheBridgeToTheSite) {
     TestSupport::TTempHome home;
-    QTemporaryDir components;
-    ASSERT_TRUE(components.isValid());
-    qputenv("HANAREI_NOW", kNow);
-    const QDateTime now = QDateTime::fromString(QString::fromLatin1(kNow), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    Clock::SetNow(now);
-    qputenv("HANAREI_JVLINK_DIR", components.filePath(QStringLiteral("jvlink")).toLocal8Bit());
-    qputenv("HANAREI_NVLINK_DIR", components.filePath(QStringLiteral("nvlink")).toLocal8Bit());
-
-    TSampleOptions options;
-    options.date = kDay;
-    const TSampleDay day(options);
-    const TSampleWriter writer(day);
-    TSampleWriter::Write(components.filePath(QStringLiteral("jvlink")), writer.JVFiles());
-    TSampleWriter::Write(components.filePath(QStringLiteral("nvlink")), writer.NVFiles());
-    TestSupport::ResetDialogs();
+    const E2E::TSampleDayFiles sample;
+    ASSERT_TRUE(sample.IsValid());
+    const TSampleDay &day = sample.Day();
+    const QDateTime now = E2E::Now();
     TestSupport::ExpectMessages(); // the end-of-vote message
 
     // The stand-in site and the bridge's settings in the program's folder.
@@ -108,7 +64,7 @@ TEST(NaviIpatProgram, AJraBetFromTheCardThroughTheBridgeToTheSite) {
     SetIpatBetPort(&port);
 
     int h1 = 0, h2 = 0;
-    const TSampleRace *picked = PickRace(day, &h1, &h2);
+    const TSampleRace *picked = E2E::PickJraRace(day, &h1, &h2);
     ASSERT_NE(picked, nullptr);
 
     bool reached = false, voted = false;
@@ -132,51 +88,20 @@ TEST(NaviIpatProgram, AJraBetFromTheCardThroughTheBridgeToTheSite) {
             }
         }
     });
-    QTimer driver;
-    driver.setInterval(50);
-    int waited = 0;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (!frmMain || !frmMain->timMain || !frmMain->timMain->isActive()) {
-            if (++waited > 20 * 120 && frmMain)
-                frmMain->close();
-            return;
-        }
-        driver.stop();
-        reached = true;
+    const int code = E2E::RunProgramAfterStartUp([&] {
         Config->ActiveIpatCodes = {account.inetId, account.subscriberNo, account.pin, account.pars};
         Config->ActiveIpatSlot = 1;
-        auto *all = frmMain->findChild<QCheckBox *>(QStringLiteral("chkAllRaceList"));
-        auto *races = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdRaceList"));
-        auto *card = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdDenmaMain"));
-        auto *oddsButton = frmMain->findChild<QPushButton *>(QStringLiteral("btnOddsGet"));
-        auto *tohyo = frmMain->findChild<QPushButton *>(QStringLiteral("btnTohyo"));
-        if (all && races && card && oddsButton && tohyo) {
-            all->setChecked(true);
-            for (int row = 1; row < races->RowCount(); ++row) {
-                if (races->Cell(1, row).toLatin1().startsWith(picked->Key())) {
-                    emit races->cellClicked(0, row);
-                    break;
-                }
-            }
-            oddsButton->click();
-            card->ToggleCheckBox(2, h1);
-            card->ToggleCheckBox(2, h2);
-            tohyo->click();
-        }
+        E2E::BetFromRaceList(picked->Key(), h1, h2);
         if (TfrmBakenNavi *navi = TfrmBakenNavi::Instance()) {
-            TypeStake(navi, 0, QStringLiteral("300"));
-            TypeStake(navi, 1, QStringLiteral("200"));
+            E2E::TypeStake(navi, 0, QStringLiteral("300"));
+            E2E::TypeStake(navi, 1, QStringLiteral("200"));
             confirm.start();
             navi->btnTohyo->click();
             confirm.stop();
             voted = true;
         }
         std::raise(SIGTERM);
-    });
-    driver.start();
-
-    QTemporaryDir lock;
-    const int code = RunProgram(*qobject_cast<QApplication *>(QCoreApplication::instance()), lock.path());
+    }, &reached);
     SetIpatBetPort(nullptr);
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(reached) << "the start-up did not end";

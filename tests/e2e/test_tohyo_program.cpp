@@ -27,7 +27,6 @@
 
 #include "data/ClassConfig.h"
 #include "desk/app/FormMain.h"
-#include "desk/app/UnitMainProgram.h"
 #include "desk/navi/ClassBakenNavi.h"
 #include "desk/navi/FormBakenNavi.h"
 #include "desk/racecard/FrameRaceCard.h"
@@ -37,16 +36,15 @@
 #include "platform/IniFile.h"
 #include "platform/Sjis.h"
 #include "platform/ui/AdvGrid.h"
+#include "tests/e2e/support/ProgramHarness.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
 #include "tools/hanarei-sample/ClassSampleDay.h"
-#include "tools/hanarei-sample/ClassSampleWriter.h"
 #include "tools/hanarei-sample/UnitSampleRecords.h"
 
 namespace {
 
-const QDate kDay(2024, 5, 3);
-const char kNow[] = "2024-05-03 12:30:00";
+using E2E::kDay;
 const QString kUser = QStringLiteral("e2e-runner@example.jp");
 const QString kPassword = QStringLiteral("E2e-pass word9");
 const QString kPin = QStringLiteral("7-31");
@@ -105,20 +103,10 @@ QStringList CrLfLines(const QString &path) {
 
 TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
     TestSupport::TTempHome home;
-    QTemporaryDir components;
-    ASSERT_TRUE(components.isValid());
-    qputenv("HANAREI_NOW", kNow);
-    Clock::SetNow(QDateTime::fromString(QString::fromLatin1(kNow), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    const QString nvlink = components.filePath(QStringLiteral("nvlink"));
-    qputenv("HANAREI_JVLINK_DIR", components.filePath(QStringLiteral("jvlink")).toLocal8Bit());
-    qputenv("HANAREI_NVLINK_DIR", nvlink.toLocal8Bit());
-
-    TSampleOptions options;
-    options.date = kDay;
-    const TSampleDay day(options);
-    const TSampleWriter writer(day);
-    TSampleWriter::Write(components.filePath(QStringLiteral("jvlink")), writer.JVFiles());
-    TSampleWriter::Write(nvlink, writer.NVFiles());
+    const E2E::TSampleDayFiles sample;
+    ASSERT_TRUE(sample.IsValid());
+    const TSampleDay &day = sample.Day();
+    const QString nvlink = sample.NVLinkDir();
     // The service's account, and the same account stored (protected) as the dialog does.
     const auto replace = [&](const QString &name, const QByteArray &bytes) {
         QFile f(nvlink + QStringLiteral("/rakuten/") + name);
@@ -141,17 +129,7 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
     bool reached = false, opened = false, given = false;
     QStringList logs, logged;   // the vote logs as the vote left them
     QList<QStringList> races, details, gokei;
-    QTimer driver;
-    driver.setInterval(50);
-    int waited = 0;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (!frmMain || !frmMain->timMain || !frmMain->timMain->isActive()) {
-            if (++waited > 20 * 120 && frmMain)
-                frmMain->close();
-            return;
-        }
-        driver.stop();
-        reached = true;
+    const int code = E2E::RunProgramAfterStartUp([&] {
         // The race card of the race, two win marks, its bet button.
         auto *card = frmMain->findChild<TRaceCardFrame *>();
         auto *grid = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdDenmaMain"));
@@ -193,11 +171,7 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
             gokei << Row(grdGokei, 0, 0, 7) << Row(grdGokei, 1, 0, 7);
         }
         std::raise(SIGTERM);
-    });
-    driver.start();
-
-    QTemporaryDir lock;
-    const int code = RunProgram(*qobject_cast<QApplication *>(QCoreApplication::instance()), lock.path());
+    }, &reached);
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(reached) << "the start-up did not end";
     ASSERT_TRUE(opened);

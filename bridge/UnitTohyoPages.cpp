@@ -1,0 +1,49 @@
+#include "bridge/UnitTohyoPages.h"
+
+#include "bridge/ClassIpatLog.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace TohyoPages {
+
+int ConvertPages(TIpatLog &log, const QStringList &bets, int recordLength, const QString &entryPrefix,
+                 const Convert &convert, int &pageCount, QStringList &pages, const std::function<void()> &begin,
+                 const std::function<QString(int count)> &successLog) {
+    try {
+        int count = 0;
+        while (count < bets.size() && bets.at(count).size() == recordLength)
+            ++count;
+        if (count == 0) {
+            log.WriteLog(QStringLiteral("有効な投票が存在しない"));
+            return -1;
+        }
+        pageCount = (count + kPageSize - 1) / kPageSize;
+        if (begin)
+            begin();
+        pages.clear();
+        if (pageCount > kMaxPages)
+            throw std::out_of_range("more than " + std::to_string(kMaxPages) + " pages of bets");
+        for (int n = 0; n < pageCount; ++n) {
+            QString page;
+            for (int p = 0; p < kPageSize; ++p) {
+                const qsizetype i = static_cast<qsizetype>(n) * kPageSize + p;
+                QString entry = QStringLiteral("0");
+                if (i < bets.size()) {
+                    const int rc = convert(p, bets.at(i), entry);
+                    if (rc != 0)
+                        return rc;
+                }
+                page += entryPrefix + QStringLiteral("%1=").arg(p + 1, 2, 10, QLatin1Char('0')) + entry + QLatin1Char('&');
+            }
+            pages.append(page);
+        }
+        log.WriteLog(successLog(count));
+        return 0;
+    } catch (const std::exception &e) {
+        log.WriteLog(QStringLiteral("パラメタ変換時に例外発生 …… ") + QString::fromStdString(e.what()));
+        return -999;
+    }
+}
+
+} // namespace TohyoPages
