@@ -248,6 +248,36 @@ void TIPAT::SaveMainInfo() {
     cache_.Save(TIpatSessionCache::Main, inetId_, subscriberNo_, Clock::Now());
 }
 
+void TIPAT::TakeSessionForm(const QString &formName) {
+    const TWebForm &f = access_->Browser().Document().Form(formName);
+    action_ = f.action;
+    uh_ = f.Value(QStringLiteral("uh"));
+    g_ = f.Value(QStringLiteral("g"));
+    u_ = f.Value(QStringLiteral("u"));
+    nm_ = f.Value(QStringLiteral("nm"));
+    zj_ = f.Value(QStringLiteral("zj"));
+}
+
+void TIPAT::TakeMainCacheShokai() {
+    action_ = cache_.main.actionShokai;
+    uh_ = cache_.main.uh;
+    g_ = cache_.main.g;
+    u_ = cache_.main.u;
+    nm_ = cache_.main.nm;
+    zj_ = cache_.main.zj;
+}
+
+bool TIPAT::AskRetryAfterFailures(const QString &title) {
+    Dialogs::MessageRequest q;
+    q.parent = ownerWnd_;
+    q.icon = QMessageBox::Warning;
+    q.title = title;
+    q.text = QStringLiteral("投票までの画面遷移に失敗、規定の試行回数に達しました。再試行しますか？");
+    q.buttons = QMessageBox::Yes | QMessageBox::No;
+    q.defaultButton = QMessageBox::Yes;
+    return Dialogs::Message(q) == QMessageBox::Yes;
+}
+
 std::unique_ptr<TfrmBrowse> TIPAT::NewBrowseWindow(bool logFlag) {
     auto w = std::make_unique<TfrmBrowse>(settings_, runLog_, ownerWnd_);
     w->SetAutoMode(autoMode_, autoId1_, autoId2_);
@@ -374,14 +404,7 @@ int TIPAT::RunBet(Run run, QWidget *wnd, const QString &inetId, const QString &s
             OpenAccessWindow();
             for (;;) {
                 if (run != Run::IpatBet && failCount_ == 3) {
-                    Dialogs::MessageRequest q;
-                    q.parent = ownerWnd_;
-                    q.icon = QMessageBox::Warning;
-                    q.title = QStringLiteral("IPAT投票");
-                    q.text = QStringLiteral("投票までの画面遷移に失敗、規定の試行回数に達しました。再試行しますか？");
-                    q.buttons = QMessageBox::Yes | QMessageBox::No;
-                    q.defaultButton = QMessageBox::Yes;
-                    if (Dialogs::Message(q) != QMessageBox::Yes) {
+                    if (!AskRetryAfterFailures(QStringLiteral("IPAT投票"))) {
                         CloseAccessWindow();
                         return code;
                     }

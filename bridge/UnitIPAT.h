@@ -52,6 +52,12 @@ public:
     int PassOshirasePage();
     int AccessTohyoNyuryokuPage();
     void SaveMainInfo();
+    // The session values of the next page's post from a form of the page shown.
+    void TakeSessionForm(const QString &formName);
+    // The inquiry-menu values of a cached main menu.
+    void TakeMainCacheShokai();
+    // After three failed page chains: asks whether to try again (true) or give up.
+    bool AskRetryAfterFailures(const QString &title);
     bool CheckTitle(const QString &text);
     bool CheckBody(const QString &text);
     void WriteLog(const QString &text, bool timeStamp = true) { runLog_.WriteLog(text, timeStamp); }

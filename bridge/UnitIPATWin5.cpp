@@ -165,14 +165,7 @@ int TIPAT::RunWin5(QWidget *wnd, const QString &inetId, const QString &subscribe
             OpenAccessWindow();
             for (;;) {
                 if (failCount_ == 3) {
-                    Dialogs::MessageRequest q;
-                    q.parent = ownerWnd_;
-                    q.icon = QMessageBox::Warning;
-                    q.title = QStringLiteral("IPATWIN5投票");
-                    q.text = QStringLiteral("投票までの画面遷移に失敗、規定の試行回数に達しました。再試行しますか？");
-                    q.buttons = QMessageBox::Yes | QMessageBox::No;
-                    q.defaultButton = QMessageBox::Yes;
-                    if (Dialogs::Message(q) != QMessageBox::Yes) {
+                    if (!AskRetryAfterFailures(QStringLiteral("IPATWIN5投票"))) {
                         CloseAccessWindow();
                         return code;
                     }
@@ -194,13 +187,7 @@ int TIPAT::RunWin5(QWidget *wnd, const QString &inetId, const QString &subscribe
                         ++failCount_;
                         continue;
                     }
-                    const TWebForm &w5 = access_->Browser().Document().Form(QStringLiteral("FORMWin5Html"));
-                    action_ = w5.action;
-                    uh_ = w5.Value(QStringLiteral("uh"));
-                    g_ = w5.Value(QStringLiteral("g"));
-                    u_ = w5.Value(QStringLiteral("u"));
-                    nm_ = w5.Value(QStringLiteral("nm"));
-                    zj_ = w5.Value(QStringLiteral("zj"));
+                    TakeSessionForm(QStringLiteral("FORMWin5Html"));
                     SaveMainInfo();
                 }
                 rc = AccessWin5MenuPage();

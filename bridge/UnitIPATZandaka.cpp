@@ -115,12 +115,7 @@ int TIPAT::GetZandaka(QWidget *wnd, const QString &inetId, const QString &subscr
             usedShokaiCache = true;
         } else {
             if (cache_.Valid(TIpatSessionCache::Main, inetId_, subscriberNo_, Clock::Now())) {
-                action_ = cache_.main.actionShokai;
-                uh_ = cache_.main.uh;
-                g_ = cache_.main.g;
-                u_ = cache_.main.u;
-                nm_ = cache_.main.nm;
-                zj_ = cache_.main.zj;
+                TakeMainCacheShokai();
                 usedMainCache = true;
             } else {
                 rc = LoginChain();
@@ -128,13 +123,7 @@ int TIPAT::GetZandaka(QWidget *wnd, const QString &inetId, const QString &subscr
                     CloseAccessWindow();
                     return rc;
                 }
-                const TWebForm &sy = access_->Browser().Document().Form(QStringLiteral("SyoEnt"));
-                action_ = sy.action;
-                uh_ = sy.Value(QStringLiteral("uh"));
-                g_ = sy.Value(QStringLiteral("g"));
-                u_ = sy.Value(QStringLiteral("u"));
-                nm_ = sy.Value(QStringLiteral("nm"));
-                zj_ = sy.Value(QStringLiteral("zj"));
+                TakeSessionForm(QStringLiteral("SyoEnt"));
                 SaveMainInfo();
             }
             rc = AccessShokaiMenuPage();
@@ -199,25 +188,14 @@ int TIPAT::BrowseShokai(QWidget *wnd, const QString &inetId, const QString &subs
             return rc;
         OpenAccessWindow();
         if (cache_.Valid(TIpatSessionCache::Main, inetId_, subscriberNo_, Clock::Now())) {
-            action_ = cache_.main.actionShokai;
-            uh_ = cache_.main.uh;
-            g_ = cache_.main.g;
-            u_ = cache_.main.u;
-            nm_ = cache_.main.nm;
-            zj_ = cache_.main.zj;
+            TakeMainCacheShokai();
         } else {
             rc = LoginChain();
             if (rc != 0) {
                 CloseAccessWindow();
                 return rc;
             }
-            const TWebForm &sy = access_->Browser().Document().Form(QStringLiteral("SyoEnt"));
-            action_ = sy.action;
-            uh_ = sy.Value(QStringLiteral("uh"));
-            g_ = sy.Value(QStringLiteral("g"));
-            u_ = sy.Value(QStringLiteral("u"));
-            nm_ = sy.Value(QStringLiteral("nm"));
-            zj_ = sy.Value(QStringLiteral("zj"));
+            TakeSessionForm(QStringLiteral("SyoEnt"));
             SaveMainInfo();
         }
         CloseAccessWindow();
