@@ -30,25 +30,6 @@ const QString kResultTitle = QStringLiteral("IPAT　Ｗｉｎ５投票結果");
 
 QByteArray S(const char *utf8) { return Sjis::EncodeLossy(QString::fromUtf8(utf8)); }
 
-QList<QByteArray> Lines(const QByteArray &text) {
-    QList<QByteArray> out;
-    QByteArray cur;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c == '\r' || c == '\n') {
-            out.append(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
-                ++i;
-        } else {
-            cur.append(c);
-        }
-    }
-    if (!cur.isEmpty())
-        out.append(cur);
-    return out;
-}
-
 // Where a page came from, for the run log (the address without its query).
 QString PageName(const TWebDocument &doc) {
     return QStringLiteral("「") + doc.Title() + QStringLiteral("」 ") + doc.Url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
@@ -300,7 +281,7 @@ bool TfrmWin5Browse::AnalyzeKaime(const QByteArray &innerHtml, bool resultPage, 
     amount = 0;
     try {
         codes_.clear();
-        const QList<QByteArray> lines = Lines(innerHtml);
+        const QList<QByteArray> lines = SplitLines(innerHtml);
         if (lines.isEmpty())
             return false;
         const QByteArray total = S("合計金額");
@@ -340,7 +321,7 @@ bool TfrmWin5Browse::GetTohyoKekka(const QByteArray &innerHtml) {
         const QString receiptTime = tm >= 0 ? Sjis::DecodeLossy(innerHtml.mid(tm + 22, 5)) : QString();
         receiptTime_ = receiptTime.size() == 5 ? receiptTime : QStringLiteral("??:??");
         amount_ = remainCount_ = remainAmount_ = 0;
-        for (const QByteArray &line : Lines(innerHtml)) {
+        for (const QByteArray &line : SplitLines(innerHtml)) {
             if (line.contains(S("合計")) && line.contains(S("円"))) {
                 amount_ = ExtractNumber(GetBetweenStr(line, QStringLiteral("合計"), QStringLiteral("円")));
             } else if (line.contains(S("お客様は残り")) && line.contains(S("まで購入可能です"))) {
