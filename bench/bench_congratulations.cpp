@@ -111,7 +111,7 @@ void BM_RefreshFullDay(benchmark::State &state) {
         day.congrats.LoadTodayEntries();
         day.congrats.RefreshMilestones();
         achieved = 0;
-        for (const _ReachWinRec &m : day.congrats.Milestones()) {
+        for (const TReachWinRec &m : day.congrats.Milestones()) {
             if (!m.IsAchieved)
                 continue;
             const QByteArray kind = m.PersonKind == "KS" || m.PersonKind == "NK" ? "KS" : "CH";

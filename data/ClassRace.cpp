@@ -90,8 +90,8 @@ void TRace::Clear() {
     date_ = QDate();
     course_.clear();
     raceNo_ = 0;
-    info_ = _RaceInfo();
-    members_.fill(_MemberInfo());
+    info_ = TRaceInfo();
+    members_.fill(TMemberInfo());
     wakuCount_.fill(0);
     odds_.Clear();
 }
@@ -105,13 +105,13 @@ void TRace::SetRace(const QDate &date, const QString &course, quint8 raceNo) {
 
 bool TRace::IsLocal() const { return JVRecord::ToInt(course_.toLatin1()) > 10; }
 
-_MemberInfo &TRace::Member(int horse) {
+TMemberInfo &TRace::Member(int horse) {
     if (horse < 1 || horse > kMaxRunners)
         throw std::out_of_range("horse number " + std::to_string(horse) + " outside 1..24");
     return members_[horse];
 }
 
-const _MemberInfo &TRace::Member(int horse) const { return const_cast<TRace *>(this)->Member(horse); }
+const TMemberInfo &TRace::Member(int horse) const { return const_cast<TRace *>(this)->Member(horse); }
 
 quint8 TRace::WakuCount(int frame) const {
     if (frame < 1 || frame > 8)
@@ -141,7 +141,7 @@ int TRace::LoadRaceInfoFromText() {
             return -902;
         }
         using namespace JVRecord;
-        _RaceInfo info;
+        TRaceInfo info;
         info.DataKubun = DataKind(rec);
         info.TorokuTosu = static_cast<quint8>(FieldInt(rec, 882, 2));
         info.HassoJikoku = Field(rec, 874, 4);
@@ -195,7 +195,7 @@ int TRace::LoadSEFromText() {
                 return -902;
             }
             using namespace JVRecord;
-            _MemberInfo &m = Member(FieldInt(rec, 29, 2));
+            TMemberInfo &m = Member(FieldInt(rec, 29, 2));
             m.Wakuban = static_cast<quint8>(FieldInt(rec, 28, 1));
             m.Bamei = JTrim(Field(rec, 41, 36));
             m.SeibetsuName = GetSeibetsuName(FieldInt(rec, 79, 1));
@@ -291,7 +291,7 @@ int TRace::LoadSokuhoUmaData() {
 
     const bool banei = IsBanei(course_);
     for (const QByteArray &line : ReadLines(SokuhoPath(QStringLiteral("JC") + raceFile))) {
-        _MemberInfo &m = Member(StrictInt(line, 36, 2));
+        TMemberInfo &m = Member(StrictInt(line, 36, 2));
         m.KishuCode = StrictInt(line, 77, 5);
         m.Futan = banei ? StrictHex(line, 74, 3) : StrictInt(line, 74, 3) / 10.0;
     }

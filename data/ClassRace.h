@@ -22,7 +22,7 @@ class TRecordStore;
 enum class TOddsService { JRA, NAR };
 
 // The race details of the race's "RA" record. Code texts stay record bytes.
-struct _RaceInfo {
+struct TRaceInfo {
     char DataKubun = ' ';         // data kind, position 3
     quint8 TorokuTosu = 0;        // registered runners
     QByteArray HassoJikoku;       // post time "hhmm"
@@ -41,7 +41,7 @@ struct _RaceInfo {
 };
 
 // One runner, indexed by horse number.
-struct _MemberInfo {
+struct TMemberInfo {
     quint8 IjoKubun = 0;          // 0 runs; 1 scratched, 2 or 3 excluded
     quint8 Wakuban = 0;           // frame 1..8
     TRunnerMarks Marks{};         // marked for first, second, third place (0 or 1)
@@ -122,11 +122,11 @@ public:
     quint8 RaceNo() const { return raceNo_; }
     bool IsLocal() const; // racecourse code above 10
 
-    const _RaceInfo &Info() const { return info_; }
+    const TRaceInfo &Info() const { return info_; }
     int RunnerCount() const { return info_.TorokuTosu; }
     // Runner of horse number 1..24; throws std::out_of_range otherwise.
-    _MemberInfo &Member(int horse);
-    const _MemberInfo &Member(int horse) const;
+    TMemberInfo &Member(int horse);
+    const TMemberInfo &Member(int horse) const;
     // Runners in frame 1..8; throws std::out_of_range otherwise.
     quint8 WakuCount(int frame) const;
 
@@ -141,8 +141,8 @@ private:
     QDate date_;
     QString course_;
     quint8 raceNo_ = 0;
-    _RaceInfo info_;
-    std::array<_MemberInfo, kMaxRunners + 1> members_;
+    TRaceInfo info_;
+    std::array<TMemberInfo, kMaxRunners + 1> members_;
     std::array<quint8, 9> wakuCount_{};
     TRaceOdds odds_;
     TRaceKaime kaime_;

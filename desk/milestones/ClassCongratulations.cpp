@@ -120,7 +120,7 @@ void TCongratulations::BuildTodayLists(const QByteArray &today) {
         if (JVRecord::RaceDate(rec) != today)
             return true;
         const QByteArray course = Field(rec, kSECourse, 2);
-        _TodayEntryRec entry;
+        TTodayEntryRec entry;
         entry.BaneiToday = course == "83";
         entry.IsJRA = IsJRACourse(course);
         const QByteArray jockey = Field(rec, kSEJockeyCode, 5);
@@ -216,7 +216,7 @@ void TCongratulations::ScanMaster(const TMasterScan &scan, const QByteArray &tod
         if (birthMMDD == todayMMDD) {
             const QByteArray birthText = Field(rec, 34, 4) + birthMMDD;
             if (!HasBirthdayEntry(code, birthText)) {
-                _BirthDayRec b;
+                TBirthDayRec b;
                 static_cast<TPersonHead &>(b) = person;
                 YMDToDate(birthText, b.BirthDate);
                 b.RunsToday = index >= 0;
@@ -232,11 +232,11 @@ void TCongratulations::ScanMaster(const TMasterScan &scan, const QByteArray &tod
         const bool sideMatches = scan.Jockeys ? IsJockeyTodayAt(code, scan.IsJRA) : IsTrainerTodayAt(code, scan.IsJRA);
         if (!sideMatches)
             return true;
-        const _TodayEntryRec &today =
+        const TTodayEntryRec &today =
             (scan.Jockeys ? FTodayJockeys : FTodayTrainers)[static_cast<size_t>(index)];
         const TCounts hon = ReadCounts(rec, scan.ThisYearPos, scan.IsJRA);
         const TCounts rui = ReadCounts(rec, scan.CareerPos, scan.IsJRA);
-        _ReachWinRec slot;
+        TReachWinRec slot;
         static_cast<TPersonHead &>(slot) = person;
         static_cast<TDayResults &>(slot) = today;
         slot.HonFirst = hon.First;
@@ -265,7 +265,7 @@ void TCongratulations::SelectMilestones() {
     FMilestones.clear();
     FMilestoneCount = 0;
     for (int i = 0; i < FSlotCount; ++i) {
-        const _ReachWinRec &slot = FSlots[static_cast<size_t>(i)];
+        const TReachWinRec &slot = FSlots[static_cast<size_t>(i)];
         const int base = (slot.Period == "H" ? slot.HonFirst : slot.RuiFirst) % 100;
         const int before = base + slot.EarlierFirst;
         const int withToday = before + slot.TodayFirst;

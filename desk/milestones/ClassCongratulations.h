@@ -42,7 +42,7 @@ struct TPersonHead {
 };
 
 // One person with a runner today.
-struct _TodayEntryRec : TDayResults {
+struct TTodayEntryRec : TDayResults {
     QByteArray PersonCode; // 5 characters, as in the runner record
     QByteArray ShortName;  // 8 bytes as stored
     bool BaneiToday = false; // the first runner of the day is at course "83"
@@ -50,14 +50,14 @@ struct _TodayEntryRec : TDayResults {
 };
 
 // One birthday of today.
-struct _BirthDayRec : TPersonHead {
+struct TBirthDayRec : TPersonHead {
     QDate BirthDate;
     bool RunsToday = false;
 };
 
 // One milestone slot (two per person running today, "H" then "R"), and an entry of the
 // selected milestones.
-struct _ReachWinRec : TPersonHead, TDayResults {
+struct TReachWinRec : TPersonHead, TDayResults {
     QByteArray Period; // "H" this year's wins, "R" career wins
     int HonFirst = 0;
     int HonSecond = 0;
@@ -99,14 +99,14 @@ public:
     // Birthdays, milestone slots and the selection (master files).
     void RefreshMilestones();
 
-    const std::vector<_BirthDayRec> &Birthdays() const { return FBirthdays; }
+    const std::vector<TBirthDayRec> &Birthdays() const { return FBirthdays; }
     int BirthdayCount() const { return FBirthdayCount; }
-    const std::vector<_ReachWinRec> &Milestones() const { return FMilestones; }
+    const std::vector<TReachWinRec> &Milestones() const { return FMilestones; }
     int MilestoneCount() const { return FMilestoneCount; }
-    const std::vector<_ReachWinRec> &Slots() const { return FSlots; }
+    const std::vector<TReachWinRec> &Slots() const { return FSlots; }
     int SlotCount() const { return FSlotCount; }
-    const std::vector<_TodayEntryRec> &TodayJockeys() const { return FTodayJockeys; }
-    const std::vector<_TodayEntryRec> &TodayTrainers() const { return FTodayTrainers; }
+    const std::vector<TTodayEntryRec> &TodayJockeys() const { return FTodayJockeys; }
+    const std::vector<TTodayEntryRec> &TodayTrainers() const { return FTodayTrainers; }
     bool LateNight() const { return FLateNight; }
 
     // Result lines and rates of a person running today: kind "KS" or "NK" looks among the
@@ -151,14 +151,14 @@ private:
 
     TRecordStore *FStore = nullptr;
 
-    std::vector<_TodayEntryRec> FTodayJockeys;
-    std::vector<_TodayEntryRec> FTodayTrainers;
-    std::vector<_BirthDayRec> FBirthdays;
+    std::vector<TTodayEntryRec> FTodayJockeys;
+    std::vector<TTodayEntryRec> FTodayTrainers;
+    std::vector<TBirthDayRec> FBirthdays;
     int FBirthdayCount = 0;
     // Grows as needed; cleared, not freed, by every refresh.
-    std::vector<_ReachWinRec> FSlots;
+    std::vector<TReachWinRec> FSlots;
     int FSlotCount = 0;
-    std::vector<_ReachWinRec> FMilestones;
+    std::vector<TReachWinRec> FMilestones;
     int FMilestoneCount = 0;
     bool FLateNight = false;
 

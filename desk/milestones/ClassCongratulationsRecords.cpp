@@ -27,7 +27,7 @@ TPersonRecord TCongratulations::GetPersonRecord(const QByteArray &kind, const QB
     TPersonRecord out;
     const bool jockeys = IsJockeyKind(kind);
     for (int i = 0; i < FSlotCount; ++i) {
-        const _ReachWinRec &s = FSlots[static_cast<size_t>(i)];
+        const TReachWinRec &s = FSlots[static_cast<size_t>(i)];
         if (IsJockeyKind(s.PersonKind) != jockeys || s.PersonCode != code)
             continue;
         // Both slots of a person hold the same counts, so the first one serves.

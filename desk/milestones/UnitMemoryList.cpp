@@ -51,7 +51,7 @@ QByteArray MilestoneSearchKind(const QByteArray &personKind) { return IsJockey(p
 
 int NextHundred(int wins) { return (wins + 100) / 100 * 100; }
 
-TMemoryListRow BirthdayRow(const _BirthDayRec &b, const QDate &today) {
+TMemoryListRow BirthdayRow(const TBirthDayRec &b, const QDate &today) {
     const QString label = PersonLabel(b.PersonKind);
     const QString age = QString::number(GetAge(b.BirthDate, today));
     TMemoryListRow row;
@@ -63,7 +63,7 @@ TMemoryListRow BirthdayRow(const _BirthDayRec &b, const QDate &today) {
     return row;
 }
 
-TMemoryListRow MilestoneRow(const _ReachWinRec &m, const QString &raceText) {
+TMemoryListRow MilestoneRow(const TReachWinRec &m, const QString &raceText) {
     const bool thisYear = m.Period == "H";
     const QString period = thisYear ? QStringLiteral("本年") : QStringLiteral("通算");
     const int wins = thisYear ? m.HonFirst : m.RuiFirst;
@@ -101,7 +101,7 @@ QList<TMemoryListRow> BuildRows(TCongratulations &congrats, const QDate &today) 
     for (int i = 0; i < birthdays; ++i)
         rows.append(BirthdayRow(congrats.Birthdays().at(static_cast<size_t>(i)), today));
     for (int i = 0; i < milestones; ++i) {
-        const _ReachWinRec &m = congrats.Milestones().at(static_cast<size_t>(i));
+        const TReachWinRec &m = congrats.Milestones().at(static_cast<size_t>(i));
         QString race;
         if (m.IsAchieved) {
             const int wins = m.Period == "H" ? m.HonFirst : m.RuiFirst;

@@ -12,8 +12,8 @@ class QDateTime;
 class QTime;
 class QUrl;
 class TCongratulations;
-struct _BirthDayRec;
-struct _ReachWinRec;
+struct TBirthDayRec;
+struct TReachWinRec;
 
 // One row of the list: column 0 (row text), column 1 (key, kind + code) and column 3
 // (the text of the post). Column 2 holds only the bird picture.
@@ -36,11 +36,11 @@ constexpr int kTweetCol = 2;
 QString PersonLabel(const QByteArray &kind);
 
 // The row of a birthday; the age is counted on the given day.
-TMemoryListRow BirthdayRow(const _BirthDayRec &b, const QDate &today);
+TMemoryListRow BirthdayRow(const TBirthDayRec &b, const QDate &today);
 // The row of a milestone; raceText is the winning race of an achieved milestone (short
 // course name, race number and "Ｒ"; empty when it cannot be found) and is not used for
 // a reach.
-TMemoryListRow MilestoneRow(const _ReachWinRec &m, const QString &raceText);
+TMemoryListRow MilestoneRow(const TReachWinRec &m, const QString &raceText);
 // The kind under which FindMilestoneRace looks for the winning race: "KS" for jockeys,
 // "CH" for trainers.
 QByteArray MilestoneSearchKind(const QByteArray &personKind);

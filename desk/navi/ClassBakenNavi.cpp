@@ -49,8 +49,8 @@ qint64 NumberOrZero(const QString &text) {
 
 QString MaxStakeMessage() { return QStringLiteral("1点あたりの購入金額は9,999,900円までです"); }
 
-_BakenNaviRaceInfo CopyOf(const TRace &race) {
-    _BakenNaviRaceInfo info;
+TBakenNaviRaceInfo CopyOf(const TRace &race) {
+    TBakenNaviRaceInfo info;
     info.RaceDate = race.RaceDate();
     info.JyoCode = race.CourseCode();
     info.RaceNum = race.RaceNo();
@@ -118,7 +118,7 @@ bool TBakenNavi::LookUpOdds(TNaviRow &row, const TRace &race) {
 
 void TBakenNavi::ShowKaimeGrid(const TRace &race) {
     try {
-        const _BakenNaviRaceInfo key = CopyOf(race);
+        const TBakenNaviRaceInfo key = CopyOf(race);
         // Stakes of the last fill carry over only after a distribution, and only to the
         // same combination of the same race.
         QHash<quint32, int> previous;

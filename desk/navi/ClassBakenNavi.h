@@ -21,13 +21,13 @@ class TOddsJoken;
 
 // The navigator's copy of the race it shows. The vote dispatches on the racecourse code
 // and hands the race date to the voting path.
-struct _BakenNaviRaceInfo {
+struct TBakenNaviRaceInfo {
     QDate RaceDate;
     QString JyoCode;      // racecourse code text ("05", "44")
     quint8 RaceNum = 0;
     QString OddsKind;     // data kind of the odds; "4" and "5" are final odds
 
-    bool SameRace(const _BakenNaviRaceInfo &o) const {
+    bool SameRace(const TBakenNaviRaceInfo &o) const {
         return RaceDate == o.RaceDate && JyoCode == o.JyoCode && RaceNum == o.RaceNum;
     }
     // Racecourse code above 10.
@@ -159,7 +159,7 @@ public:
     TNaviNotice Haibun(const THaibunRequest &request);
 
     // ---- State ----------------------------------------------------------------------
-    const _BakenNaviRaceInfo &RaceInfo() const { return raceInfo_; }
+    const TBakenNaviRaceInfo &RaceInfo() const { return raceInfo_; }
     // The race held odds at the last fill or re-fetch.
     bool HasOdds() const { return hasOdds_; }
     bool HaibunDone() const { return haibunDone_; }
@@ -176,8 +176,8 @@ private:
     void GridError(const QString &routine, const std::exception &e);
 
     TErrorLog &log_;
-    _BakenNaviRaceInfo raceInfo_;
-    _BakenNaviRaceInfo rowsRace_; // the race the rows were filled for
+    TBakenNaviRaceInfo raceInfo_;
+    TBakenNaviRaceInfo rowsRace_; // the race the rows were filled for
     std::vector<TNaviRow> rows_;
     TNaviTotals totals_;
     bool hasOdds_ = false;

@@ -23,11 +23,11 @@ qint64 PayoutOf(qint64 stake, qint32 oddsTenths) { return CheckedMul(stake, odds
 THaibun::THaibun(TErrorLog &log) : log_(log) {}
 
 void THaibun::SetCount(int n) {
-    entries_.assign(static_cast<size_t>(std::max(n, 0)), _HaibunInfo());
+    entries_.assign(static_cast<size_t>(std::max(n, 0)), THaibunInfo());
 }
 
 void THaibun::SetKaime(int index, bool selected, qint32 oddsTenths) {
-    _HaibunInfo &e = entries_.at(static_cast<size_t>(index));
+    THaibunInfo &e = entries_.at(static_cast<size_t>(index));
     if (oddsTenths > 0) {
         e.Selected = selected;
         e.OddsTenths = oddsTenths;
@@ -50,7 +50,7 @@ int THaibun::KintoHaraimodoshiHaibun(qint64 total) {
 
 int THaibun::Distribute(qint64 total) {
     qint64 n = 0;
-    for (const _HaibunInfo &e : entries_)
+    for (const THaibunInfo &e : entries_)
         n += e.Selected ? 1 : 0;
     if (n == 0) {
         log_.WriteError(-900, QString::fromUtf8(kRoutine), QStringLiteral("配分すべき買い目がありません"), QString());
@@ -63,9 +63,9 @@ int THaibun::Distribute(qint64 total) {
     }
 
     // Work on a copy: a failure half-way leaves the stakes of the last distribution.
-    std::vector<_HaibunInfo> work = entries_;
+    std::vector<THaibunInfo> work = entries_;
     if (minimum == total) {
-        for (_HaibunInfo &e : work) {
+        for (THaibunInfo &e : work) {
             e.Stake = e.Selected ? kStep : 0;
             e.Share = 0.0;
         }
@@ -74,9 +74,9 @@ int THaibun::Distribute(qint64 total) {
     }
 
     // p(i) = 1 / odds(i) = 10 / tenths.
-    auto p = [](const _HaibunInfo &e) { return 10.0 / e.OddsTenths; };
+    auto p = [](const THaibunInfo &e) { return 10.0 / e.OddsTenths; };
     double s = 0.0;
-    for (const _HaibunInfo &e : work) {
+    for (const THaibunInfo &e : work) {
         if (e.Selected)
             s += p(e);
     }
@@ -84,7 +84,7 @@ int THaibun::Distribute(qint64 total) {
     // whose odds are too high for the total keeps the minimum only.
     double s2 = 0.0;
     const double minimumShare = static_cast<double>(kStep) / static_cast<double>(total);
-    for (_HaibunInfo &e : work) {
+    for (THaibunInfo &e : work) {
         if (e.Selected) {
             e.Stake = kStep;
             e.Share = p(e) / s - minimumShare;
@@ -98,7 +98,7 @@ int THaibun::Distribute(qint64 total) {
 
     // The rest spread over the rows with a share, in whole steps.
     const qint64 rest = total - minimum;
-    for (_HaibunInfo &e : work) {
+    for (THaibunInfo &e : work) {
         if (e.Share > 0) {
             e.Share = p(e) / s2;
             const double steps = std::floor(static_cast<double>(rest) * e.Share / static_cast<double>(kStep));
@@ -106,7 +106,7 @@ int THaibun::Distribute(qint64 total) {
         }
     }
     qint64 used = 0;
-    for (const _HaibunInfo &e : work)
+    for (const THaibunInfo &e : work)
         used = CheckedAdd(used, e.Stake);
     // The floors can only lose; a first pass above the total rounded up to a step would
     // be an arithmetic fault, never a distribution to hand on.

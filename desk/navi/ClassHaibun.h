@@ -12,7 +12,7 @@
 
 class TErrorLog;
 
-struct _HaibunInfo {
+struct THaibunInfo {
     bool Selected = false;
     qint32 OddsTenths = 0; // odds × 10; set only when above 0
     double Share = 0.0;    // work value of the distribution
@@ -38,11 +38,11 @@ public:
     // Stake of an entry in yen. Throws std::out_of_range for a bad index.
     qint64 GetKingaku(int index) const;
 
-    const _HaibunInfo &Entry(int index) const { return entries_.at(static_cast<size_t>(index)); }
+    const THaibunInfo &Entry(int index) const { return entries_.at(static_cast<size_t>(index)); }
 
 private:
     int Distribute(qint64 total);
 
     TErrorLog &log_;
-    std::vector<_HaibunInfo> entries_;
+    std::vector<THaibunInfo> entries_;
 };

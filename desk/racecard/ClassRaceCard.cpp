@@ -122,7 +122,7 @@ int RaceCard::NameFontSize(const QByteArray &name) {
 }
 
 THeader RaceCard::BuildHeader(const TRace &race) {
-    const _RaceInfo &info = race.Info();
+    const TRaceInfo &info = race.Info();
     const bool jra = !race.IsLocal();
     THeader h;
     h.jomei = GetJomei(race.CourseCode());
@@ -347,7 +347,7 @@ void TRaceCard::ShowDenmaBasicInfo() {
         const bool banei = FRace.Info().Kyori == 200;
         const TRaceOdds &odds = FRace.Odds();
         for (int row = 1; row < FRowCount; ++row) {
-            const _MemberInfo &m = FRace.Member(row);
+            const TMemberInfo &m = FRace.Member(row);
             SetCell(5, row,
                     QStringLiteral("<body><B><font size=\"12\">") + Dec(m.Bamei).toHtmlEscaped() +
                         QStringLiteral("</B></font><BR><font face=\"ＭＳ ゴシック\" size=\"9\">（") + m.SeibetsuName +
@@ -383,7 +383,7 @@ void TRaceCard::ShowDenmaOdds() {
         const TRaceOdds &odds = FRace.Odds();
         const QString colour = QStringLiteral("#000000");
         for (int row = 1; row < FRowCount; ++row) {
-            const _MemberInfo &m = FRace.Member(row);
+            const TMemberInfo &m = FRace.Member(row);
             if (m.IjoKubun != 0) {
                 SetCell(kColWinOdds, row, GetIjoKubunName(m.IjoKubun));
                 continue;

@@ -68,7 +68,7 @@ QList<TTohyoRow> Rows(const TBakenNavi &navi) {
     return rows;
 }
 
-TTohyoRace Race(const _BakenNaviRaceInfo &info) { return {info.RaceDate, info.JyoCode, info.RaceNum}; }
+TTohyoRace Race(const TBakenNaviRaceInfo &info) { return {info.RaceDate, info.JyoCode, info.RaceNum}; }
 
 void Click(TfrmBakenNavi &navi) {
     if (!Config || !ErrorLog)

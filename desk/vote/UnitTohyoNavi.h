@@ -10,13 +10,13 @@ class TBakenNavi;
 class TfrmBakenNavi;
 struct TTohyoRace;
 struct TTohyoRow;
-struct _BakenNaviRaceInfo;
+struct TBakenNaviRaceInfo;
 
 namespace TohyoNavi {
 
 // The navigator's rows and race copy as the vote button reads them.
 QList<TTohyoRow> Rows(const TBakenNavi &navi);
-TTohyoRace Race(const _BakenNaviRaceInfo &info);
+TTohyoRace Race(const TBakenNaviRaceInfo &info);
 
 // The handler.
 void Click(TfrmBakenNavi &navi);

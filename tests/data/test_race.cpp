@@ -122,7 +122,7 @@ TEST_F(RaceTest, RaceDetailsFromTheRecord) {
     TRace race(store_.get());
     race.SetRace(kRaceDate, "05", 11);
     ASSERT_EQ(race.LoadRaceInfoFromText(), 0);
-    const _RaceInfo &i = race.Info();
+    const TRaceInfo &i = race.Info();
     EXPECT_EQ(i.DataKubun, '2');
     EXPECT_EQ(i.TorokuTosu, 18);
     EXPECT_EQ(i.HassoJikoku, "1550");
@@ -210,7 +210,7 @@ TEST_F(RaceTest, RunnerFieldsWeightsAndResults) {
                         .Build()});
         TRace race(store_.get());
         ASSERT_EQ(Load(race, 5, no), 0);
-        const _MemberInfo &m = race.Member(1);
+        const TMemberInfo &m = race.Member(1);
         EXPECT_EQ(m.Wakuban, 1);
         EXPECT_EQ(Sjis::Decode(m.Bamei), U("サクラ　バクシン"));
         EXPECT_EQ(Sjis::Decode(m.Fukushoku), U("青，黄袖"));

@@ -107,7 +107,7 @@ enum class Pick { None, Reach, Achieved };
 std::map<QByteArray, Pick> Picks(const TCongratulations &c, const QByteArray &code) {
     std::map<QByteArray, Pick> out;
     for (int i = 0; i < c.MilestoneCount(); ++i) {
-        const _ReachWinRec &m = c.Milestones().at(static_cast<size_t>(i));
+        const TReachWinRec &m = c.Milestones().at(static_cast<size_t>(i));
         if (m.PersonCode != code)
             continue;
         EXPECT_NE(m.IsReach, m.IsAchieved);
@@ -187,9 +187,9 @@ TEST_F(CongratulationsTest, ListKeepsSlotOrderAndTwoRefreshesGiveTheSameLists) {
     TCongratulations &c = day.Refresh();
     auto snapshot = [&] {
         QList<QByteArray> rows;
-        for (const _ReachWinRec &m : c.Milestones())
+        for (const TReachWinRec &m : c.Milestones())
             rows << m.PersonKind + m.PersonCode + m.Period + (m.IsReach ? "r" : "a");
-        for (const _BirthDayRec &b : c.Birthdays())
+        for (const TBirthDayRec &b : c.Birthdays())
             rows << b.PersonKind + b.PersonCode;
         return rows;
     };
@@ -221,7 +221,7 @@ TEST_F(CongratulationsTest, CountsResultsOnlyOfConfirmedDataKindsAndTodaysLocalR
     TCongratulations &c = day.Refresh();
     ASSERT_EQ(c.TodayJockeys().size(), 1u);
     ASSERT_EQ(c.TodayTrainers().size(), 1u);
-    for (const _TodayEntryRec &e : {c.TodayJockeys()[0], c.TodayTrainers()[0]}) {
+    for (const TTodayEntryRec &e : {c.TodayJockeys()[0], c.TodayTrainers()[0]}) {
         EXPECT_EQ(e.TodayFirst, 6); // kinds 3 to 8
         EXPECT_EQ(e.TodaySecond, 1);
         EXPECT_EQ(e.TodayThird, 1);
@@ -250,7 +250,7 @@ TEST_F(CongratulationsTest, ReadsTheCountFieldsOfEachMaster) {
         day.Add(b).Add(Runner(kToday, jra ? 5 : 30, 1, 1, jockey ? "01001" : "J0001", jockey ? "T0001" : "01001", 0));
         TCongratulations &c = day.Refresh();
         ASSERT_EQ(c.SlotCount(), 2);
-        const _ReachWinRec &s = c.Slots()[0];
+        const TReachWinRec &s = c.Slots()[0];
         const int j = l.jump ? 1 : 0;
         EXPECT_EQ(s.HonFirst, 1 + j * 10);
         EXPECT_EQ(s.HonSecond, 2 + j * 20);
@@ -305,7 +305,7 @@ TEST_F(CongratulationsTest, BirthdaysByMonthAndDayIncludingLeapDay) {
         TCongratulations &c = day.Refresh();
         ASSERT_EQ(c.BirthdayCount(), k.listed ? 1 : 0);
         if (k.listed) {
-            const _BirthDayRec &b = c.Birthdays()[0];
+            const TBirthDayRec &b = c.Birthdays()[0];
             EXPECT_EQ(b.PersonKind, "CH");
             EXPECT_EQ(b.BirthDate, QDate(1976, 2, 29));
             EXPECT_EQ(b.DeleteFlag, "0");
@@ -324,7 +324,7 @@ TEST_F(CongratulationsTest, BirthdaysOfAllMastersAndRunsToday) {
         .Add(Runner(kToday, 5, 1, 1, "01001", "01009", 0));
     TCongratulations &c = day.Refresh();
     QList<QByteArray> got;
-    for (const _BirthDayRec &b : c.Birthdays())
+    for (const TBirthDayRec &b : c.Birthdays())
         got << b.PersonKind + b.PersonCode + (b.RunsToday ? "+" : "-");
     EXPECT_EQ(got, (QList<QByteArray>{"KS01001+", "NK05001-", "CH01001-", "NC05002-"}));
 }

@@ -29,8 +29,8 @@ const QByteArray kYesterday = "20240601";
 const QByteArray kFullName = Sjis::Encode(QStringLiteral("山田　太郎"));
 const QByteArray kShortName = Sjis::Encode(QStringLiteral("山田太郎"));
 
-_ReachWinRec Milestone(const QByteArray &kind, const char *period, int hon, int rui, bool achieved) {
-    _ReachWinRec m;
+TReachWinRec Milestone(const QByteArray &kind, const char *period, int hon, int rui, bool achieved) {
+    TReachWinRec m;
     m.PersonKind = kind;
     m.PersonCode = "01234";
     m.FullName = kFullName;
@@ -46,15 +46,15 @@ _ReachWinRec Milestone(const QByteArray &kind, const char *period, int hon, int 
 TEST(MemoryListRows, MilestoneRowTexts) {
     struct Case {
         const char *name;
-        _ReachWinRec m;
+        TReachWinRec m;
         QString race; // what the winning-race search gave
         QString text; // column 0
         QString tweet; // column 3
     };
-    _ReachWinRec withWins = Milestone("CH", "H", 300, 812, false);
+    TReachWinRec withWins = Milestone("CH", "H", 300, 812, false);
     withWins.TodayFirst = 1;
     withWins.EarlierFirst = 2;
-    _ReachWinRec banei = Milestone("NK", "R", 50, 1999, true);
+    TReachWinRec banei = Milestone("NK", "R", 50, 1999, true);
     banei.BaneiToday = true;
     const Case cases[] = {
         {"JRA jockey, career hundred in Tokyo 11R", Milestone("KS", "R", 12, 399, true), QStringLiteral("東京11Ｒ"),
@@ -83,7 +83,7 @@ TEST(MemoryListRows, MilestoneRowTexts) {
 }
 
 TEST(MemoryListRows, ShortNameAsStoredAndFullNameWithoutBlanks) {
-    _ReachWinRec m = Milestone("KS", "R", 0, 399, true);
+    TReachWinRec m = Milestone("KS", "R", 0, 399, true);
     m.ShortName = Sjis::Encode(QStringLiteral("武豊    ")); // blank padded to 8 bytes
     m.FullName = Sjis::Encode(QStringLiteral("武　豊"));
     const TMemoryListRow row = MemoryList::MilestoneRow(m, QStringLiteral("京都 9Ｒ"));
@@ -92,7 +92,7 @@ TEST(MemoryListRows, ShortNameAsStoredAndFullNameWithoutBlanks) {
 }
 
 TEST(MemoryListRows, BirthdayRowTexts) {
-    _BirthDayRec b;
+    TBirthDayRec b;
     b.PersonKind = "NC";
     b.PersonCode = "A0012";
     b.FullName = kFullName;
