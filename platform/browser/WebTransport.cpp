@@ -157,6 +157,12 @@ void TWebTransport::Navigate(const QString &url, const QByteArray &postData, con
     if (!postData.isEmpty()) {
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postData.size()));
         curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, postData.constData());
+        // A post goes out once: libcurl sends a request again on a new connection when a
+        // reused one dies before the answer, so a post never rides on a reused connection
+        // (nor leaves one for reuse), and HTTP/1.1 keeps HTTP/2's stream retries away.
+        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     }
     if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
         Abort();

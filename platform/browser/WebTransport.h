@@ -39,7 +39,8 @@ public:
     void SetPlainHttpAllowed(const QStringList &urls) { plainHttpAllowed_ = urls; }
 
     // Starts a request and returns at once. postData empty: GET; otherwise POST with
-    // these bytes unchanged. headers: "Name: value" lines split on any mix of CR, LF
+    // these bytes unchanged, sent at most once: on a new connection of its own, never
+    // repeated by the transport (a failure after it may have left is reported as such). headers: "Name: value" lines split on any mix of CR, LF
     // and NUL.
     void Navigate(const QString &url, const QByteArray &postData = QByteArray(), const QByteArray &headers = QByteArray());
     // Ends the navigation in progress; its DocumentComplete never comes.

@@ -309,6 +309,26 @@ TEST_F(EngineTest, NoAnswerAfterTheSendIsAnUnknownOutcome) {
     EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
 }
 
+TEST_F(EngineTest, LineDroppedAfterTheSiteBookedIsOneSendAndAnUnknownOutcome) {
+    // The site books the confirmation, then closes the connection without a byte of the
+    // answer: the transport must not post it again on a new connection.
+    env_.RunWindows();
+    site().SetPageMode(TIpatPage::Result, TPageMode::BookThenDrop);
+    auto e = Engine();
+    Figures f;
+    EXPECT_EQ(IpatBet(*e, BetRecords(2), f), -3200898);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+    EXPECT_EQ(f.marks, QStringLiteral("??"));
+    EXPECT_EQ(f.total, 0);
+    EXPECT_EQ(site().Balance().dayPurchase, Yen(2)) << "the site booked the page once";
+
+    // The run with retries does not send it again either.
+    site().ClearRequests();
+    EXPECT_EQ(Bet(*Engine(), BetRecords(2), f, 3), -3200898);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+    EXPECT_EQ(site().Balance().dayPurchase, 2 * Yen(2));
+}
+
 TEST_F(EngineTest, ClickDuringTheAutomaticWaitSendsOnce) {
     env_.RunWindows([](TfrmBrowse &w) {
         auto *send = w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo"));

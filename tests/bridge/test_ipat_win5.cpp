@@ -388,6 +388,17 @@ TEST_F(Win5Test, ResultKnownOnlyByItsTitleIsSentWithTheResultUnread) {
     EXPECT_FALSE(log.contains(QStringLiteral("リトライ投票")));
 }
 
+TEST_F(Win5Test, LineDroppedAfterTheSiteBookedIsOneSendAndAnUnknownOutcome) {
+    site().SetPageMode(TIpatPage::Win5Result, TPageMode::BookThenDrop);
+    auto e = Engine(true);
+    Figures f;
+    EXPECT_EQ(Bet(*e, Win5Records(3), f, 2), -3200898);
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
+    EXPECT_EQ(f.total, 0);
+    EXPECT_EQ(site().Balance().dayPurchase, Yen(3)) << "the site booked the page once";
+    EXPECT_TRUE(VoteLogLines().isEmpty());
+}
+
 TEST_F(Win5Test, OneSendPerConfirmedPageUnderAutomaticRetries) {
     // Page 1: refused, then no marker (both before the send), then placed; page 2 placed.
     site().SetPageModeSequence(TIpatPage::Win5Total, {TPageMode::LimitExceeded, TPageMode::MarkerNever});

@@ -17,10 +17,46 @@
 
 #include <httplib.h>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <cstdlib>
+
 namespace {
 
 const QString kTitle = QStringLiteral("JRA　IPAT");
 const QString kLoginTitle = QStringLiteral("IPATログイン");
+
+// Closes the connection of a request without answering it: the client sees the
+// connection end before the first byte of the answer. The socket is found by its two
+// ports and only shut down (the server closes it as after any write error); the thread
+// keeps SIGPIPE blocked so that the server's failed write cannot end the process.
+void DropConnection(const httplib::Request &req) {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir)
+        return;
+    while (const dirent *entry = readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == dirfd(dir))
+            continue;
+        sockaddr_in local{}, peer{};
+        socklen_t localLen = sizeof local, peerLen = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLen) != 0 || local.sin_family != AF_INET
+            || getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLen) != 0)
+            continue;
+        if (ntohs(local.sin_port) == req.local_port && ntohs(peer.sin_port) == req.remote_port) {
+            shutdown(fd, SHUT_RDWR);
+            break;
+        }
+    }
+    closedir(dir);
+}
 
 QString Money(qint64 v) { return QLocale::c().toString(v); }
 
@@ -196,6 +232,7 @@ struct TIpatSite::Impl {
         case TPageMode::ResultUnreadable:
         case TPageMode::MarkerLate:
         case TPageMode::MarkerNever:
+        case TPageMode::BookThenDrop:
             return false;
         case TPageMode::Delay:
             Sleep(delay);
@@ -398,10 +435,14 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
             const auto [mode, delay] = ModeOf(p);
             if (Apply(mode, delay, req, res))
                 return;
-            std::lock_guard<std::mutex> lock(mutex);
-            lastMode = mode;
-            lastDelay = delay;
-            make(req, res);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                lastMode = mode;
+                lastDelay = delay;
+                make(req, res);
+            }
+            if (mode == TPageMode::BookThenDrop)
+                DropConnection(req);
         };
     };
     svr.Get("/", page(TIpatPage::Top, [this](const httplib::Request &, httplib::Response &res) {

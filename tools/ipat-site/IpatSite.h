@@ -5,7 +5,7 @@
 // the bridge reads them. Served over HTTPS on 127.0.0.1 (a certificate made at start; the
 // authority's PEM is written to CaFile()) and, for the top page, over plain HTTP too.
 // Each page has a switch (normal, marker missing, a site message, hang, HTTP 500, dropped
-// connection, delay, redirect to http), and every request is recorded byte for byte.
+// connection, booked then dropped, delay, redirect to http), and every request is recorded byte for byte.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -51,6 +51,8 @@ enum class TPageMode {
     ResultUnreadable, // result page with its title and receipt label but no bets or figures
     MarkerLate,     // WIN5 total and result pages: the script writes the marker after the page's delay
     MarkerNever,    // WIN5 total and result pages: the script never writes the marker
+    BookThenDrop,   // the page is done as normal (a result page books its bets), then the
+                    // connection is closed without a byte of the answer
 };
 
 struct TIpatAccount {
