@@ -1,5 +1,6 @@
 #include "bridge/FormBrowse.h"
 
+#include "bridge/ClassIpatInFlight.h"
 #include "bridge/ClassIpatLog.h"
 #include "bridge/ClassTolvaSettings.h"
 #include "bridge/UnitIpatFunction.h"
@@ -164,7 +165,7 @@ void TfrmBrowse::ExecTohyo(const QString &url, int, const QString &, const QByte
     try {
         browseMode_ = 1;
         gamenCode_ = kGamenKaime;
-        status_ = 0;
+        send_ = TSendOnce();
         amount_ = remainCount_ = remainAmount_ = 0;
         webMain->Navigate(url, postData, headers);
         Dialogs::ExecModal(this);
@@ -177,7 +178,7 @@ void TfrmBrowse::ExecTohyo(const QString &url, int, const QString &, const QByte
         log_.WriteLog(QStringLiteral("投票実行メソッド発行で例外発生 …… ") + QString::fromUtf8(e.what()));
         webMain->Stop();
         log_.WriteLog(QStringLiteral("フォーム強制終了"));
-        status_ = -999;
+        send_.Failed();
         closed_ = true;
         QDialog::done(0);
     }
@@ -234,29 +235,29 @@ void TfrmBrowse::ShowFailure(const QString &instruction) {
 
 void TfrmBrowse::HandleDocument() {
     Pending pending = Pending::None;
+    const TPageTexts texts = Texts();
     setEnabled(false);
     {
         Dialogs::BusyCursor busy;
         QCoreApplication::processEvents();
-        QByteArray inner;
         try {
             const TWebDocument doc = webMain->Document();
-            inner = doc.BodyInnerHtmlSjis();
+            const QByteArray inner = doc.BodyInnerHtmlSjis();
             panel0_->setText(doc.Title());
             WaitMSec(documentWaitMs_);
             if (again_ || closed_) {
                 setEnabled(true);
                 return; // a newer document arrived meanwhile: that one is handled instead
             }
-            const bool totalPage = inner.contains(S("IPAT　合計金額入力")) && inner.contains(S("加入者番号"));
-            const bool resultPage = inner.contains(S("IPAT　投票結果")) && inner.contains(S("受付番号"));
+            const auto has = [&inner](const QString &text) { return text.isEmpty() || inner.contains(Sjis::EncodeLossy(text)); };
+            const bool totalPage = has(texts.totalTitle) && has(texts.totalSecond);
+            const bool resultPage = has(texts.resultTitle) && has(texts.resultSecond);
             int amount = 0;
-            if (totalPage && !sent_ && AnalyzeKaime(inner, amount) && amount > 0) {
+            if (totalPage && !send_.Sent() && ReadTotalPage(inner, amount)
+                && send_.OfferTotal(amount)) {
                 TWebForm &form = webMain->Document().Form(QStringLiteral("s"));
                 form.SetValue(QStringLiteral("i"), subscriberNo_);
                 form.SetValue(QStringLiteral("r"), parsNo_);
-                pageAmount_ = amount;
-                totalShown_ = true;
                 edtKakuninKingaku->setText(QString::number(amount));
                 grpTohyo->setVisible(true);
                 btnSendTohyo->setEnabled(true);
@@ -264,63 +265,72 @@ void TfrmBrowse::HandleDocument() {
                 panel1_->setText(QStringLiteral("金額を確認して「投票送信」ボタンを押して下さい。"));
                 if (autoMode_)
                     pending = Pending::Send;
-            } else if (resultPage && sent_) {
+            } else if (resultPage && send_.Sent()) {
                 grpTohyo->setVisible(false);
                 gamenCode_ = kGamenResult;
-                resultSeen_ = true;
-                log_.WriteLog(QStringLiteral("IPAT投票結果画面を確認"));
+                log_.WriteLog(texts.resultSeenLine);
                 if (logFlag_)
                     log_.WriteLog(QStringLiteral("投票ログ編集開始"));
-                int ignored = 0;
-                if (AnalyzeKaime(inner, ignored) && GetTohyoKekka(inner) && amount_ > 0) {
+                if (ReadResultPage(inner) && amount_ > 0) {
+                    // Every listed code gets its record before it counts as placed: a code
+                    // that cannot be one is a placed bet that would go unlogged.
                     index_.clear();
                     QStringList records;
-                    const QDate today = Clock::Today();
-                    const QString tag = VoteLogTag(autoMode_, autoId1_, autoId2_);
+                    QSet<QString> placed, unlogged;
                     for (const QString &code : codes_) {
-                        index_.append(code.mid(2, 2));
+                        const QString entry = code.mid(2, 2);
+                        index_.append(entry);
                         try {
-                            records.append(MakeTohyoLogRecord(code, receiptNo_, receiptTime_, inetId_, today, tag, log_));
+                            records.append(MakeRecord(code));
+                            placed.insert(entry);
                         } catch (const std::exception &e) {
+                            unlogged.insert(entry);
                             log_.WriteLog(QStringLiteral("投票ログ生成時に例外発生 …… ") + QString::fromUtf8(e.what()));
+                            log_.WriteLog(QStringLiteral("投票ログに記録できない投票があります。ＩＰＡＴ照会メニューで投票内容を必ずご確認下さい。買い目コード：")
+                                          + code);
                         }
                     }
+                    bool logged = true;
                     if (logFlag_) {
                         log_.WriteLog(QStringLiteral("投票ログ出力"));
                         QString error;
-                        if (!WriteVoteLog(AppPaths::Path(QStringLiteral("TohyoLog")), records, Clock::Now(), nullptr, &error))
+                        logged = WriteRecords(records, &error);
+                        if (!logged)
                             log_.WriteLog(QStringLiteral("投票ログ出力に失敗 …… ") + error);
                     }
-                    status_ = 0;
-                    btnClose->setEnabled(true);
-                    panel1_->setText(QStringLiteral("投票されました。「閉じる」ボタンでこのウィンドウを閉じて下さい。"));
-                    log_.WriteLog(QStringLiteral("投票に成功"));
+                    send_.ResultRead(amount_, placed, unlogged);
+                    if (send_.Status() == 0) {
+                        btnClose->setEnabled(true);
+                        panel1_->setText(QStringLiteral("投票されました。「閉じる」ボタンでこのウィンドウを閉じて下さい。"));
+                        log_.WriteLog(QStringLiteral("投票に成功"));
+                        if (logged)
+                            SettleInFlight();
+                    } else {
+                        ShowFailure(kUnknown);
+                        log_.WriteLog(QStringLiteral("投票結果を確認できない投票があります"));
+                    }
                 } else {
                     // Recognised but not readable: the bets may stand; the caller must check.
-                    status_ = kStatusUnknown;
-                    amount_ = 0;
-                    ShowFailure(kUnknown);
                     WriteHTMLLog(doc.BodyInnerHtml(), doc.BodyOuterHtml());
-                    log_.WriteLog(QStringLiteral("投票結果を読み取れませんでした"));
+                    EndUncertain(UnreadableLine(doc));
                 }
                 if (autoMode_)
                     pending = Pending::Close;
             } else {
                 ShowFailure(kFailed);
                 WriteHTMLLog(doc.BodyInnerHtml(), doc.BodyOuterHtml());
-                status_ = GetTohyoErrorCode(inner);
-                if (sent_ && status_ == -900) {
-                    status_ = kStatusUnknown; // after the send an unknown page leaves the outcome open
-                    amount_ = 0;
-                    panel1_->setText(kUnknown);
-                }
+                send_.SitePage(GetTohyoErrorCode(inner));
+                if (send_.Status() == kStatusUnknown)
+                    panel1_->setText(kUnknown); // after the send an unknown page leaves the outcome open
+                else if (send_.Sent())
+                    SettleInFlight(); // the site refused the sent page
                 if (autoMode_)
                     pending = Pending::Close;
                 log_.WriteLog(QStringLiteral("正常に投票されませんでした"));
             }
         } catch (const std::exception &e) {
             log_.WriteLog(QStringLiteral("レスポンス監視イベントで例外発生 …… ") + QString::fromUtf8(e.what()));
-            status_ = sent_ ? kStatusUnknown : -999;
+            send_.Failed();
             const TWebDocument &doc = webMain->Document();
             WriteHTMLLog(doc.BodyInnerHtml(), doc.BodyOuterHtml());
             webMain->Stop();
@@ -344,55 +354,117 @@ void TfrmBrowse::HandleDocument() {
         btnCloseClick();
 }
 
+void TfrmBrowse::EndUncertain(const QString &line) {
+    send_.Uncertain();
+    ShowFailure(kUnknown);
+    log_.WriteLog(line);
+}
+
 void TfrmBrowse::btnSendTohyoClick() {
     // At most one send per window.
-    if (sent_ || !totalShown_ || browseMode_ != 1 || closed_)
+    if (!send_.Offered() || send_.Sent() || send_.HasOutcome() || browseMode_ != 1 || closed_)
         return;
-    sent_ = true;
     btnCancel->setEnabled(false);
     btnSendTohyo->setEnabled(false);
     btnClose->setEnabled(false);
     Dialogs::BusyCursor busy;
+    const TPageTexts texts = Texts();
+    QString error;
+    if (logFlag_ && !KeepInFlight(&error)) {
+        // Nothing was sent: without the record a host that ends now would leave no trace.
+        log_.WriteLog(QStringLiteral("送信前の記録を書けないため送信しませんでした …… ") + error);
+        send_.Failed();
+        panel0_->setText(QStringLiteral("システム・エラー"));
+        ShowFailure(QStringLiteral("エラーが発生しました。「閉じる」ボタンで終了して下さい。"));
+        if (autoMode_)
+            btnCloseClick();
+        return;
+    }
+    send_.BeginSend();
     gamenCode_ = kGamenTotal;
     try {
-        const QString amount = QString::number(pageAmount_);
+        const QString amount = QString::number(send_.PageAmount());
         TWebForm &form = webMain->Document().Form(QStringLiteral("s"));
         form.SetValue(QStringLiteral("s"), amount);
-        const QString uh = form.Value(QStringLiteral("uh"));
-        const QString g = form.Value(QStringLiteral("g"));
-        const QString t = form.Value(QStringLiteral("t"));
-        QString body;
-        for (int i = 1; i <= 50; ++i)
-            body += QStringLiteral("%1=").arg(i, 2, 10, QLatin1Char('0')) + (i <= codes_.size() ? codes_.at(i - 1) : QStringLiteral("0"))
-                    + QLatin1Char('&');
-        body += QStringLiteral("uh=") + uh + QStringLiteral("&inetid=") + inetId_ + QStringLiteral("&uh=") + uh
-                + QStringLiteral("&g=") + g + QStringLiteral("&t=") + t + QStringLiteral("&l=") + amount
-                + QStringLiteral("&u=") + subscriberNo_ + pin_ + parsNo_ + QStringLiteral("&s=") + amount;
-        webMain->Navigate(settings_.IpatHttpsBaseUrl + QStringLiteral("pw_070_i.cgi"), StrToPostData(body), kFormHeader);
+        const QString body = SendBody(amount, form);
         log_.WriteLog(QStringLiteral("合計金額送信"));
+        webMain->Navigate(settings_.IpatHttpsBaseUrl + texts.sendPath, StrToPostData(body), kFormHeader);
     } catch (const std::exception &e) {
+        // Whether the request left cannot be told: the outcome is open.
         log_.WriteLog(QStringLiteral("合計金額送信時に例外発生 …… ") + QString::fromUtf8(e.what()));
-        status_ = -999;
+        send_.Failed();
         webMain->Stop();
         log_.WriteLog(QStringLiteral("ブラウザの機能を強制停止"));
         panel0_->setText(QStringLiteral("システム・エラー"));
         panel1_->setText(QStringLiteral("エラーが発生しました。「閉じる」ボタンで終了して下さい。"));
-        closed_ = true;
+        EndPage();
         QDialog::done(0);
     }
 }
 
+bool TfrmBrowse::KeepInFlight(QString *error) {
+    inFlightFile_ = IpatInFlight::Write(IpatInFlight::Folder(), Texts().inFlightKind, Texts().sendPath,
+                                        send_.PageAmount(), codes_, Clock::Now(), error);
+    return !inFlightFile_.isEmpty();
+}
+
+void TfrmBrowse::SettleInFlight() {
+    if (inFlightFile_.isEmpty())
+        return;
+    QString error;
+    if (IpatInFlight::Settle(inFlightFile_, &error))
+        inFlightFile_.clear();
+    else
+        log_.WriteLog(QStringLiteral("送信記録を削除できません …… ") + error);
+}
+
 void TfrmBrowse::EndPage() {
-    if (browseMode_ == 1 && status_ == 0 && !resultSeen_) {
-        // Ended before the result: not sent, or sent with the outcome unknown.
-        status_ = sent_ ? kStatusUnknown : kStatusNotSent;
-        if (sent_)
-            amount_ = 0;
-    }
+    if (browseMode_ == 1)
+        send_.End(); // ended before the result: not sent, or sent with the outcome unknown
     browseMode_ = 0; // later documents of this window change nothing
     webMain->Stop();
     closed_ = true;
 }
+
+TfrmBrowse::TPageTexts TfrmBrowse::Texts() const {
+    return {QStringLiteral("IPAT　合計金額入力"), QStringLiteral("加入者番号"), QStringLiteral("IPAT　投票結果"),
+            QStringLiteral("受付番号"), QStringLiteral("IPAT投票結果画面を確認"), QStringLiteral("pw_070_i.cgi"),
+            QStringLiteral("IPAT")};
+}
+
+bool TfrmBrowse::ReadTotalPage(const QByteArray &inner, int &amount) {
+    return AnalyzeKaime(inner, amount) && amount > 0;
+}
+
+bool TfrmBrowse::ReadResultPage(const QByteArray &inner) {
+    int ignored = 0;
+    return AnalyzeKaime(inner, ignored) && GetTohyoKekka(inner);
+}
+
+QString TfrmBrowse::MakeRecord(const QString &code) {
+    return MakeTohyoLogRecord(code, receiptNo_, receiptTime_, inetId_, Clock::Today(),
+                              VoteLogTag(autoMode_, autoId1_, autoId2_), log_);
+}
+
+bool TfrmBrowse::WriteRecords(const QStringList &records, QString *error) {
+    return WriteVoteLog(AppPaths::Path(QStringLiteral("TohyoLog")), records, Clock::Now(), nullptr, error);
+}
+
+QString TfrmBrowse::SendBody(const QString &amount, const TWebForm &form) const {
+    const QString uh = form.Value(QStringLiteral("uh"));
+    const QString g = form.Value(QStringLiteral("g"));
+    const QString t = form.Value(QStringLiteral("t"));
+    QString body;
+    for (int i = 1; i <= 50; ++i)
+        body += QStringLiteral("%1=").arg(i, 2, 10, QLatin1Char('0')) + (i <= codes_.size() ? codes_.at(i - 1) : QStringLiteral("0"))
+                + QLatin1Char('&');
+    body += QStringLiteral("uh=") + uh + QStringLiteral("&inetid=") + inetId_ + QStringLiteral("&uh=") + uh
+            + QStringLiteral("&g=") + g + QStringLiteral("&t=") + t + QStringLiteral("&l=") + amount
+            + QStringLiteral("&u=") + subscriberNo_ + pin_ + parsNo_ + QStringLiteral("&s=") + amount;
+    return body;
+}
+
+QString TfrmBrowse::UnreadableLine(const TWebDocument &) const { return QStringLiteral("投票結果を読み取れませんでした"); }
 
 void TfrmBrowse::btnCloseClick() {
     if (closed_)
@@ -404,7 +476,7 @@ void TfrmBrowse::btnCloseClick() {
 }
 
 void TfrmBrowse::btnCancelClick() {
-    if (sent_ || closed_)
+    if (send_.Sent() || closed_)
         return; // after the send only the answer (or the transfer time-out) ends the wait
     log_.WriteLog(QStringLiteral("「キャンセル」ボタンが押された"));
     btnCloseClick();
@@ -475,12 +547,8 @@ bool TfrmBrowse::GetTohyoKekka(const QByteArray &innerHtml) {
 
 void TfrmBrowse::MakeTohyoKekkaStr(const QStringList &indexList, QString &marks) const {
     marks.clear();
-    for (const QString &entry : indexList) {
-        if (status_ == kStatusUnknown)
-            marks += QLatin1Char('?');
-        else
-            marks += index_.contains(entry) ? QLatin1Char('0') : QLatin1Char('1');
-    }
+    for (const QString &entry : indexList)
+        marks += send_.Mark(entry);
 }
 
 QString TfrmBrowse::Mask(const QString &html) const {

@@ -6,11 +6,18 @@
 //
 // A confirmed page is sent at most once, whatever happens (a click during the automatic
 // wait, a document completing during a wait, the total page shown again after the send):
-// the document handler never runs twice at once, and once the total was sent the window
-// never sends again.
+// the document handler never runs twice at once, and the page's send-once state
+// (ClassSendOnce) lets the total go out once. The IPAT and the WIN5 window share the
+// handler and the send; the WIN5 window brings its pages' texts, its parsing and its body.
+//
+// A logging window keeps a record of the page in flight (ClassIpatInFlight) from just
+// before the send until the result is read and logged; it never sends a page whose record
+// could not be written.
 #include <QDialog>
 #include <QStringList>
 #include <QUrl>
+
+#include "bridge/ClassSendOnce.h"
 
 class QGroupBox;
 class QLabel;
@@ -20,6 +27,8 @@ class TIpatLog;
 class TRightEdit;
 class TTolvaSettings;
 class TWebBrowser;
+class TWebDocument;
+class TWebForm;
 
 class TfrmBrowse : public QDialog {
     Q_OBJECT
@@ -30,9 +39,9 @@ public:
     static constexpr int kGamenResult = -3300000;
     // Status of a page whose outcome is not known after the send (result page unreadable,
     // no answer, an unrecognised page): the bets may have been placed.
-    static constexpr int kStatusUnknown = -898;
+    static constexpr int kStatusUnknown = TSendOnce::kUnknown;
     // Status of a page closed without sending.
-    static constexpr int kStatusNotSent = -901;
+    static constexpr int kStatusNotSent = TSendOnce::kNotSent;
 
     TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *owner = nullptr);
     ~TfrmBrowse() override;
@@ -51,17 +60,20 @@ public:
     void BrowsePage(const QString &url, int flags, const QString &targetFrame, const QByteArray &postData,
                     const QByteArray &headers);
 
-    int GetStatus() const { return status_; }
+    int GetStatus() const { return status_ != 0 ? status_ : send_.Status(); }
     int GetGamenCode() const { return gamenCode_; }
-    int GetKingaku() const { return amount_; }
+    int GetKingaku() const { return send_.Amount(); }
     int GetNokoriKensu() const { return remainCount_; }
     int GetResult3() const { return 0; }
     int GetNokoriKingaku() const { return remainAmount_; }
     // The total was sent from this window (a page that must never be sent again).
-    bool WasSent() const { return sent_; }
-    // One mark per entry of indexList: "0" listed on the result page as placed, "1" not
-    // placed, "?" unknown (sent, outcome not readable).
+    bool WasSent() const { return send_.Sent(); }
+    // One mark per entry of indexList: "0" listed on the result page as placed and logged,
+    // "1" not placed, "?" unknown (sent with the outcome not readable, or listed as placed
+    // but not logged).
     void MakeTohyoKekkaStr(const QStringList &indexList, QString &marks) const;
+    // The record of the page in flight, while it is kept (empty: none).
+    QString InFlightFile() const { return inFlightFile_; }
 
     // Tests: shorter waits (500 ms after a document, 3200 ms before an automatic action).
     void SetTimings(int documentWaitMs, int autoWaitMs);
@@ -79,19 +91,49 @@ public slots:
     void reject() override; // Escape and the window manager close like "閉じる"
 
 protected:
-    // The WIN5 window shares the widgets, the send-once state and the masking, and
-    // brings its own document handling and send.
+    // The WIN5 window shares the widgets, the document handler, the send-once state, the
+    // send and the masking; it brings its page texts, its parsing and its body.
     enum class Pending { None, Send, Close };
 
     virtual void webMainDocumentComplete();
     void webMainNavigationRefused(const QUrl &url);
-    virtual void HandleDocument();
-    virtual void btnSendTohyoClick();
+    // The one document handler and the one send of both windows.
+    void HandleDocument();
+    void btnSendTohyoClick();
     void btnCloseClick();
     void btnCancelClick();
     void EndPage();
     void ShowFailure(const QString &instruction);
     QString Mask(const QString &html) const;
+
+    // What the two windows do differently. The IPAT window's are the defaults.
+    struct TPageTexts {
+        QString totalTitle;      // text of the total page ("IPAT　合計金額入力")
+        QString totalSecond;     // a second text of the total page (empty: none)
+        QString resultTitle;     // text of the result page ("IPAT　投票結果")
+        QString resultSecond;    // a second text of the result page (empty: none)
+        QString resultSeenLine;  // run-log line of a recognised result page
+        QString sendPath;        // the send's page below the site's base address
+        QString inFlightKind;    // "IPAT" or "WIN5"
+    };
+    virtual TPageTexts Texts() const;
+    // Reads the total page (its codes into codes_) and its amount; false when unreadable.
+    virtual bool ReadTotalPage(const QByteArray &inner, int &amount);
+    // Reads the result page (codes, receipt, figures); false when unreadable.
+    virtual bool ReadResultPage(const QByteArray &inner);
+    // The vote-log record of one code (throws when the code cannot be one).
+    virtual QString MakeRecord(const QString &code);
+    virtual bool WriteRecords(const QStringList &records, QString *error);
+    // The send's body for the page amount, from the total page's form.
+    virtual QString SendBody(const QString &amount, const TWebForm &form) const;
+    // The run-log line of a result page that could not be read.
+    virtual QString UnreadableLine(const TWebDocument &doc) const;
+    // Ends a sent page whose outcome is unknown (the window shows why).
+    void EndUncertain(const QString &line);
+    // Records: keeps the record of the page about to be sent; false (nothing may be sent)
+    // when it cannot be written. Settle removes it once the outcome is known.
+    bool KeepInFlight(QString *error);
+    void SettleInFlight();
 
     const TTolvaSettings &settings_;
     TIpatLog &log_;
@@ -109,7 +151,9 @@ protected:
     int browseMode_ = 0;
     bool ready_ = false;
     int gamenCode_ = kGamenOther;
-    int status_ = 0;
+    int status_ = 0; // a window that could not be built (-999); the page's status is send_'s
+    TSendOnce send_;
+    QString inFlightFile_;
     bool autoMode_ = false;
     int autoId1_ = 0;
     int autoId2_ = 0;
@@ -117,16 +161,12 @@ protected:
     bool handling_ = false;
     bool again_ = false;
     bool closed_ = false;
-    bool totalShown_ = false;
-    bool sent_ = false;
-    bool resultSeen_ = false;
     QString inetId_, subscriberNo_, pin_, parsNo_;
     QStringList codes_;
     QStringList index_;
     QString receiptNo_ = QStringLiteral("????");
     QString receiptTime_ = QStringLiteral("??:??");
-    int amount_ = 0;     // confirmed by the result page
-    int pageAmount_ = 0; // shown on the total page, the amount sent
+    int amount_ = 0; // read from the result page
     int remainCount_ = 0;
     int remainAmount_ = 0;
     int documentWaitMs_ = 500;

@@ -8,23 +8,16 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
-#include "platform/Wait.h"
 #include "platform/browser/WebBrowser.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/RightEdit.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QTimer>
 #include <exception>
 
 namespace {
 
-const QByteArray kFormHeader("Content-Type: application/x-www-form-urlencoded\n\r\0", 50);
 const QString kFailed = QStringLiteral("正常に処理されませんでした。「閉じる」ボタンで終了して下さい。");
-const QString kUnknown = QStringLiteral("投票結果を確認できませんでした。ＩＰＡＴ照会メニューで投票内容を必ずご確認下さい。");
 const QString kSiteTitle = QStringLiteral("JRA　IPAT");
 const QString kResultTitle = QStringLiteral("IPAT　Ｗｉｎ５投票結果");
 
@@ -86,7 +79,7 @@ void TfrmWin5Browse::timHTMLTimer() {
         timHTML->stop();
         handling_ = true;
         again_ = false;
-        ProcessPage();
+        HandleDocument();
         handling_ = false;
         return;
     }
@@ -99,182 +92,70 @@ void TfrmWin5Browse::timHTMLTimer() {
 void TfrmWin5Browse::WatchExpired(const QString &title) {
     const TWebDocument &doc = webMain->Document();
     grpTohyo->setVisible(false);
-    if (sent_) {
+    WriteHTMLLog(doc.BodyInnerHtml(), doc.BodyOuterHtml());
+    if (send_.Sent()) {
         // The total was sent: the bets may stand whatever this page is. A result page
         // known only by its title is "sent, result unread"; any other page leaves the
         // outcome open as well. Never a success with nothing placed.
         if (title == kResultTitle) {
             gamenCode_ = kGamenResult;
-            log_.WriteLog(QStringLiteral("IPATWIN5投票結果画面を読み取れませんでした。投票内容を照会メニューでご確認下さい。ページ：")
-                          + PageName(doc));
+            EndUncertain(UnreadableLine(doc));
         } else {
-            log_.WriteLog(QStringLiteral("合計金額送信後のページを確認できませんでした。投票内容を照会メニューでご確認下さい。ページ：")
-                          + PageName(doc));
+            EndUncertain(QStringLiteral("合計金額送信後のページを確認できませんでした。投票内容を照会メニューでご確認下さい。ページ：")
+                         + PageName(doc));
         }
-        status_ = kStatusUnknown;
-        amount_ = 0;
-        panel1_->setText(kUnknown);
     } else {
-        status_ = -3;
+        send_.SitePage(-3);
         panel1_->setText(kFailed);
     }
-    WriteHTMLLog(doc.BodyInnerHtml(), doc.BodyOuterHtml());
     log_.WriteLog(QStringLiteral("HTML表示監視タイマーによる強制終了"));
     EndPage();
     QDialog::done(0);
 }
 
-void TfrmWin5Browse::ProcessPage() {
-    Pending pending = Pending::None;
-    setEnabled(false);
-    {
-        Dialogs::BusyCursor busy;
-        QCoreApplication::processEvents();
-        try {
-            const TWebDocument doc = webMain->Document();
-            const QByteArray inner = doc.BodyInnerHtmlSjis();
-            panel0_->setText(doc.Title());
-            WaitMSec(documentWaitMs_);
-            if (again_ || closed_) {
-                setEnabled(true);
-                return; // a newer document arrived meanwhile: it has its own wait
-            }
-            const bool totalPage = inner.contains(S("IPAT　Ｗｉｎ５合計金額入力"));
-            const bool resultPage = inner.contains(S("IPAT　Ｗｉｎ５投票結果"));
-            int amount = 0;
-            if (totalPage && !sent_ && AnalyzeKaime(inner, false, amount) && amount > 0) {
-                TWebForm &form = webMain->Document().Form(QStringLiteral("s"));
-                form.SetValue(QStringLiteral("i"), subscriberNo_);
-                form.SetValue(QStringLiteral("r"), parsNo_);
-                pageYbcd_ = form.Value(QStringLiteral("ybcd"));
-                pageAmount_ = amount;
-                totalShown_ = true;
-                edtKakuninKingaku->setText(QString::number(amount));
-                grpTohyo->setVisible(true);
-                btnSendTohyo->setEnabled(true);
-                btnSendTohyo->setFocus();
-                panel1_->setText(QStringLiteral("金額を確認して「投票送信」ボタンを押して下さい。"));
-                if (autoMode_)
-                    pending = Pending::Send;
-            } else if (resultPage && sent_) {
-                grpTohyo->setVisible(false);
-                gamenCode_ = kGamenResult;
-                resultSeen_ = true;
-                log_.WriteLog(QStringLiteral("IPATWIN5投票結果画面を確認"));
-                log_.WriteLog(QStringLiteral("投票ログ編集開始"));
-                int ignored = 0;
-                if (AnalyzeKaime(inner, true, ignored) && GetTohyoKekka(inner) && amount_ > 0) {
-                    WriteRecords();
-                    status_ = 0;
-                    btnClose->setEnabled(true);
-                    panel1_->setText(QStringLiteral("投票されました。「閉じる」ボタンでこのウィンドウを閉じて下さい。"));
-                    log_.WriteLog(QStringLiteral("投票に成功"));
-                } else {
-                    // Recognised but not readable: the bets may stand; the caller must check.
-                    status_ = kStatusUnknown;
-                    amount_ = 0;
-                    ShowFailure(kUnknown);
-                    WriteHTMLLog(doc.BodyInnerHtml(), doc.BodyOuterHtml());
-                    log_.WriteLog(QStringLiteral("IPATWIN5投票結果画面を読み取れませんでした。投票内容を照会メニューでご確認下さい。ページ：")
-                                  + PageName(doc));
-                }
-                if (autoMode_)
-                    pending = Pending::Close;
-            } else {
-                ShowFailure(kFailed);
-                WriteHTMLLog(doc.BodyInnerHtml(), doc.BodyOuterHtml());
-                status_ = GetTohyoErrorCode(inner);
-                if (sent_ && status_ == -900) {
-                    status_ = kStatusUnknown; // after the send an unknown page leaves the outcome open
-                    amount_ = 0;
-                    panel1_->setText(kUnknown);
-                }
-                if (autoMode_)
-                    pending = Pending::Close;
-                log_.WriteLog(QStringLiteral("正常に投票されませんでした"));
-            }
-        } catch (const std::exception &e) {
-            log_.WriteLog(QStringLiteral("レスポンス監視イベントで例外発生 …… ") + QString::fromUtf8(e.what()));
-            status_ = sent_ ? kStatusUnknown : -999;
-            if (sent_)
-                amount_ = 0;
-            const TWebDocument &doc = webMain->Document();
-            WriteHTMLLog(doc.BodyInnerHtml(), doc.BodyOuterHtml());
-            webMain->Stop();
-            log_.WriteLog(QStringLiteral("ブラウザの機能を強制停止"));
-            panel0_->setText(QStringLiteral("システム・エラー"));
-            ShowFailure(QStringLiteral("エラーが発生しました。「閉じる」ボタンで終了して下さい。"));
-            if (autoMode_)
-                pending = Pending::Close;
-        }
-    }
-    setEnabled(true);
-    QCoreApplication::processEvents();
-    if (pending == Pending::None)
-        return;
-    WaitMSec(autoWaitMs_);
-    if (again_ || closed_)
-        return;
-    if (pending == Pending::Send)
-        btnSendTohyoClick();
-    else
-        btnCloseClick();
+TfrmBrowse::TPageTexts TfrmWin5Browse::Texts() const {
+    return {QStringLiteral("IPAT　Ｗｉｎ５合計金額入力"), QString(), kResultTitle, QString(),
+            QStringLiteral("IPATWIN5投票結果画面を確認"), QStringLiteral("pw_350_i.cgi"), QStringLiteral("WIN5")};
 }
 
-void TfrmWin5Browse::WriteRecords() {
-    QStringList records;
-    const QDate today = Clock::Today();
-    const QString tag = Win5VoteLogTag(autoMode_, autoId1_, autoId2_);
-    for (const QString &code : codes_) {
-        try {
-            records.append(MakeWin5TohyoLogRecord(code, receiptNo_, receiptTime_, inetId_, today, yobi_, tag, log_));
-        } catch (const std::exception &e) {
-            log_.WriteLog(QStringLiteral("投票ログ生成時に例外発生 …… ") + QString::fromUtf8(e.what()));
-        }
-    }
-    log_.WriteLog(QStringLiteral("投票ログ出力"));
-    QString error;
-    if (!WriteVoteLog(AppPaths::Path(QStringLiteral("TohyoLog")), records, Clock::Now(), nullptr, &error, Win5VoteLogPrefix()))
-        log_.WriteLog(QStringLiteral("投票ログ出力に失敗 …… ") + error);
+bool TfrmWin5Browse::ReadTotalPage(const QByteArray &inner, int &amount) {
+    if (!AnalyzeKaime(inner, false, amount) || amount <= 0)
+        return false;
+    pageYbcd_ = webMain->Document().Form(QStringLiteral("s")).Value(QStringLiteral("ybcd"));
+    return true;
 }
 
-void TfrmWin5Browse::btnSendTohyoClick() {
-    // At most one send per window.
-    if (sent_ || !totalShown_ || browseMode_ != 1 || closed_)
-        return;
-    sent_ = true;
-    btnCancel->setEnabled(false);
-    btnSendTohyo->setEnabled(false);
-    btnClose->setEnabled(false);
-    Dialogs::BusyCursor busy;
-    gamenCode_ = kGamenTotal;
-    try {
-        const QString amount = QString::number(pageAmount_);
-        TWebForm &form = webMain->Document().Form(QStringLiteral("s"));
-        const QString uh = form.Value(QStringLiteral("uh"));
-        const QString g = form.Value(QStringLiteral("g"));
-        const QString t = form.Value(QStringLiteral("t"));
-        QString body;
-        for (int i = 1; i <= 50; ++i)
-            body += QStringLiteral("j%1=").arg(i, 2, 10, QLatin1Char('0'))
-                    + (i <= codes_.size() ? codes_.at(i - 1) : QStringLiteral("0")) + QLatin1Char('&');
-        body += QStringLiteral("ybcd=") + pageYbcd_ + QStringLiteral("&ts=1&uh=") + uh + QStringLiteral("&inetid=") + inetId_
-                + QStringLiteral("&g=") + g + QStringLiteral("&t=") + t + QStringLiteral("&u=") + subscriberNo_ + pin_ + parsNo_
-                + QStringLiteral("&i=") + subscriberNo_ + QStringLiteral("&p=") + pin_ + QStringLiteral("&r=") + parsNo_
-                + QStringLiteral("&s=") + amount + QStringLiteral("&l=") + amount;
-        webMain->Navigate(settings_.IpatHttpsBaseUrl + QStringLiteral("pw_350_i.cgi"), StrToPostData(body), kFormHeader);
-        log_.WriteLog(QStringLiteral("合計金額送信"));
-    } catch (const std::exception &e) {
-        log_.WriteLog(QStringLiteral("合計金額送信時に例外発生 …… ") + QString::fromUtf8(e.what()));
-        status_ = kStatusUnknown; // whether the request left cannot be told
-        webMain->Stop();
-        log_.WriteLog(QStringLiteral("ブラウザの機能を強制停止"));
-        panel0_->setText(QStringLiteral("システム・エラー"));
-        panel1_->setText(QStringLiteral("エラーが発生しました。「閉じる」ボタンで終了して下さい。"));
-        closed_ = true;
-        browseMode_ = 0;
-        QDialog::done(0);
-    }
+bool TfrmWin5Browse::ReadResultPage(const QByteArray &inner) {
+    int ignored = 0;
+    return AnalyzeKaime(inner, true, ignored) && GetTohyoKekka(inner);
+}
+
+QString TfrmWin5Browse::MakeRecord(const QString &code) {
+    return MakeWin5TohyoLogRecord(code, receiptNo_, receiptTime_, inetId_, Clock::Today(), yobi_,
+                                  Win5VoteLogTag(autoMode_, autoId1_, autoId2_), log_);
+}
+
+bool TfrmWin5Browse::WriteRecords(const QStringList &records, QString *error) {
+    return WriteVoteLog(AppPaths::Path(QStringLiteral("TohyoLog")), records, Clock::Now(), nullptr, error, Win5VoteLogPrefix());
+}
+
+QString TfrmWin5Browse::SendBody(const QString &amount, const TWebForm &form) const {
+    const QString uh = form.Value(QStringLiteral("uh"));
+    const QString g = form.Value(QStringLiteral("g"));
+    const QString t = form.Value(QStringLiteral("t"));
+    QString body;
+    for (int i = 1; i <= 50; ++i)
+        body += QStringLiteral("j%1=").arg(i, 2, 10, QLatin1Char('0'))
+                + (i <= codes_.size() ? codes_.at(i - 1) : QStringLiteral("0")) + QLatin1Char('&');
+    body += QStringLiteral("ybcd=") + pageYbcd_ + QStringLiteral("&ts=1&uh=") + uh + QStringLiteral("&inetid=") + inetId_
+            + QStringLiteral("&g=") + g + QStringLiteral("&t=") + t + QStringLiteral("&u=") + subscriberNo_ + pin_ + parsNo_
+            + QStringLiteral("&i=") + subscriberNo_ + QStringLiteral("&p=") + pin_ + QStringLiteral("&r=") + parsNo_
+            + QStringLiteral("&s=") + amount + QStringLiteral("&l=") + amount;
+    return body;
+}
+
+QString TfrmWin5Browse::UnreadableLine(const TWebDocument &doc) const {
+    return QStringLiteral("IPATWIN5投票結果画面を読み取れませんでした。投票内容を照会メニューでご確認下さい。ページ：") + PageName(doc);
 }
 
 bool TfrmWin5Browse::AnalyzeKaime(const QByteArray &innerHtml, bool resultPage, int &amount) {

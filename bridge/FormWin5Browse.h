@@ -32,14 +32,17 @@ public:
 
 protected:
     void webMainDocumentComplete() override;
-    void HandleDocument() override { ProcessPage(); }
-    void btnSendTohyoClick() override;
+    TPageTexts Texts() const override;
+    bool ReadTotalPage(const QByteArray &inner, int &amount) override;
+    bool ReadResultPage(const QByteArray &inner) override;
+    QString MakeRecord(const QString &code) override;
+    bool WriteRecords(const QStringList &records, QString *error) override;
+    QString SendBody(const QString &amount, const TWebForm &form) const override;
+    QString UnreadableLine(const TWebDocument &doc) const override;
 
 private:
     void timHTMLTimer();
-    void ProcessPage();
     void WatchExpired(const QString &title);
-    void WriteRecords();
 
     QTimer *timHTML;
     int watchTicks_ = 0;

@@ -1,5 +1,7 @@
 #include "bridge/UnitIPAT.h"
 
+#include "bridge/ClassIpatInFlight.h"
+#include "bridge/ClassSendOnce.h"
 #include "bridge/FormBrowse.h"
 #include "bridge/FormIpatAccess.h"
 #include "bridge/UnitIpatFunction.h"
@@ -30,6 +32,9 @@ int ToInt(qint64 v) {
 TIPAT::TIPAT() : runLog_(Clock::Now()), cache_(runLog_), converter_(runLog_) {
     settings_.Load();
     cache_.Load();
+    // Pages sent by an earlier call whose outcome was never settled: named in every call.
+    for (const QString &path : IpatInFlight::Leftovers(IpatInFlight::Folder()))
+        WriteLog(IpatInFlight::LeftoverLine(path));
 }
 
 TIPAT::~TIPAT() { CloseAccessWindow(); }
@@ -321,7 +326,8 @@ int TIPAT::PageLoop(bool withResult, QString *marks) {
                     remainAmount_ = w->GetNokoriKingaku();
                     remainCount_ = w->GetNokoriKensu();
                     result3_ = w->GetResult3();
-                } else if (!withResult && status == -900 && !w->WasSent() && retries < retryCount_) {
+                } else if (!withResult && status == -900 && TSendOnce::MayRetry(status, w->WasSent())
+                           && retries < retryCount_) {
                     ++retries;
                     WriteLog(QStringLiteral("リトライ投票  ") + QString::number(retryCount_) + QStringLiteral("回中 ")
                              + QString::number(retries) + QStringLiteral("回目 ") + QString::number(page) + QLatin1Char('/')

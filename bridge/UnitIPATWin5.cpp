@@ -1,5 +1,6 @@
 // The session engine's WIN5 runs: the WIN5 menu and input pages, the WIN5 page loop and
 // its confirmation windows.
+#include "bridge/ClassSendOnce.h"
 #include "bridge/FormIpatAccess.h"
 #include "bridge/FormWin5Browse.h"
 #include "bridge/UnitIPAT.h"
@@ -93,7 +94,7 @@ int TIPAT::ExecWin5BetPages() {
                         remainCount_ = w->GetNokoriKensu();
                         result3_ = w->GetResult3();
                     }
-                } else if (autoMode_ && !w->WasSent() && status != TfrmBrowse::kStatusNotSent && retries < retryCount_) {
+                } else if (autoMode_ && TSendOnce::MayRetry(status, w->WasSent()) && retries < retryCount_) {
                     // Only a page that was never sent is tried again: a sent page may
                     // have been bought, whatever its status says.
                     ++retries;

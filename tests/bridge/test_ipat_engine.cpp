@@ -329,6 +329,90 @@ TEST_F(EngineTest, LineDroppedAfterTheSiteBookedIsOneSendAndAnUnknownOutcome) {
     EXPECT_EQ(site().Balance().dayPurchase, 2 * Yen(2));
 }
 
+TEST_F(EngineTest, PlacedBetWhoseRecordCannotBeBuiltIsUncertainAndNamed) {
+    // The result page lists the last bet with the stake "00G3": it was placed, but no
+    // vote-log record can be made of it.
+    env_.RunWindows();
+    site().SetPageMode(TIpatPage::Result, TPageMode::StakeNotHex);
+    auto e = Engine();
+    Figures f;
+    EXPECT_EQ(IpatBet(*e, BetRecords(3), f), -3300898);
+    EXPECT_EQ(f.marks, QStringLiteral("00?"));
+    EXPECT_EQ(f.total, 0);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+    const QString code = QString::fromLatin1(site().RequestsTo("/pw_070_i.cgi").at(0).Field("03"));
+    ASSERT_EQ(code.size(), 27);
+    EXPECT_TRUE(RunLogText(*e).contains(code.left(23) + QStringLiteral("00G3"))) << "the code as read, for the user to check";
+
+    // A logging run writes the two records it can and keeps the page's in-flight record.
+    auto logging = Engine();
+    EXPECT_EQ(Bet(*logging, BetRecords(3), f), -3300898);
+    const QStringList logs = QDir(env_.AppDir() + QStringLiteral("/TohyoLog")).entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile vote(env_.AppDir() + QStringLiteral("/TohyoLog/") + logs.at(0));
+    ASSERT_TRUE(vote.open(QIODevice::ReadOnly));
+    EXPECT_EQ(vote.readAll().count("\r\n"), 2);
+    EXPECT_EQ(QDir(env_.AppDir() + QStringLiteral("/IpatLog")).entryList({QStringLiteral("sending-*.jnl")}).size(), 1);
+}
+
+TEST_F(EngineTest, PageInFlightIsRecordedUntilItsResultIsReadAndNamedByTheNextCall) {
+    env_.RunWindows();
+    const QDir ipatLog(env_.AppDir() + QStringLiteral("/IpatLog"));
+    const QStringList pattern{QStringLiteral("sending-*.jnl")};
+    Figures f;
+    // A read result settles the record.
+    ASSERT_EQ(Bet(*Engine(), BetRecords(2), f), 0);
+    EXPECT_TRUE(ipatLog.entryList(pattern).isEmpty());
+
+    // The site books the page and the line drops: the record stays, with what was sent
+    // and nothing of the account or the session.
+    site().SetPageMode(TIpatPage::Result, TPageMode::BookThenDrop);
+    ASSERT_EQ(Bet(*Engine(), BetRecords(2), f), -3200898);
+    const QStringList left = ipatLog.entryList(pattern);
+    ASSERT_EQ(left.size(), 1);
+    QFile record(ipatLog.filePath(left.at(0)));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray bytes = record.readAll();
+    const QList<QByteArray> lines = bytes.split('\n');
+    EXPECT_TRUE(lines.at(0).startsWith("TOLVASENDING001,IPAT,20261219100000,pw_070_i.cgi," + QByteArray::number(Yen(2)) + ",2"))
+        << lines.at(0).toStdString();
+    const auto sent = site().RequestsTo("/pw_070_i.cgi").last();
+    EXPECT_EQ(lines.at(1).trimmed(), sent.Field("01"));
+    EXPECT_EQ(lines.at(2).trimmed(), sent.Field("02"));
+    const TIpatAccount a = site().Account();
+    for (const QString &secret : {a.inetId, a.subscriberNo, a.pin, a.pars})
+        EXPECT_FALSE(bytes.contains(secret.toLatin1())) << secret.toStdString();
+    EXPECT_FALSE(bytes.contains(sent.Field("uh")));
+
+    // The next call names it in its run log and keeps it; it sends nothing because of it.
+    site().ResetPageModes();
+    site().ClearRequests();
+    auto next = Engine();
+    ASSERT_EQ(Bet(*next, BetRecords(1), f), 0);
+    EXPECT_TRUE(RunLogText(*next).contains(QStringLiteral("送信後の結果が確認されていない投票があります：") + left.at(0)));
+    EXPECT_EQ(ipatLog.entryList(pattern), left);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+}
+
+TEST_F(EngineTest, PageWhoseInFlightRecordCannotBeWrittenIsNotSent) {
+    // The run logs' folder becomes a file just before the send: no record, no send.
+    const QString folder = env_.AppDir() + QStringLiteral("/IpatLog");
+    env_.RunWindows([folder](TfrmBrowse &w) {
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo"))->click();
+        auto *close = w.findChild<QPushButton *>(QStringLiteral("btnClose"));
+        EXPECT_TRUE(close->isEnabled());
+        close->click();
+    });
+    Figures f;
+    EXPECT_EQ(Bet(*Engine(false), BetRecords(2), f), -3100999);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
+    EXPECT_EQ(f.total, 0);
+    QFile::remove(folder);
+}
+
 TEST_F(EngineTest, ClickDuringTheAutomaticWaitSendsOnce) {
     env_.RunWindows([](TfrmBrowse &w) {
         auto *send = w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo"));

@@ -397,6 +397,26 @@ TEST_F(Win5Test, LineDroppedAfterTheSiteBookedIsOneSendAndAnUnknownOutcome) {
     EXPECT_EQ(f.total, 0);
     EXPECT_EQ(site().Balance().dayPurchase, Yen(3)) << "the site booked the page once";
     EXPECT_TRUE(VoteLogLines().isEmpty());
+    // The page's in-flight record is kept for the next call.
+    const QStringList left =
+        QDir(env_.AppDir() + QStringLiteral("/IpatLog")).entryList({QStringLiteral("sending-*.jnl")}, QDir::Files);
+    ASSERT_EQ(left.size(), 1);
+    QFile record(env_.AppDir() + QStringLiteral("/IpatLog/") + left.at(0));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(record.readLine().startsWith("TOLVASENDING001,WIN5,"));
+}
+
+TEST_F(Win5Test, PlacedBetWhoseRecordCannotBeBuiltIsUncertainAndNamed) {
+    site().SetPageMode(TIpatPage::Win5Result, TPageMode::StakeNotHex);
+    auto e = Engine(true);
+    Figures f;
+    EXPECT_EQ(Bet(*e, Win5Records(3), f), -3300898);
+    EXPECT_EQ(f.total, 0);
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
+    EXPECT_EQ(VoteLogLines().size(), 2) << "the bets that can be logged are";
+    const QStringList sent = Codes(site().RequestsTo("/pw_350_i.cgi").at(0));
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_TRUE(RunLogText(*e).contains(sent.at(2).left(31) + QStringLiteral("00G3")));
 }
 
 TEST_F(Win5Test, OneSendPerConfirmedPageUnderAutomaticRetries) {

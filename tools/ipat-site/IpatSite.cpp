@@ -232,6 +232,7 @@ struct TIpatSite::Impl {
         case TPageMode::ResultUnreadable:
         case TPageMode::MarkerLate:
         case TPageMode::MarkerNever:
+        case TPageMode::StakeNotHex:
         case TPageMode::BookThenDrop:
             return false;
         case TPageMode::Delay:
@@ -523,6 +524,8 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
                 count = balance.purchasableCount;
                 amount = qMax<qint64>(0, balance.purchaseLimit - balance.dayPurchase);
             }
+            if (lastMode == TPageMode::StakeNotHex && !codes.isEmpty())
+                codes.last() = codes.last().left(codes.last().size() - 4) + QStringLiteral("00G3");
             Send(res, ResultPage(codes, win5, total, no, count, amount));
         };
     };

@@ -51,6 +51,7 @@ enum class TPageMode {
     ResultUnreadable, // result page with its title and receipt label but no bets or figures
     MarkerLate,     // WIN5 total and result pages: the script writes the marker after the page's delay
     MarkerNever,    // WIN5 total and result pages: the script never writes the marker
+    StakeNotHex,    // result page: the last listed bet's stake reads "00G3" (booked as posted)
     BookThenDrop,   // the page is done as normal (a result page books its bets), then the
                     // connection is closed without a byte of the answer
 };

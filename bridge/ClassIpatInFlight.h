@@ -1,0 +1,34 @@
+#pragma once
+// The record of a page in flight, kept by the bridge's logging runs: just before a page's
+// total is sent, what is sent (the kind, the send's page, the amount and the bet codes; no
+// account data and no session value) is written to "IpatLog/sending-<time>-<n>.jnl" in the
+// data folder; it is removed once the page's outcome is known and its bets are in the
+// vote log. A record found later stands for a page whose outcome was never settled (the
+// host ended, or the outcome was uncertain): every later call names it in its run log,
+// and it is kept for the user to check on the site's inquiry page. Nothing is ever sent
+// again because of it.
+//
+// Shift-JIS, CR LF. First line, comma text: "TOLVASENDING001", the kind ("IPAT" or
+// "WIN5"), the time of writing "yyyyMMddHHmmss", the send's page, the amount in yen and
+// the number of codes; then one bet code a line.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace IpatInFlight {
+
+// The folder of the records: the run logs' folder.
+QString Folder();
+
+// Writes the record (with the project's atomic save) and gives its path; empty with
+// *error when it could not be written (then the page must not be sent).
+QString Write(const QString &folder, const QString &kind, const QString &sendPath, int amount, const QStringList &codes,
+              const QDateTime &now, QString *error = nullptr);
+// Removes a settled record; false with *error when it stays.
+bool Settle(const QString &path, QString *error = nullptr);
+// The records left in folder, oldest first.
+QStringList Leftovers(const QString &folder);
+// The run-log line naming a leftover record and what it holds.
+QString LeftoverLine(const QString &path);
+
+} // namespace IpatInFlight
