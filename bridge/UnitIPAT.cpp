@@ -89,6 +89,8 @@ int TIPAT::SetNinshoCode(const QString &inetId, const QString &subscriberNo, con
 int TIPAT::ConvertTohyoParam(const QStringList &bets) { return converter_.ConvertTohyoParam(bets); }
 
 void TIPAT::OpenAccessWindow() {
+    if (access_)
+        return; // one access window per run
     access_ = std::make_unique<TfrmIpatAccess>(settings_, runLog_, ownerWnd_);
     if (accessPollMs_ >= 0)
         access_->SetTimings(accessPollMs_, accessLimitMs_, accessSettleMs_);
@@ -108,10 +110,6 @@ void TIPAT::CloseAccessWindow() {
 
 bool TIPAT::CheckTitle(const QString &text) { return access_ && access_->CheckTitle(text); }
 bool TIPAT::CheckBody(const QString &text) { return access_ && access_->CheckBody(text); }
-
-QString TIPAT::Field(const char *form, const char *field) {
-    return access_->Browser().Document().Form(QLatin1String(form)).Value(QLatin1String(field));
-}
 
 int TIPAT::PostStep(const QString &url, const QStringList &fields, const QString &bodyMarker, const QString &okLine,
                     const QString &failLine, int failCode, const QString &exceptionLine) {
@@ -151,28 +149,25 @@ int TIPAT::AccessTopPage() {
 }
 
 int TIPAT::IpatLogin1() {
+    TIpatSessionValues top;
     try {
-        uh_ = Field("FORM1", "uh");
-        g_ = Field("FORM1", "g");
-        action_ = QStringLiteral("pw_080_i.cgi");
+        top = ReadSessionForm(QStringLiteral("FORM1"));
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("IPAT投票ログイン(1)時に例外発生 …… ") + QString::fromUtf8(e.what()));
         return -999;
     }
-    return PostStep(settings_.IpatHttpsBaseUrl + action_, {F("inetid", inetId_), F("uh", uh_), F("g", g_)},
-                    QStringLiteral("加入者情報 入力"), QStringLiteral("IPAT投票ログイン(1)に成功"),
-                    QStringLiteral("IPAT投票ログイン(1)に失敗"), -11, QStringLiteral("IPAT投票ログイン(1)時に例外発生 …… "));
+    return PostStep(settings_.IpatHttpsBaseUrl + QStringLiteral("pw_080_i.cgi"),
+                    {F("inetid", inetId_), F("uh", top.uh), F("g", top.g)}, QStringLiteral("加入者情報 入力"),
+                    QStringLiteral("IPAT投票ログイン(1)に成功"), QStringLiteral("IPAT投票ログイン(1)に失敗"), -11,
+                    QStringLiteral("IPAT投票ログイン(1)時に例外発生 …… "));
 }
 
 int TIPAT::IpatLogin2() {
     try {
-        uh_ = Field("FORM3", "uh");
-        g_ = Field("FORM3", "g");
-        action_ = QStringLiteral("pw_020_i.cgi");
-        u_ = subscriberNo_ + pin_ + parsNo_;
-        const QStringList fields{F("inetid", inetId_), F("uh", uh_), F("g", g_), F("u", u_),
+        const TIpatSessionValues login1 = ReadSessionForm(QStringLiteral("FORM3"));
+        const QStringList fields{F("inetid", inetId_), F("uh", login1.uh), F("g", login1.g), F("u", subscriberNo_ + pin_ + parsNo_),
                                  F("i", subscriberNo_), F("p", pin_), F("r", parsNo_)};
-        const int rc = access_->NavigateAndWait(settings_.IpatHttpsBaseUrl + action_, kFlags, QString(),
+        const int rc = access_->NavigateAndWait(settings_.IpatHttpsBaseUrl + QStringLiteral("pw_020_i.cgi"), kFlags, QString(),
                                                 StrToPostData(fields.join(QLatin1Char('&'))), kFormHeader);
         if (rc != 0)
             return rc;
@@ -189,28 +184,28 @@ int TIPAT::IpatLogin2() {
 }
 
 int TIPAT::PassOshirasePage() {
+    TIpatSessionValues notice;
     try {
-        action_ = access_->Browser().Document().Form(QStringLiteral("FORM1")).action;
-        uh_ = Field("FORM1", "uh");
-        g_ = Field("FORM1", "g");
-        u_ = Field("FORM1", "u");
-        nm_ = Field("FORM1", "nm");
-        zj_ = Field("FORM1", "zj");
+        notice = ReadSessionForm(QStringLiteral("FORM1"));
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("お知らせページ通過時に例外発生 …… ") + QString::fromUtf8(e.what()));
         return -999;
     }
-    return PostStep(settings_.IpatHttpsBaseUrl + action_,
-                    {F("inetid", inetId_), F("uh", uh_), F("g", g_), F("u", u_), F("nm", nm_), F("zj", zj_)},
+    return PostStep(settings_.IpatHttpsBaseUrl + notice.action,
+                    {F("inetid", inetId_), F("uh", notice.uh), F("g", notice.g), F("u", notice.u), F("nm", notice.nm),
+                     F("zj", notice.zj)},
                     QStringLiteral("IPAT　投票メニュー"), QStringLiteral("お知らせページを通過"),
                     QStringLiteral("IPAT投票お知らせページの通過に失敗"), -3, QStringLiteral("お知らせページ通過時に例外発生 …… "));
 }
 
-int TIPAT::AccessTohyoNyuryokuPage() {
-    return PostStep(settings_.IpatHttpsBaseUrl + action_, {F("inetid", inetId_), F("uh", uh_), F("g", g_), F("u", u_)},
-                    QStringLiteral("IPAT　投票入力"), QStringLiteral("IPAT投票入力ページのアクセスに成功"),
-                    QStringLiteral("IPAT投票入力ページへのアクセスに失敗"), -3,
-                    QStringLiteral("IPAT投票入力ページへのアクセス時に例外発生 …… "));
+int TIPAT::AccessTohyoNyuryokuPage(const TIpatSessionValues &in, TIpatSessionValues &out) {
+    const int rc = PostStep(settings_.IpatHttpsBaseUrl + in.action, {F("inetid", inetId_), F("uh", in.uh), F("g", in.g), F("u", in.u)},
+                            QStringLiteral("IPAT　投票入力"), QStringLiteral("IPAT投票入力ページのアクセスに成功"),
+                            QStringLiteral("IPAT投票入力ページへのアクセスに失敗"), -3,
+                            QStringLiteral("IPAT投票入力ページへのアクセス時に例外発生 …… "));
+    if (rc == 0)
+        out = ReadSessionForm(QStringLiteral("s"));
+    return rc;
 }
 
 int TIPAT::LoginChain() {
@@ -253,23 +248,70 @@ void TIPAT::SaveMainInfo() {
     cache_.Save(TIpatSessionCache::Main, inetId_, subscriberNo_, Clock::Now());
 }
 
-void TIPAT::TakeSessionForm(const QString &formName) {
+TIpatSessionValues TIPAT::ReadSessionForm(const QString &formName) {
+    // uh and g travel in every form of the site (a form without them throws); u, nm and zj
+    // only in some.
     const TWebForm &f = access_->Browser().Document().Form(formName);
-    action_ = f.action;
-    uh_ = f.Value(QStringLiteral("uh"));
-    g_ = f.Value(QStringLiteral("g"));
-    u_ = f.Value(QStringLiteral("u"));
-    nm_ = f.Value(QStringLiteral("nm"));
-    zj_ = f.Value(QStringLiteral("zj"));
+    const auto optional = [&f](const QString &name) { return f.HasField(name) ? f.Value(name) : QString(); };
+    return {f.action, f.Value(QStringLiteral("uh")), optional(QStringLiteral("u")), f.Value(QStringLiteral("g")),
+            optional(QStringLiteral("nm")), optional(QStringLiteral("zj"))};
 }
 
-void TIPAT::TakeMainCacheShokai() {
-    action_ = cache_.main.actionShokai;
-    uh_ = cache_.main.uh;
-    g_ = cache_.main.g;
-    u_ = cache_.main.u;
-    nm_ = cache_.main.nm;
-    zj_ = cache_.main.zj;
+TIpatSessionValues TIPAT::MainTohyo(const TIpatMainValues &m) { return {m.actionTohyo, m.uh, m.u, m.g, m.nm, m.zj}; }
+
+TIpatSessionValues TIPAT::MainWin5(const TIpatMainValues &m) {
+    return {m.actionWin5, m.uhWin5, m.uWin5, m.gWin5, m.nmWin5, m.zjWin5};
+}
+
+TIpatSessionValues TIPAT::MainShokai(const TIpatMainValues &m) { return {m.actionShokai, m.uh, m.u, m.g, m.nm, m.zj}; }
+
+int TIPAT::Login(const TLoginPlan &plan, TIpatSessionValues &values) {
+    OpenAccessWindow();
+    int code = 0;
+    int failures = 0;
+    for (;;) {
+        if (failures == 3) {
+            if (!AskRetryAfterFailures(plan.question))
+                return code;
+            failures = 0;
+        }
+        TIpatSessionValues menu;
+        const bool usedMainCache =
+            plan.fromMainCache && cache_.Valid(TIpatSessionCache::Main, inetId_, subscriberNo_, Clock::Now());
+        int rc = 0;
+        if (usedMainCache) {
+            menu = plan.fromMainCache(cache_.main);
+            if (!plan.mainCacheLine.isEmpty())
+                WriteLog(plan.mainCacheLine);
+        } else {
+            rc = LoginChain();
+            if (rc == 0) {
+                menu = ReadSessionForm(plan.menuForm);
+                SaveMainInfo();
+            }
+        }
+        if (rc == 0) {
+            if (!plan.next) {
+                values = menu;
+                return 0;
+            }
+            rc = plan.next(menu, values);
+            if (rc == 0)
+                return 0;
+        }
+        code = rc;
+        // A cancel in the access window is final: no further attempt, no question.
+        if (access_->CancelFlag())
+            return code;
+        if (usedMainCache) {
+            // The site no longer takes the cached menu values: the next round logs in.
+            cache_.Clear(TIpatSessionCache::Main);
+            continue;
+        }
+        if (plan.question.isEmpty())
+            return code;
+        ++failures;
+    }
 }
 
 bool TIPAT::AskRetryAfterFailures(const QString &title) {
@@ -294,13 +336,14 @@ std::unique_ptr<TfrmBrowse> TIPAT::NewBrowseWindow(bool logFlag) {
     return w;
 }
 
-int TIPAT::PageLoop(bool withResult, QString *marks) {
-    const QString url = settings_.IpatHttpsBaseUrl + action_;
+int TIPAT::PageLoop(const TIpatSessionValues &session, bool withResult, QString *marks) {
+    const QString url = settings_.IpatHttpsBaseUrl + session.action;
     const int pageCount = converter_.PageCount();
     const QStringList &index = converter_.IndexList();
     int retries = 0;
     int result = 0;
     pageSessionRefused_ = false;
+    anySent_ = false;
     int page = 1;
     std::unique_ptr<TfrmBrowse> w;
     try {
@@ -308,8 +351,9 @@ int TIPAT::PageLoop(bool withResult, QString *marks) {
             const QStringList pageIndex = index.mid(static_cast<qsizetype>(page - 1) * TTohyoConverter::kPageSize,
                                                     TTohyoConverter::kPageSize);
             for (;;) {
-                const QString body = converter_.PageTexts().at(page - 1) + F("uh", uh_) + QLatin1Char('&')
-                                     + F("inetid", inetId_) + QLatin1Char('&') + F("g", g_) + QLatin1Char('&') + F("u", u_);
+                const QString body = converter_.PageTexts().at(page - 1) + F("uh", session.uh) + QLatin1Char('&')
+                                     + F("inetid", inetId_) + QLatin1Char('&') + F("g", session.g) + QLatin1Char('&')
+                                     + F("u", session.u);
                 w = NewBrowseWindow(!withResult);
                 WriteLog(QStringLiteral("投票命令実行  ") + QString::number(page) + QLatin1Char('/') + QString::number(pageCount));
                 // A window placed over its caller reports it at once; one that cannot be
@@ -317,6 +361,7 @@ int TIPAT::PageLoop(bool withResult, QString *marks) {
                 w->ExecTohyo(url, kFlags, QString(), StrToPostData(body), kFormHeader);
                 const int status = w->GetStatus();
                 const int amount = w->GetKingaku();
+                anySent_ = anySent_ || w->WasSent();
                 WriteLog(QStringLiteral("フォームのステータスを取得：") + QString::number(status) + QStringLiteral("今回金額計算：")
                          + QString::number(amount));
                 if (amount > 0) {
@@ -387,7 +432,6 @@ int TIPAT::RunBet(Run run, QWidget *wnd, const QString &inetId, const QString &s
         if (marks)
             marks->clear();
         retryCount_ = run == Run::Retry ? retry : 0;
-        failCount_ = 0;
         int rc = SetNinshoCode(inetId, subscriberNo, pin, parsNo);
         if (rc != 0)
             return rc - 1000;
@@ -395,86 +439,52 @@ int TIPAT::RunBet(Run run, QWidget *wnd, const QString &inetId, const QString &s
         if (rc != 0)
             return rc - 2000;
 
-        const QDateTime now = Clock::Now();
+        TLoginPlan plan;
+        plan.question = run == Run::IpatBet ? QString() : QStringLiteral("IPAT投票");
+        plan.fromMainCache = &TIPAT::MainTohyo;
+        if (run == Run::Retry)
+            plan.mainCacheLine = QStringLiteral("UnitIpat#ExecBetRetry#メイン期限有効");
+        plan.menuForm = QStringLiteral("FORM0");
+        plan.next = [this](const TIpatSessionValues &menu, TIpatSessionValues &input) {
+            const int step = AccessTohyoNyuryokuPage(menu, input);
+            return step == 0 ? 0 : step - 14000;
+        };
+        const auto login = [&](TIpatSessionValues &session) {
+            const int code = Login(plan, session);
+            CloseAccessWindow();
+            return code;
+        };
+
+        TIpatSessionValues session;
         bool usedTohyoCache = false;
-        int code = 0;
-        if (cache_.Valid(TIpatSessionCache::Tohyo, inetId_, subscriberNo_, now)) {
-            action_ = cache_.tohyo.action;
-            uh_ = cache_.tohyo.uh;
-            u_ = cache_.tohyo.u;
-            g_ = cache_.tohyo.g;
+        if (cache_.Valid(TIpatSessionCache::Tohyo, inetId_, subscriberNo_, Clock::Now())) {
+            session = cache_.tohyo;
             usedTohyoCache = true;
             if (run == Run::Retry)
                 WriteLog(QStringLiteral("UnitIpat#ExecBetRetry#投票期限有効"));
-        } else {
-            OpenAccessWindow();
-            for (;;) {
-                if (run != Run::IpatBet && failCount_ == 3) {
-                    if (!AskRetryAfterFailures(QStringLiteral("IPAT投票"))) {
-                        CloseAccessWindow();
-                        return code;
-                    }
-                    failCount_ = 0;
-                }
-                bool usedMainCache = false;
-                if (cache_.Valid(TIpatSessionCache::Main, inetId_, subscriberNo_, Clock::Now())) {
-                    action_ = cache_.main.actionTohyo;
-                    uh_ = cache_.main.uh;
-                    g_ = cache_.main.g;
-                    u_ = cache_.main.u;
-                    usedMainCache = true;
-                    if (run == Run::Retry)
-                        WriteLog(QStringLiteral("UnitIpat#ExecBetRetry#メイン期限有効"));
-                } else {
-                    rc = LoginChain();
-                    if (rc != 0) {
-                        code = rc;
-                        ++failCount_;
-                        if (run == Run::IpatBet) {
-                            CloseAccessWindow();
-                            return code;
-                        }
-                        continue;
-                    }
-                    action_ = access_->Browser().Document().Form(QStringLiteral("FORM0")).action;
-                    uh_ = Field("FORM0", "uh");
-                    g_ = Field("FORM0", "g");
-                    u_ = Field("FORM0", "u");
-                    nm_ = Field("FORM0", "nm");
-                    zj_ = Field("FORM0", "zj");
-                    SaveMainInfo();
-                }
-                rc = AccessTohyoNyuryokuPage();
-                if (rc != 0) {
-                    code = rc - 14000;
-                    if (usedMainCache) // the site no longer takes the cached menu values
-                        cache_.Clear(TIpatSessionCache::Main);
-                    ++failCount_;
-                    if (run == Run::IpatBet) {
-                        CloseAccessWindow();
-                        return code;
-                    }
-                    continue;
-                }
-                break;
-            }
-            const TWebForm &s = access_->Browser().Document().Form(QStringLiteral("s"));
-            action_ = s.action;
-            uh_ = s.Value(QStringLiteral("uh"));
-            g_ = s.Value(QStringLiteral("g"));
-            u_ = s.Value(QStringLiteral("u"));
-            CloseAccessWindow();
+        } else if (const int code = login(session); code != 0) {
+            return code;
         }
 
-        code = PageLoop(run == Run::IpatBet, marks);
+        int code = PageLoop(session, run == Run::IpatBet, marks);
+        if (usedTohyoCache && pageSessionRefused_) {
+            cache_.Clear(TIpatSessionCache::Tohyo); // the site refused the cached session
+            if (!anySent_ && total_ == 0) {
+                // Nothing was sent: log in once more within this call and place the pages.
+                WriteLog(QStringLiteral("保存されたセッションが拒否されたため再ログインします"));
+                if (marks)
+                    marks->clear();
+                code = login(session);
+                if (code == 0)
+                    code = PageLoop(session, run == Run::IpatBet, marks);
+            }
+        }
         total = ToInt(total_);
         remainCount = remainCount_;
         result3 = result3_;
         remainAmount = remainAmount_;
-        if (usedTohyoCache && pageSessionRefused_)
-            cache_.Clear(TIpatSessionCache::Tohyo); // the site refused the cached session
         if (code == 0) {
-            cache_.tohyo = {action_, uh_, u_, g_, {}, {}};
+            cache_.tohyo = {session.action, session.uh, session.u, session.g, {}, {}};
             cache_.Save(TIpatSessionCache::Tohyo, inetId_, subscriberNo_, Clock::Now());
         }
         WriteLog(QStringLiteral("リターンコード = ") + QString::number(code));

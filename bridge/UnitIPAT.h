@@ -7,8 +7,15 @@
 // Money: a page whose total was sent is never sent again (no retry follows a sent page),
 // the figures are summed with checked arithmetic, and a page whose outcome is unknown is
 // reported with its own code and "?" marks instead of a silent zero.
+//
+// Session values (action, uh, g, u, nm, zj) travel from step to step as the value each
+// step returns, never through members, so a step can only post what the page before it
+// gave. Every run that logs in goes through one routine (Login): the main-menu cache or
+// the login chain, the run's next pages, the retry question after three failed attempts,
+// and a cancel in the access window that ends the run at once.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "bridge/ClassIpatRunLog.h"
@@ -47,15 +54,14 @@ public:
     int ConvertTohyoParam(const QStringList &bets);
     int LoginChain(); // with the step offsets
     int AccessTopPage();
-    int IpatLogin1();
+    int IpatLogin1(); // each login step reads the form of the page before it
     int IpatLogin2();
     int PassOshirasePage();
-    int AccessTohyoNyuryokuPage();
+    // The bet-input page posted with in; out: the values of its form "s".
+    int AccessTohyoNyuryokuPage(const TIpatSessionValues &in, TIpatSessionValues &out);
     void SaveMainInfo();
-    // The session values of the next page's post from a form of the page shown.
-    void TakeSessionForm(const QString &formName);
-    // The inquiry-menu values of a cached main menu.
-    void TakeMainCacheShokai();
+    // The session values of a form of the page shown in the access window.
+    TIpatSessionValues ReadSessionForm(const QString &formName);
     // After three failed page chains: asks whether to try again (true) or give up.
     bool AskRetryAfterFailures(const QString &title);
     bool CheckTitle(const QString &text);
@@ -82,12 +88,12 @@ public:
     // Logs in (never from a cache) and opens the instant-deposit page in a browse window.
     int SokuPatNyukin(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
                       const QString &parsNo);
-    int AccessShokaiMenuPage();
-    int AccessZandakaPage();
+    int AccessShokaiMenuPage(const TIpatSessionValues &in, TIpatSessionValues &out); // out: form FORM6
+    int AccessZandakaPage(const TIpatSessionValues &in);
     int ParseZandaka(); // the access window's page
     int ParseZandaka(const QByteArray &bodyInnerHtml, TZandaka &figures);
-    int ShowShokaiMenu();
-    int ShowNyukinPage(const QString &html);
+    int ShowShokaiMenu(const TIpatSessionValues &menu);
+    int ShowNyukinPage(const QString &html, const TIpatSessionValues &menu);
     // The run-log line "残高:" + the purchase limit with "," between thousands (whatever
     // the locale), written after every balance inquiry of the library's export.
     void WriteZandakaLine(int purchaseLimit);
@@ -117,9 +123,9 @@ public:
                          int &result3, int &remainAmount);
     int ConvertWin5TohyoParam(const QStringList &bets) { return win5Converter_.ConvertWin5TohyoParam(bets); }
     static void MakeWin5FocusCode(const QString &flags, QString &code) { TWin5TohyoConverter::MakeWin5FocusCode(flags, code); }
-    int AccessWin5MenuPage();
-    int AccessWin5NyuryokuPage();
-    int ExecWin5BetPages();
+    int AccessWin5MenuPage(const TIpatSessionValues &in, TIpatSessionValues &out);     // out: form FORM1
+    int AccessWin5NyuryokuPage(const TIpatSessionValues &in, TIpatSessionValues &out); // out: form FORM1
+    int ExecWin5BetPages(const TIpatSessionValues &session);
     QString Ybcd() const { return ybcd_; }
     const TWin5TohyoConverter &Win5Converter() const { return win5Converter_; }
     // Tests: the WIN5 window's marker watch (poll and limit, 100 ms and 5000 ms).
@@ -147,10 +153,29 @@ private:
     int RunBet(Run run, QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
                const QString &parsNo, const QStringList &bets, int retry, int &total, int &remainCount, int &result3,
                int &remainAmount, QString *marks);
-    int PageLoop(bool withResult, QString *marks);
+    // How a run reaches its page in the access window (see Login).
+    struct TLoginPlan {
+        QString question; // title of the retry question; empty: one attempt, no question
+        // The values a valid main-menu cache gives the run (null: the cache is not used).
+        TIpatSessionValues (*fromMainCache)(const TIpatMainValues &) = nullptr;
+        QString mainCacheLine; // run-log line when the main-menu cache is used (empty: none)
+        QString menuForm;      // the main menu's form the run goes on with after a login
+        // The run's pages after the menu: from the menu values to the run's values; its
+        // code with the step offset. Null: the menu values are the run's.
+        std::function<int(const TIpatSessionValues &, TIpatSessionValues &)> next;
+    };
+    // Opens the access window and reaches the run's page: 0 with values, or the code of
+    // the last failure. A cancel ends at once; a failure with the cached menu values
+    // clears that cache group and goes on with a login (not counted as an attempt). After
+    // three failed attempts the question (none: one attempt). The window stays open.
+    int Login(const TLoginPlan &plan, TIpatSessionValues &values);
+    static TIpatSessionValues MainTohyo(const TIpatMainValues &m);
+    static TIpatSessionValues MainWin5(const TIpatMainValues &m);
+    static TIpatSessionValues MainShokai(const TIpatMainValues &m);
+
+    int PageLoop(const TIpatSessionValues &session, bool withResult, QString *marks);
     int PostStep(const QString &url, const QStringList &fields, const QString &bodyMarker, const QString &okLine,
                  const QString &failLine, int failCode, const QString &exceptionLine);
-    QString Field(const char *form, const char *field);
     void OpenAccessWindow();
     void CloseAccessWindow();
     std::unique_ptr<TfrmBrowse> NewBrowseWindow(bool logFlag);
@@ -166,14 +191,13 @@ private:
     int autoId1_ = 0;
     int autoId2_ = 0;
     QString inetId_, subscriberNo_, pin_, parsNo_;
-    QString action_, uh_, u_, g_, nm_, zj_;
     int retryCount_ = 0;
-    int failCount_ = 0;
     qint64 total_ = 0;
     int remainCount_ = 0;
     int result3_ = 0;
     int remainAmount_ = 0;
-    bool pageSessionRefused_ = false;
+    bool pageSessionRefused_ = false; // the first page's post was refused before any send
+    bool anySent_ = false;            // a window of the page loop sent its total
 
     int accessPollMs_ = -1, accessLimitMs_ = -1, accessSettleMs_ = -1;
     int browseDocMs_ = -1, browseAutoMs_ = -1;

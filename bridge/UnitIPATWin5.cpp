@@ -35,19 +35,25 @@ void TIPAT::SetWin5WatchTimings(int pollMs, int limitMs) {
     win5WatchLimitMs_ = limitMs;
 }
 
-int TIPAT::AccessWin5MenuPage() {
-    return PostStep(settings_.IpatHttpsBaseUrl + action_, {F("inetid", inetId_), F("uh", uh_), F("g", g_), F("u", u_)},
-                    QStringLiteral("Ｗｉｎ５メニュー"), QStringLiteral("IPAT　Ｗｉｎ５メニューページのアクセスに成功"),
-                    QStringLiteral("IPAT　Ｗｉｎ５メニューページへのアクセスに失敗"), -3,
-                    QStringLiteral("IPAT　Ｗｉｎ５メニューページへのアクセス時に例外発生 …… "));
+int TIPAT::AccessWin5MenuPage(const TIpatSessionValues &in, TIpatSessionValues &out) {
+    const int rc = PostStep(settings_.IpatHttpsBaseUrl + in.action, {F("inetid", inetId_), F("uh", in.uh), F("g", in.g), F("u", in.u)},
+                            QStringLiteral("Ｗｉｎ５メニュー"), QStringLiteral("IPAT　Ｗｉｎ５メニューページのアクセスに成功"),
+                            QStringLiteral("IPAT　Ｗｉｎ５メニューページへのアクセスに失敗"), -3,
+                            QStringLiteral("IPAT　Ｗｉｎ５メニューページへのアクセス時に例外発生 …… "));
+    if (rc == 0)
+        out = ReadSessionForm(QStringLiteral("FORM1"));
+    return rc;
 }
 
-int TIPAT::AccessWin5NyuryokuPage() {
-    return PostStep(settings_.IpatHttpsBaseUrl + action_,
-                    {F("inetid", inetId_), F("uh", uh_), F("g", g_), F("u", u_), F("ybcd", ybcd_), F("ts", ts_)},
-                    QStringLiteral("Ｗｉｎ５投票入力"), QStringLiteral("IPAT　Ｗｉｎ５投票入力ページのアクセスに成功"),
-                    QStringLiteral("IPAT　Ｗｉｎ５投票入力ページへのアクセスに失敗"), -3,
-                    QStringLiteral("IPAT　Ｗｉｎ５投票入力ページへのアクセス時に例外発生 …… "));
+int TIPAT::AccessWin5NyuryokuPage(const TIpatSessionValues &in, TIpatSessionValues &out) {
+    const int rc = PostStep(settings_.IpatHttpsBaseUrl + in.action,
+                            {F("inetid", inetId_), F("uh", in.uh), F("g", in.g), F("u", in.u), F("ybcd", ybcd_), F("ts", ts_)},
+                            QStringLiteral("Ｗｉｎ５投票入力"), QStringLiteral("IPAT　Ｗｉｎ５投票入力ページのアクセスに成功"),
+                            QStringLiteral("IPAT　Ｗｉｎ５投票入力ページへのアクセスに失敗"), -3,
+                            QStringLiteral("IPAT　Ｗｉｎ５投票入力ページへのアクセス時に例外発生 …… "));
+    if (rc == 0)
+        out = ReadSessionForm(QStringLiteral("FORM1"));
+    return rc;
 }
 
 std::unique_ptr<TfrmWin5Browse> TIPAT::NewWin5BrowseWindow() {
@@ -65,23 +71,25 @@ std::unique_ptr<TfrmWin5Browse> TIPAT::NewWin5BrowseWindow() {
     return w;
 }
 
-int TIPAT::ExecWin5BetPages() {
-    const QString url = settings_.IpatHttpsBaseUrl + action_;
+int TIPAT::ExecWin5BetPages(const TIpatSessionValues &session) {
+    const QString url = settings_.IpatHttpsBaseUrl + session.action;
     const int pageCount = win5Converter_.PageCount();
     int retries = 0;
     pageSessionRefused_ = false;
+    anySent_ = false;
     std::unique_ptr<TfrmWin5Browse> w;
     try {
         for (int page = 1; page <= pageCount; ++page) {
             for (;;) {
                 const QString body = win5Converter_.PageTexts().at(page - 1) + F("ybcd", ybcd_) + QLatin1Char('&') + F("ts", ts_)
-                                     + QLatin1Char('&') + F("uh", uh_) + QLatin1Char('&') + F("inetid", inetId_)
-                                     + QLatin1Char('&') + F("g", g_) + QLatin1Char('&') + F("u", u_);
+                                     + QLatin1Char('&') + F("uh", session.uh) + QLatin1Char('&') + F("inetid", inetId_)
+                                     + QLatin1Char('&') + F("g", session.g) + QLatin1Char('&') + F("u", session.u);
                 w = NewWin5BrowseWindow();
                 WriteLog(QStringLiteral("投票命令実行  ") + QString::number(page) + QLatin1Char('/') + QString::number(pageCount));
                 w->ExecTohyo(url, kFlags, QString(), StrToPostData(body), kFormHeader);
                 const int status = w->GetStatus();
                 const int amount = w->GetKingaku();
+                anySent_ = anySent_ || w->WasSent();
                 WriteLog(QStringLiteral("フォームのステータスを取得：") + QString::number(status) + QStringLiteral("今回金額計算：")
                          + QString::number(amount));
                 if (status == 0) {
@@ -140,7 +148,6 @@ int TIPAT::RunWin5(QWidget *wnd, const QString &inetId, const QString &subscribe
         remainCount_ = result3_ = remainAmount_ = 0;
         total = remainCount = result3 = remainAmount = 0;
         retryCount_ = retryRun ? retry : 0;
-        failCount_ = 0;
         int rc = SetNinshoCode(inetId, subscriberNo, pin, parsNo);
         if (rc != 0)
             return rc - 1000;
@@ -150,83 +157,56 @@ int TIPAT::RunWin5(QWidget *wnd, const QString &inetId, const QString &subscribe
         const QDate today = Clock::Today();
         TTohyoConverter::GetYobi(QString::number(today.year()), QString::number(today.month()), QString::number(today.day()),
                                  ybcd_);
+        ts_ = QStringLiteral("1");
 
-        bool usedWin5Cache = false;
-        int code = 0;
-        if (cache_.Valid(TIpatSessionCache::Win5, inetId_, subscriberNo_, Clock::Now())) {
-            action_ = cache_.win5.action;
-            uh_ = cache_.win5.uh;
-            g_ = cache_.win5.g;
-            u_ = cache_.win5.u;
-            nm_ = cache_.win5.nm;
-            zj_ = cache_.win5.zj;
-            ts_ = QStringLiteral("1");
-            usedWin5Cache = true;
-        } else {
-            OpenAccessWindow();
-            for (;;) {
-                if (failCount_ == 3) {
-                    if (!AskRetryAfterFailures(QStringLiteral("IPATWIN5投票"))) {
-                        CloseAccessWindow();
-                        return code;
-                    }
-                    failCount_ = 0;
-                }
-                bool usedMainCache = false;
-                if (cache_.Valid(TIpatSessionCache::Main, inetId_, subscriberNo_, Clock::Now())) {
-                    action_ = cache_.main.actionWin5;
-                    uh_ = cache_.main.uhWin5;
-                    g_ = cache_.main.gWin5;
-                    u_ = cache_.main.uWin5;
-                    nm_ = cache_.main.nmWin5;
-                    zj_ = cache_.main.zjWin5;
-                    usedMainCache = true;
-                } else {
-                    rc = LoginChain();
-                    if (rc != 0) {
-                        code = rc;
-                        ++failCount_;
-                        continue;
-                    }
-                    TakeSessionForm(QStringLiteral("FORMWin5Html"));
-                    SaveMainInfo();
-                }
-                rc = AccessWin5MenuPage();
-                if (rc == 0) {
-                    const TWebForm &f = access_->Browser().Document().Form(QStringLiteral("FORM1"));
-                    action_ = f.action;
-                    uh_ = f.Value(QStringLiteral("uh"));
-                    g_ = f.Value(QStringLiteral("g"));
-                    u_ = f.Value(QStringLiteral("u"));
-                    ts_ = QStringLiteral("1");
-                    rc = AccessWin5NyuryokuPage();
-                }
-                if (rc != 0) {
-                    code = rc - 14000;
-                    if (usedMainCache) // the site no longer takes the cached menu values
-                        cache_.Clear(TIpatSessionCache::Main);
-                    ++failCount_;
-                    continue;
-                }
-                break;
-            }
-            const TWebForm &f = access_->Browser().Document().Form(QStringLiteral("FORM1"));
-            action_ = f.action;
-            uh_ = f.Value(QStringLiteral("uh"));
-            g_ = f.Value(QStringLiteral("g"));
-            u_ = f.Value(QStringLiteral("u"));
+        TLoginPlan plan;
+        plan.question = QStringLiteral("IPATWIN5投票");
+        plan.fromMainCache = &TIPAT::MainWin5;
+        plan.menuForm = QStringLiteral("FORMWin5Html");
+        plan.next = [this](const TIpatSessionValues &menu, TIpatSessionValues &input) {
+            TIpatSessionValues win5Menu;
+            int step = AccessWin5MenuPage(menu, win5Menu);
+            if (step == 0)
+                step = AccessWin5NyuryokuPage(win5Menu, input);
+            if (step != 0)
+                return step - 14000;
+            // nm and zj come only with the main menu's WIN5 form; the WIN5 session keeps them.
+            input.nm = menu.nm;
+            input.zj = menu.zj;
+            return 0;
+        };
+        const auto login = [&](TIpatSessionValues &session) {
+            const int code = Login(plan, session);
             CloseAccessWindow();
+            return code;
+        };
+
+        TIpatSessionValues session;
+        bool usedWin5Cache = false;
+        if (cache_.Valid(TIpatSessionCache::Win5, inetId_, subscriberNo_, Clock::Now())) {
+            session = cache_.win5;
+            usedWin5Cache = true;
+        } else if (const int code = login(session); code != 0) {
+            return code;
         }
 
-        code = ExecWin5BetPages();
+        int code = ExecWin5BetPages(session);
+        if (usedWin5Cache && pageSessionRefused_) {
+            cache_.Clear(TIpatSessionCache::Win5); // the site refused the cached session
+            if (!anySent_ && total_ == 0) {
+                // Nothing was sent: log in once more within this call and place the pages.
+                WriteLog(QStringLiteral("保存されたセッションが拒否されたため再ログインします"));
+                code = login(session);
+                if (code == 0)
+                    code = ExecWin5BetPages(session);
+            }
+        }
         total = ToInt(total_);
         remainCount = remainCount_;
         result3 = result3_;
         remainAmount = remainAmount_;
-        if (usedWin5Cache && pageSessionRefused_)
-            cache_.Clear(TIpatSessionCache::Win5); // the site refused the cached session
         if (code == 0) {
-            cache_.win5 = {action_, uh_, u_, g_, nm_, zj_};
+            cache_.win5 = session;
             cache_.Save(TIpatSessionCache::Win5, inetId_, subscriberNo_, Clock::Now());
         }
         WriteLog(QStringLiteral("リターンコード = ") + QString::number(code));

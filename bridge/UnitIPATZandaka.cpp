@@ -26,16 +26,19 @@ const char *const kDepositPaths[] = {"jraaccount2036", "jraaccount2009", "jraacc
 
 } // namespace
 
-int TIPAT::AccessShokaiMenuPage() {
-    return PostStep(settings_.IpatHttpsBaseUrl + action_,
-                    {F("inetid", inetId_), F("uh", uh_), F("g", g_), F("u", u_), F("nm", nm_), F("zj", zj_)},
-                    QStringLiteral("IPAT　照会メニュー"), QStringLiteral("IPAT照会メニューへのアクセスOK "),
-                    QStringLiteral("IPAT照会メニューへのアクセス失敗"), -3,
-                    QStringLiteral("IPAT照会メニューへのアクセス時に例外発生 …… "));
+int TIPAT::AccessShokaiMenuPage(const TIpatSessionValues &in, TIpatSessionValues &out) {
+    const int rc = PostStep(settings_.IpatHttpsBaseUrl + in.action,
+                            {F("inetid", inetId_), F("uh", in.uh), F("g", in.g), F("u", in.u), F("nm", in.nm), F("zj", in.zj)},
+                            QStringLiteral("IPAT　照会メニュー"), QStringLiteral("IPAT照会メニューへのアクセスOK "),
+                            QStringLiteral("IPAT照会メニューへのアクセス失敗"), -3,
+                            QStringLiteral("IPAT照会メニューへのアクセス時に例外発生 …… "));
+    if (rc == 0)
+        out = ReadSessionForm(QStringLiteral("FORM6"));
+    return rc;
 }
 
-int TIPAT::AccessZandakaPage() {
-    return PostStep(settings_.IpatHttpsBaseUrl + action_, {F("inetid", inetId_), F("uh", uh_), F("g", g_), F("u", u_)},
+int TIPAT::AccessZandakaPage(const TIpatSessionValues &in) {
+    return PostStep(settings_.IpatHttpsBaseUrl + in.action, {F("inetid", inetId_), F("uh", in.uh), F("g", in.g), F("u", in.u)},
                     QStringLiteral("IPAT　残高照会結果"), QStringLiteral("IPAT残高照会OK"),
                     QStringLiteral("IPAT残高照会結果ページへのアクセスに失敗"), -900,
                     QStringLiteral("IPAT残高照会時に例外発生 …… "));
@@ -103,53 +106,47 @@ int TIPAT::GetZandaka(QWidget *wnd, const QString &inetId, const QString &subscr
     if (ninsho != 0)
         return ninsho;
     try {
-        OpenAccessWindow();
+        TLoginPlan plan;
+        plan.fromMainCache = &TIPAT::MainShokai;
+        plan.menuForm = QStringLiteral("SyoEnt");
+        plan.next = [this](const TIpatSessionValues &menu, TIpatSessionValues &inquiry) {
+            const int step = AccessShokaiMenuPage(menu, inquiry);
+            return step == 0 ? 0 : step - 14000;
+        };
+        TIpatSessionValues session;
         bool usedShokaiCache = false;
-        bool usedMainCache = false;
         int rc = 0;
         if (cache_.Valid(TIpatSessionCache::Shokai, inetId_, subscriberNo_, Clock::Now())) {
-            action_ = cache_.shokai.action;
-            uh_ = cache_.shokai.uh;
-            g_ = cache_.shokai.g;
-            u_ = cache_.shokai.u;
+            OpenAccessWindow();
+            session = cache_.shokai;
             usedShokaiCache = true;
         } else {
-            if (cache_.Valid(TIpatSessionCache::Main, inetId_, subscriberNo_, Clock::Now())) {
-                TakeMainCacheShokai();
-                usedMainCache = true;
-            } else {
-                rc = LoginChain();
-                if (rc != 0) {
-                    CloseAccessWindow();
-                    return rc;
-                }
-                TakeSessionForm(QStringLiteral("SyoEnt"));
-                SaveMainInfo();
-            }
-            rc = AccessShokaiMenuPage();
+            rc = Login(plan, session);
             if (rc != 0) {
-                if (usedMainCache && rc == -3) // the site no longer takes the cached menu values
-                    cache_.Clear(TIpatSessionCache::Main);
                 CloseAccessWindow();
-                return rc - 14000;
+                return rc;
             }
-            const TWebForm &f6 = access_->Browser().Document().Form(QStringLiteral("FORM6"));
-            action_ = f6.action;
-            uh_ = f6.Value(QStringLiteral("uh"));
-            g_ = f6.Value(QStringLiteral("g"));
-            u_ = f6.Value(QStringLiteral("u"));
         }
-        rc = AccessZandakaPage();
+        rc = AccessZandakaPage(session);
+        if (rc == -900 && usedShokaiCache && !access_->CancelFlag()) {
+            // The site refused the cached inquiry session: log in once more within this call.
+            cache_.Clear(TIpatSessionCache::Shokai);
+            WriteLog(QStringLiteral("保存されたセッションが拒否されたため再ログインします"));
+            rc = Login(plan, session);
+            if (rc != 0) {
+                CloseAccessWindow();
+                return rc;
+            }
+            rc = AccessZandakaPage(session);
+        }
         if (rc == 0)
             rc = ParseZandaka();
-        else if (usedShokaiCache && rc == -900) // the site refused the cached inquiry session
-            cache_.Clear(TIpatSessionCache::Shokai);
         if (rc != 0) {
             CloseAccessWindow();
             return rc - 22000;
         }
         CloseAccessWindow();
-        cache_.shokai = {action_, uh_, u_, g_, {}, {}};
+        cache_.shokai = {session.action, session.uh, session.u, session.g, {}, {}};
         cache_.Save(TIpatSessionCache::Shokai, inetId_, subscriberNo_, Clock::Now());
         WriteLog(QStringLiteral("残高照会OK"));
         WriteLog(QStringLiteral("リターンコード = 0"));
@@ -163,13 +160,13 @@ int TIPAT::GetZandaka(QWidget *wnd, const QString &inetId, const QString &subscr
     }
 }
 
-int TIPAT::ShowShokaiMenu() {
+int TIPAT::ShowShokaiMenu(const TIpatSessionValues &menu) {
     try {
-        const QString body = QStringList{F("inetid", inetId_), F("uh", uh_), F("g", g_), F("u", u_), F("nm", nm_),
-                                         F("zj", zj_)}
+        const QString body = QStringList{F("inetid", inetId_), F("uh", menu.uh), F("g", menu.g), F("u", menu.u),
+                                         F("nm", menu.nm), F("zj", menu.zj)}
                                  .join(QLatin1Char('&'));
         auto w = NewBrowseWindow(false);
-        w->BrowsePage(settings_.IpatHttpsBaseUrl + action_, kFlags, QString(), StrToPostData(body), kFormHeader);
+        w->BrowsePage(settings_.IpatHttpsBaseUrl + menu.action, kFlags, QString(), StrToPostData(body), kFormHeader);
         w.reset();
         WriteLog(QStringLiteral("照会メニュー表示OK"));
         return 0;
@@ -186,20 +183,15 @@ int TIPAT::BrowseShokai(QWidget *wnd, const QString &inetId, const QString &subs
         int rc = SetNinshoCode(inetId, subscriberNo, pin, parsNo);
         if (rc != 0)
             return rc;
-        OpenAccessWindow();
-        if (cache_.Valid(TIpatSessionCache::Main, inetId_, subscriberNo_, Clock::Now())) {
-            TakeMainCacheShokai();
-        } else {
-            rc = LoginChain();
-            if (rc != 0) {
-                CloseAccessWindow();
-                return rc;
-            }
-            TakeSessionForm(QStringLiteral("SyoEnt"));
-            SaveMainInfo();
-        }
+        TLoginPlan plan;
+        plan.fromMainCache = &TIPAT::MainShokai;
+        plan.menuForm = QStringLiteral("SyoEnt");
+        TIpatSessionValues menu;
+        rc = Login(plan, menu);
         CloseAccessWindow();
-        rc = ShowShokaiMenu();
+        if (rc != 0)
+            return rc;
+        rc = ShowShokaiMenu(menu);
         if (rc == 0)
             WriteLog(QStringLiteral("照会画面ブラウズ"));
         return rc;
@@ -210,7 +202,7 @@ int TIPAT::BrowseShokai(QWidget *wnd, const QString &inetId, const QString &subs
     }
 }
 
-int TIPAT::ShowNyukinPage(const QString &html) {
+int TIPAT::ShowNyukinPage(const QString &html, const TIpatSessionValues &menu) {
     try {
         QString path;
         for (const char *p : kDepositPaths) {
@@ -227,7 +219,7 @@ int TIPAT::ShowNyukinPage(const QString &html) {
         // the body carries u, which holds the PIN.
         const QString url = settings_.DepositHttpsBaseUrl + path + QStringLiteral("/menu");
         const QString body = QStringList{F("nbc", nbc_), F("i", nyukinI_), F("nbf", nbf_), F("mpnf", mpnf_),
-                                         F("inetid", inetId_), F("uh", uh_), F("u", u_)}
+                                         F("inetid", inetId_), F("uh", menu.uh), F("u", menu.u)}
                                  .join(QLatin1Char('&'));
         auto w = NewBrowseWindow(false);
         w->resize(w->width(), 640);
@@ -247,8 +239,10 @@ int TIPAT::SokuPatNyukin(QWidget *wnd, const QString &inetId, const QString &sub
         int rc = SetNinshoCode(inetId, subscriberNo, pin, parsNo);
         if (rc != 0)
             return rc - 1000;
-        OpenAccessWindow();
-        rc = LoginChain();
+        TLoginPlan plan; // never from a cache
+        plan.menuForm = QStringLiteral("FORM0");
+        TIpatSessionValues menu;
+        rc = Login(plan, menu);
         if (rc != 0) {
             CloseAccessWindow();
             return rc;
@@ -259,12 +253,9 @@ int TIPAT::SokuPatNyukin(QWidget *wnd, const QString &inetId, const QString &sub
         nbf_ = soku.Value(QStringLiteral("nbf"));
         nyukinI_ = soku.Value(QStringLiteral("i"));
         mpnf_ = soku.Value(QStringLiteral("mpnf"));
-        const TWebForm &f0 = doc.Form(QStringLiteral("FORM0"));
-        uh_ = f0.Value(QStringLiteral("uh"));
-        u_ = f0.Value(QStringLiteral("u"));
         const QString html = doc.DocumentInnerHtml();
         CloseAccessWindow();
-        rc = ShowNyukinPage(html);
+        rc = ShowNyukinPage(html, menu);
         if (rc != 0)
             return rc - 14000;
         runLog_.DeleteFile();

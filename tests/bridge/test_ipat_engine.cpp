@@ -168,7 +168,9 @@ TEST_F(EngineTest, ThreeFailedLoginsAskAndNoReturnsTheLastCode) {
     EXPECT_TRUE(f.marks.isEmpty());
 }
 
-TEST_F(EngineTest, CancelEndsEveryLaterNavigationAtOnce) {
+TEST_F(EngineTest, CancelInTheAccessWindowEndsTheRunAtOnce) {
+    // A cancel is final: no further attempt and no retry question, in the plain and the
+    // Retry run alike.
     site().SetPageMode(TIpatPage::Top, TPageMode::Hang);
     QTimer clicker;
     QObject::connect(&clicker, &QTimer::timeout, [&] {
@@ -180,11 +182,15 @@ TEST_F(EngineTest, CancelEndsEveryLaterNavigationAtOnce) {
                     b->click();
     });
     clicker.start(50);
-    auto e = Engine();
+    env_.AnswerMessages({QMessageBox::Yes, QMessageBox::Yes});
     Figures f;
-    EXPECT_EQ(Bet(*e, BetRecords(1), f), -11901);
-    EXPECT_EQ(Count("/"), 1);
-    EXPECT_EQ(env_.Questions().size(), 1);
+    for (int retry : {-1, 3}) {
+        SCOPED_TRACE(retry);
+        site().ClearRequests();
+        EXPECT_EQ(Bet(*Engine(), BetRecords(1), f, retry), -11901);
+        EXPECT_EQ(Count("/"), 1);
+        EXPECT_TRUE(env_.Questions().isEmpty());
+    }
 }
 
 TEST_F(EngineTest, NoticePageIsPassedWhenShown) {
@@ -486,21 +492,34 @@ TEST_F(EngineTest, ManualSendUsesThePageAmount) {
     EXPECT_EQ(sends[0].Field("s"), QByteArray::number(Yen(2)));
 }
 
-TEST_F(EngineTest, RefusedCachedSessionIsClearedAndTheNextCallLogsIn) {
+TEST_F(EngineTest, RefusedCachedSessionLogsInAgainWithinTheCall) {
     env_.RunWindows();
     Figures f;
     ASSERT_EQ(Bet(*Engine(), BetRecords(1), f), 0);
     site().ExpireSession();
     site().ClearRequests();
-    EXPECT_EQ(Bet(*Engine(), BetRecords(1), f), -3100900);
-    EXPECT_EQ(Count("/"), 0);
-    EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
+    // The cached bet session is refused before anything was sent; the cached menu values
+    // are refused too: both groups are cleared, the login runs once and the page is placed.
+    auto e = Engine();
+    EXPECT_EQ(IpatBet(*e, BetRecords(2), f), 0) << RunLogText(*e).toStdString();
+    EXPECT_EQ(f.marks, QStringLiteral("00"));
+    EXPECT_EQ(f.total, Yen(2));
+    EXPECT_EQ(Count("/"), 1);
+    EXPECT_EQ(Count("/pw_050_i.cgi"), 2);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+    EXPECT_TRUE(env_.Questions().isEmpty());
 
-    // The menu group is still valid but refused too: it is cleared, then the login runs.
+    // The next call uses the new session.
     site().ClearRequests();
     EXPECT_EQ(Bet(*Engine(), BetRecords(1), f), 0);
-    EXPECT_EQ(Count("/"), 1);
-    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+    EXPECT_EQ(Count("/"), 0);
+
+    // A login that fails after the refusal ends the call with the login's code.
+    site().ExpireSession();
+    site().SetPageMode(TIpatPage::Top, TPageMode::Http500);
+    site().ClearRequests();
+    EXPECT_EQ(IpatBet(*Engine(), BetRecords(1), f), -11005);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
 }
 
 TEST_F(EngineTest, NoSecretInAnyFileOrAddress) {

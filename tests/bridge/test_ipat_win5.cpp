@@ -4,8 +4,10 @@
 // send per confirmed page under automatic retries, a sent page never retried, a result
 // page known only by its title reported as "sent, result unread", and a total page left
 // open as long as the user reads it.
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -312,18 +314,35 @@ TEST_F(Win5Test, CachedWin5SessionPostsTheFirstPageAtOnceAndIsDroppedOnceRefused
     EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
     EXPECT_EQ(f.total, Yen(2));
 
-    // A session the site no longer takes: the first page is refused before any send and
-    // the cached values are dropped, so the next run logs in again.
+    // A session the site no longer takes: the first page is refused before any send, the
+    // cached values are dropped and the call logs in again once and places the page.
     site().ExpireSession();
     site().ClearRequests();
     auto stale = Engine(true);
-    EXPECT_EQ(Bet(*stale, Win5Records(1), f), -3100900);
-    EXPECT_EQ(Count("/pw_350_i.cgi"), 0);
-    stale.reset();
-    auto fresh = Engine(true);
-    ASSERT_EQ(Bet(*fresh, Win5Records(1), f), 0) << RunLogText(*fresh).toStdString();
+    EXPECT_EQ(Bet(*stale, Win5Records(1), f), 0) << RunLogText(*stale).toStdString();
+    EXPECT_EQ(f.total, Yen(1));
     EXPECT_EQ(Count("/pw_080_i.cgi"), 1);
+    EXPECT_EQ(Count("/pw_320_i.cgi"), 2);
     EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
+}
+
+TEST_F(Win5Test, CancelInTheAccessWindowEndsTheRunAtOnce) {
+    site().SetPageMode(TIpatPage::Top, TPageMode::Hang);
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (Count("/") < 1)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("frmIpatAccess"))
+                if (auto *b = w->findChild<QPushButton *>(QStringLiteral("btnCancel")))
+                    b->click();
+    });
+    clicker.start(50);
+    env_.AnswerMessages({QMessageBox::Yes});
+    Figures f;
+    EXPECT_EQ(Bet(*Engine(true), Win5Records(1), f, 3), -11901);
+    EXPECT_EQ(Count("/"), 1);
+    EXPECT_TRUE(env_.Questions().isEmpty());
 }
 
 TEST_F(Win5Test, ManualRunEndsAtARefusedPage) {

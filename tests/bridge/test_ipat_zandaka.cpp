@@ -117,14 +117,17 @@ TEST_F(AccountTest, CachesSkipTheLoginAndTheMenu) {
     EXPECT_EQ(Count("/pw_890_i.cgi"), 1);
     EXPECT_EQ(Count("/pw_891_i.cgi"), 1);
 
-    // A cached inquiry session the site refuses is dropped: the next call walks the menu.
+    // A cached inquiry session the site refuses is dropped and the call logs in again
+    // once (the cached menu values, refused as well, are dropped on the way).
     site().ExpireSession();
-    EXPECT_EQ(Zandaka(*Engine()), -22900);
     site().ClearRequests();
-    auto fourth = Engine();
-    fourth->Cache().Clear(TIpatSessionCache::Main);
-    ASSERT_EQ(Zandaka(*fourth), 0);
+    ASSERT_EQ(Zandaka(*Engine()), 0);
     EXPECT_EQ(Count("/"), 1);
+    EXPECT_EQ(Count("/pw_891_i.cgi"), 2);
+    site().ClearRequests();
+    ASSERT_EQ(Zandaka(*Engine()), 0);
+    EXPECT_EQ(Count("/"), 0) << "the new inquiry session is kept";
+    EXPECT_EQ(Count("/pw_891_i.cgi"), 1);
 }
 
 TEST_F(AccountTest, FailedInquiryMenuGivesNoFigures) {
