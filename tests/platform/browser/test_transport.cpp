@@ -144,6 +144,18 @@ TEST_F(TransportTest, ServerFailuresBecomeErrorDocuments) {
     }
 }
 
+TEST_F(TransportTest, PostIsNeverRepeatedWhenTheLineDropsAfterTheServerTookIt) {
+    // A GET leaves a connection open for reuse; the post that follows is taken by the
+    // server, which then closes the connection without answering: one post, an error.
+    EXPECT_FALSE(Load(Url("echo")).IsError());
+    site_.SetPageMode(TIpatPage::Echo, TPageMode::BookThenDrop);
+    site_.ClearRequests();
+    const TWebDocument &doc = Load(Url("echo"), "01=1&s=300");
+    EXPECT_TRUE(doc.IsError());
+    EXPECT_EQ(doc.Error(), TWebError::Transport);
+    EXPECT_EQ(site_.RequestsTo("/echo").size(), 1);
+}
+
 TEST_F(TransportTest, HangingServerEndsInTheTimeOut) {
     site_.SetPageMode(TIpatPage::Echo, TPageMode::Hang);
     transport_.SetTimeoutMs(600);
