@@ -1,9 +1,10 @@
 # Runs one harness: with SEEDS, for SECONDS over a fresh copy of the seeds in WORK (new
 # inputs go to WORK, the seeds stay as they are; a failing input is written to
-# WORK/../<harness>-crash-*); with REPLAY, once over every input of that folder.
+# WORK/../<harness>-crash-*); with REPLAY (and PENDING), once over every input of those
+# folders.
 get_filename_component(name ${HARNESS} NAME)
 if(DEFINED REPLAY)
-  file(GLOB inputs ${REPLAY}/*)
+  file(GLOB inputs ${REPLAY}/* ${PENDING}/*)
   list(FILTER inputs EXCLUDE REGEX "README")
   if(NOT inputs)
     message(STATUS "${name}: no kept input to replay")
