@@ -1,18 +1,23 @@
 // The betting bridge's readers and converters: the page helpers over a page's text, the
-// web document over a response body, the bet converter over the caller's bet records and
-// the vote-log record over a site's bet code. Oracles: the page's error reason is one of
-// its codes; a figure read after a minus sign is never positive; the document's CP932
-// texts are CP932; a converted run sends only codes of 27 ASCII letters and digits, one
-// for each record of the run, and every code sent can be written to the vote log.
+// web document over a response body, the bet and WIN5 bet converters over the caller's
+// bet records and the vote-log record over a site's bet code. Oracles: the page's error
+// reason is one of its codes; a figure read after a minus sign is never positive; the
+// document's CP932 texts are CP932; a converted run sends only codes of ASCII letters and
+// digits of the code's length (27, WIN5 35), one for each record of the run, and every
+// code sent can be written to the vote log.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QUrl>
+#include <cstdio>
 #include <exception>
+#include <functional>
 
 #include "bridge/ClassIpatLog.h"
 #include "bridge/ClassTohyoConverter.h"
+#include "bridge/ClassWin5TohyoConverter.h"
 #include "bridge/UnitIpatFunction.h"
 #include "bridge/UnitIpatVoteLog.h"
+#include "bridge/UnitIpatWin5VoteLog.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "platform/Sjis.h"
 #include "platform/browser/WebDocument.h"
@@ -73,10 +78,10 @@ void FuzzDocument(FuzzedDataProvider &in) {
                 Check(form.HasField(field.name), "every field of a form is found by its name", field.name);
 }
 
-// A bet record of 72 characters around a valid one, with fuzzed characters at fuzzed places.
-QString Record(FuzzedDataProvider &in) {
-    QString rec = QStringLiteral("1121905110") + QStringLiteral("6") + QString(54, QLatin1Char('0')) +
-                  QStringLiteral("00003") + QStringLiteral("0") + QStringLiteral("0");
+// A bet record around a valid one (template), with fuzzed characters at fuzzed places,
+// now and then a character short, empty or a character long.
+QString Record(FuzzedDataProvider &in, const QString &valid) {
+    QString rec = valid;
     const int changes = in.ConsumeIntegralInRange<int>(0, 4);
     for (int i = 0; i < changes; ++i) {
         const int pos = in.ConsumeIntegralInRange<int>(0, int(rec.size()) - 1);
@@ -93,33 +98,43 @@ QString Record(FuzzedDataProvider &in) {
     return rec;
 }
 
-void FuzzConverter(FuzzedDataProvider &in) {
+// One converter: its valid record, its code length, the vote-log record of a code.
+struct TConverterCase {
+    QString validRecord;
+    int recordLength;
+    int codeLength;
+    std::function<int(const QStringList &bets, QStringList &pages)> convert;
+    std::function<void(const QString &code)> logRecord; // throws when no record can be made
+};
+
+void FuzzConverter(FuzzedDataProvider &in, const TConverterCase &c) {
     QStringList bets;
     const int count = in.ConsumeIntegralInRange<int>(0, 120);
     for (int i = 0; i < count && in.remaining_bytes() > 0; ++i)
-        bets << Record(in);
-    TNullLog log;
-    TTohyoConverter conv(log);
-    if (conv.ConvertTohyoParam(bets) != 0)
+        bets << Record(in, c.validRecord);
+    QStringList pages;
+    const int rc = c.convert(bets, pages);
+    if (qEnvironmentVariableIsSet("HANAREI_FUZZ_TRACE"))
+        std::fprintf(stderr, "%d records: %d, %d pages\n", int(bets.size()), rc, int(pages.size()));
+    if (rc != 0)
         return;
     int run = 0;
-    while (run < bets.size() && bets.at(run).size() == TTohyoConverter::kRecordLength)
+    while (run < bets.size() && bets.at(run).size() == c.recordLength)
         ++run;
     int sent = 0;
-    for (const QString &page : conv.PageTexts()) {
+    for (const QString &page : pages) {
         for (const QString &entry : page.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
             const QString code = entry.section(QLatin1Char('='), 1);
             if (code == QLatin1String("0"))
                 continue;
             ++sent;
             const QByteArray bytes = Sjis::EncodeLossy(code);
-            bool plain = bytes.size() == TTohyoConverter::kCodeLength;
-            for (char c : bytes)
-                plain = plain && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-            Check(plain, "a code sent is 27 ASCII letters and digits", code);
+            bool plain = bytes.size() == c.codeLength;
+            for (char ch : bytes)
+                plain = plain && ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'));
+            Check(plain, "a code sent is ASCII letters and digits of its length", code);
             try {
-                MakeTohyoLogRecord(code, QStringLiteral("0001"), QStringLiteral("10:00"), QStringLiteral("AB12CD34"),
-                                   QDate(2026, 12, 17), VoteLogTag(false, 0, 0), log);
+                c.logRecord(code);
             } catch (const std::exception &e) {
                 Check(false, "every code sent can be written to the vote log", code + QLatin1Char(' ') + e.what());
             }
@@ -127,6 +142,38 @@ void FuzzConverter(FuzzedDataProvider &in) {
     }
     Check(sent == run, "one code is sent for each record of the run",
           QStringLiteral("%1 records, %2 codes").arg(run).arg(sent));
+}
+
+TConverterCase BetConverter(TIpatLog &log) {
+    return {QStringLiteral("1121905110") + QStringLiteral("6") + QString(54, QLatin1Char('0')) +
+                QStringLiteral("00003") + QStringLiteral("0") + QStringLiteral("0"),
+            TTohyoConverter::kRecordLength, TTohyoConverter::kCodeLength,
+            [&log](const QStringList &bets, QStringList &pages) {
+                TTohyoConverter conv(log);
+                const int rc = conv.ConvertTohyoParam(bets);
+                pages = conv.PageTexts();
+                return rc;
+            },
+            [&log](const QString &code) {
+                MakeTohyoLogRecord(code, QStringLiteral("0001"), QStringLiteral("10:00"), QStringLiteral("AB12CD34"),
+                                   QDate(2026, 12, 17), VoteLogTag(false, 0, 0), log);
+            }};
+}
+
+TConverterCase Win5Converter(TIpatLog &log) {
+    return {QStringLiteral("1") + QString(10, QLatin1Char('x')) + QStringLiteral("1") + QString(89, QLatin1Char('0')) +
+                QStringLiteral("0002") + QStringLiteral("00"),
+            TWin5TohyoConverter::kRecordLength, TWin5TohyoConverter::kCodeLength,
+            [&log](const QStringList &bets, QStringList &pages) {
+                TWin5TohyoConverter conv(log);
+                const int rc = conv.ConvertWin5TohyoParam(bets);
+                pages = conv.PageTexts();
+                return rc;
+            },
+            [&log](const QString &code) {
+                MakeWin5TohyoLogRecord(code, QStringLiteral("0001"), QStringLiteral("10:00"), QStringLiteral("AB12CD34"),
+                                       QDate(2026, 12, 17), 1, Win5VoteLogTag(false, 0, 0), log);
+            }};
 }
 
 void FuzzVoteLogRecord(FuzzedDataProvider &in) {
@@ -147,11 +194,13 @@ void FuzzVoteLogRecord(FuzzedDataProvider &in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzSupport::AppDir();
     FuzzedDataProvider in(data, size);
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    TNullLog log;
+    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
     case 0: FuzzPage(in); break;
     case 1: FuzzDocument(in); break;
-    case 2: FuzzConverter(in); break;
-    default: FuzzVoteLogRecord(in); break;
+    case 2: FuzzConverter(in, BetConverter(log)); break;
+    case 3: FuzzVoteLogRecord(in); break;
+    default: FuzzConverter(in, Win5Converter(log)); break;
     }
     return 0;
 }

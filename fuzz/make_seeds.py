@@ -124,6 +124,7 @@ def seeds_bridge():
           (PAGE_HEAD % PAGES["total"]).encode("utf-8") + b"\x01")
     write("fuzz_bridge", "converter", b"\x07" * 300 + b"\x03" + b"\x02")
     write("fuzz_bridge", "converter-many", b"\x00" * 200 + b"\x78" + b"\x02")
+    write("fuzz_bridge", "win5-converter", b"\x07" * 300 + b"\x03" + b"\x04")
     for i, code in enumerate(["100705B7060000000000000000003", "10005B706800000000000000000003", "1007" + "5B706" + "0" * 14 + "00G3"]):
         write("fuzz_bridge", "votelog-code%d" % i, escaped(code.encode()) + b"\x03")
 

@@ -46,7 +46,7 @@ const char *const kPendingOracles[] = {
     "every combination paid is charged",
     "every combination refunded is charged",
     "a figure read after a minus sign is never positive",
-    "a code sent is 27 ASCII letters and digits",
+    "a code sent is ASCII letters and digits of its length",
     "one code is sent for each record of the run",
 };
 
