@@ -1,10 +1,11 @@
 # Set-up on a fresh Debian machine: `make run` or `make test`.
 BUILD      ?= build
 BENCHBUILD ?= build-bench
+FUZZBUILD  ?= build-fuzz
 JOBS       ?= $(shell nproc)
 RUNDIR     ?= $(CURDIR)/run
 
-.PHONY: deps configure build test bench run clean
+.PHONY: deps configure build test fuzz bench run clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,6 +18,14 @@ build: configure
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@if command -v clang++ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz; \
+	 else echo "clang++ not found: the fuzz harnesses are skipped"; fi
+
+# The libFuzzer harnesses of fuzz/: a clang tree of their own, each run for a short while.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHANAREI_TESTS=OFF -DHANAREI_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_harnesses
+	cd $(FUZZBUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHANAREI_TESTS=OFF -DHANAREI_BENCH=ON >/dev/null
@@ -29,4 +38,4 @@ run: deps
 	@bash scripts/run.sh $(BENCHBUILD) $(RUNDIR)
 
 clean:
-	rm -rf $(BUILD) $(BENCHBUILD)
+	rm -rf $(BUILD) $(BENCHBUILD) $(FUZZBUILD)

@@ -13,8 +13,9 @@ bool NeedsQuotes(const QString &item) {
 }
 
 // Reads a quoted item starting at text[pos] == '"'; pos ends after the closing quote
-// (or at the end when there is none). Doubled quotes inside stand for one.
-QString ExtractQuoted(const QString &text, qsizetype &pos) {
+// (or at the end when there is none). Doubled quotes inside stand for one. The text is
+// a view, so a line cut short at a NUL is never copied per item.
+QString ExtractQuoted(QStringView text, qsizetype &pos) {
     QString out;
     ++pos;
     while (pos < text.size()) {
@@ -60,14 +61,15 @@ QString Join(const QStringList &items) {
 QStringList Split(const QString &text) {
     QStringList items;
     qsizetype pos = 0;
-    const qsizetype n = text.size();
     // A NUL ends the text as it ends a C string.
-    const qsizetype end = text.indexOf(QChar(0)) >= 0 ? text.indexOf(QChar(0)) : n;
+    const qsizetype nul = text.indexOf(QChar(0));
+    const qsizetype end = nul >= 0 ? nul : text.size();
+    const QStringView head = QStringView(text).left(end);
     while (pos < end && IsBlank(text.at(pos)))
         ++pos;
     while (pos < end) {
         if (text.at(pos) == QLatin1Char('"')) {
-            items << ExtractQuoted(text.left(end), pos);
+            items << ExtractQuoted(head, pos);
         } else {
             const qsizetype start = pos;
             while (pos < end && text.at(pos).unicode() > 0x20 && text.at(pos) != QLatin1Char(','))

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libgumbo-dev libsodium-dev libcpp-httplib-dev libssl-dev
   fonts-noto-cjk xauth xvfb
+  clang libclang-rt-dev
 )
 
 missing=()
