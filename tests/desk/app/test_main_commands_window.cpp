@@ -423,6 +423,38 @@ TEST_F(MainCommandsTest, WebAddressesOpenTheirSettings) {
     EXPECT_EQ(beeps, 0);
 }
 
+TEST_F(MainCommandsTest, WithoutABrowserTheMessageAreaShowsTheAddress) {
+    Create();
+    QList<QUrl> tried;
+    ::Dialogs::SetUrlHandler([&tried](const QUrl &url) {
+        tried << url; // no browser takes it
+        return false;
+    });
+    QFile readme(Config->AppDir + QStringLiteral("/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+    readme.close();
+    struct Case {
+        QAction *action;
+        QString address; // as the message area shows it
+    };
+    const Case cases[] = {
+        {window->actWebJRA, QStringLiteral("https://www.jra.go.jp/")},
+        {window->actWebSupport, readme.fileName()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        window->memMain->clear();
+        c.action->trigger();
+        const QString text = window->memMain->toPlainText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("ブラウザで開けませんでした。"))) << text.toStdString();
+        // The address stands alone on its line, to be selected and copied.
+        EXPECT_EQ(text.section(QLatin1Char('\n'), -1), c.address);
+    }
+    EXPECT_EQ(tried.size(), 2);
+    EXPECT_TRUE(window->memMain->isReadOnly());
+    TestSupport::InstallDefaultDialogHandlers();
+}
+
 TEST_F(MainCommandsTest, TheTopPanelKeepsMessageButtonAndClockApart) {
     // The widest clock text, on the window's first showing (1024 wide), as designed, and on
     // a small screen.
