@@ -6,7 +6,7 @@
 
 QString NoBrowserMessage(const QUrl &url) {
     const QString address = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
-    return QStringLiteral("ブラウザで開けませんでした。次のアドレスをコピーしてブラウザで開いて下さい。\n") + address;
+    return QStringLiteral("ブラウザで開けませんでした：\n") + address;
 }
 
 bool OpenAddress(const QUrl &url, QPlainTextEdit *messageArea) {

@@ -256,7 +256,7 @@ TEST_F(ListsFrameTest, WithoutABrowserTheBirdShowsTheTweetAddress) {
     emit c_.grdMemoryList->cellClicked(2, 2); // trainer 01002's bird
     ASSERT_EQ(tried.size(), 1);
     const QString text = c_.memMain->toPlainText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("ブラウザで開けませんでした。"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("ブラウザで開けませんでした："))) << text.toStdString();
     EXPECT_EQ(QUrl(text.section(QLatin1Char('\n'), -1), QUrl::StrictMode), tried.first());
     EXPECT_TRUE(c_.grdMemoryList->isEnabled());
     EXPECT_TRUE(exceptions_.isEmpty());
