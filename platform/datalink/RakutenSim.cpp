@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -119,11 +120,17 @@ int TRakutenSim::Vote(const QString &pin, const QString &betText, int /*flag*/, 
     const QByteArray text = betText.toLatin1();
     // Sales of a race end at its post time: a batch with a bet on a race that has started
     // buys nothing.
+    QSet<QByteArray> open; // races (date, racecourse, race) found on sale
     for (qsizetype at = 0; at < text.size(); at += kLineLength) {
-        if (SalesClosed(text.mid(at, kLineLength))) {
+        const QByteArray line = text.mid(at, kLineLength);
+        if (open.contains(line.mid(1, 8)))
+            continue;
+        if (SalesClosed(line)) {
             marks = QString(text.size() / kLineLength, QLatin1Char('1'));
             return kVoteSalesClosed;
         }
+        if (StakeOfLine(line) > 0)
+            open.insert(line.mid(1, 8));
     }
     QList<QByteArray> placed;
     qint64 bought = 0;

@@ -406,6 +406,8 @@ TEST(DataLinkRakuten, SalesOfARaceStopAtItsPostTime) {
         {"the post time is now", at1500, RaceRecord(day, "44", "11", "1500"), day, RaceLine("11", 3), -10810, "1", 0},
         {"one race of the batch started", at1500, RaceRecord(day, "44", "11", "1501") + RaceRecord(day, "44", "10", "1459"),
          day, RaceLine("11", 3) + RaceLine("10", 2), -10810, "11", 0},
+        {"a line without a stake before a bet on a race that started", at1500, RaceRecord(day, "44", "11", "1459"), day,
+         RaceLine("11", 0) + RaceLine("11", 3), -10810, "11", 0},
         {"a later record of the race moves its post time", at1500,
          RaceRecord(day, "44", "11", "1530") + RaceRecord(day, "44", "11", "1450"), day, RaceLine("11", 3), -10810, "1", 0},
         {"a race without a record is not judged", at1500, RaceRecord(day, "44", "10", "1459"), day, RaceLine("11", 3), 0, "0", 300},

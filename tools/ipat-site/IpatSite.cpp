@@ -9,6 +9,7 @@
 #include "tools/ipat-site/SiteCertificate.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 #include <chrono>
@@ -189,14 +190,20 @@ struct TIpatSite::Impl {
             wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
     }
 
-    // How many of the codes name a race whose sales have closed at the clock's now.
+    // How many of the codes name a race whose sales have closed at the clock's now (each
+    // race looked up once).
     int ClosedBets(const QStringList &codes) const {
         const QDateTime now = Clock::Now();
+        QHash<QString, bool> closedRaces; // by the code's racecourse, race and weekday
         int closed = 0;
         for (const QString &code : codes) {
-            const std::optional<TCodeRace> race = RaceOfCode(code, now.date());
-            if (race && postTimes.Closed(race->date, race->course, race->race, now))
-                ++closed;
+            const QString key = code.mid(4, 3);
+            auto known = closedRaces.constFind(key);
+            if (known == closedRaces.constEnd()) {
+                const std::optional<TCodeRace> race = RaceOfCode(code, now.date());
+                known = closedRaces.insert(key, race && postTimes.Closed(race->date, race->course, race->race, now));
+            }
+            closed += *known ? 1 : 0;
         }
         return closed;
     }
