@@ -26,11 +26,13 @@ if [ ! -x "$build/desk/Hanarei" ]; then
   echo "Hanarei's main window is not built yet; nothing to start."
   exit 0
 fi
+# The support entry of the help menu opens the README of the application folder.
+cp -f "$(dirname "$0")/../README.md" "$HANAREI_HOME/README.md"
 # The stand-in IPAT site on a loopback port, with the bridge's tolva.ini pointing at it,
 # so that the JRA vote can be tried on the sample day.
 site="$build/tools/ipat-site/ipat-site"
 if [ -x "$site" ]; then
-  "$site" --ca "$HANAREI_HOME/ipat-site-ca.pem" --ini "$HANAREI_HOME/tolva.ini" &
+  "$site" --ca "$HANAREI_HOME/ipat-site-ca.pem" --ini "$HANAREI_HOME/tolva.ini" --jvlink "$HANAREI_JVLINK_DIR" &
   site_pid=$!
   trap 'kill "$site_pid" 2>/dev/null || true' EXIT
   sleep 0.5

@@ -43,6 +43,7 @@
 #include "desk/app/FormOptionSetting.h"
 #include "desk/app/UnitMainClock.h"
 #include "desk/common/UnitForms.h"
+#include "desk/common/UnitOpenAddress.h"
 #include "desk/history/FormShushiKanri.h"
 #include "desk/milestones/ClassCongratulations.h"
 #include "platform/AppPaths.h"
@@ -612,7 +613,7 @@ void TfrmMain::OpenWebAddress(const QString &key, const QString &setting) {
                                          QStringLiteral("開けるアドレスが設定されていません"), key + QLatin1Char('=') + setting);
         return;
     }
-    Dialogs::OpenUrl(url);
+    OpenAddress(url, memMain);
 }
 
 // ---- The refresh -------------------------------------------------------------------------

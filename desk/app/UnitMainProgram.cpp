@@ -11,6 +11,7 @@
 #include "platform/Termination.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LinkPropertyDialog.h"
+#include "platform/ui/RakutenDepositDialog.h"
 #include "platform/ui/SingleInstance.h"
 
 namespace {
@@ -81,6 +82,7 @@ int RunProgram(QApplication &app, const QString &dataFolder) {
     });
 
     TLinkPropertyDialog::Install(); // the data components' settings dialogs
+    TRakutenDepositDialog::Install(); // the Rakuten stand-in's deposit window
     auto *form = new TfrmMain; // the start-up
     QObject::connect(form, &TfrmMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!termination.Requested() && !Termination::Requested()) {

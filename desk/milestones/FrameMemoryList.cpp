@@ -18,6 +18,7 @@
 #include "desk/milestones/ClassCongratulations.h"
 #include "desk/app/ClassStartup.h"
 #include "desk/common/UnitOlePictures.h"
+#include "desk/common/UnitOpenAddress.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicSave.h"
 #include "platform/Clock.h"
@@ -215,7 +216,7 @@ void TMemoryListFrame::OpenTweetPage(int row) {
         return;
     }
     QCoreApplication::processEvents();
-    Dialogs::OpenUrl(url);
+    OpenAddress(url, FControls.memMain);
     QCoreApplication::processEvents();
     WaitMSec(FTweetWaitMSec);
 }

@@ -37,6 +37,26 @@ bool KeepsSession(int code) {
     return digits.at(2) == QLatin1Char('8');
 }
 
+// What a service's refusal of a whole batch means, for the end-of-vote message; empty when
+// its code says nothing more. The bridge's code ends in the site's reason (805: every bet
+// was closed or cancelled); the Rakuten service answers -10810 for a race whose sales have
+// closed.
+QString RefusalReason(bool ipat, int code) {
+    if (ipat) {
+        switch (qAbs(qint64(code)) % 1000) {
+        case 803:
+            return QStringLiteral("購入限度額を超えています");
+        case 804:
+            return QStringLiteral("投票ベット数の上限を超えています");
+        case 805:
+            return QStringLiteral("発売が締め切られたか取り消されたレースの買い目があります");
+        default:
+            return QString();
+        }
+    }
+    return code == -10810 ? QStringLiteral("発売が締め切られたレースの買い目があります") : QString();
+}
+
 // Lines 50b to 50b+49 that are not empty.
 QStringList BatchLines(const QStringList &lines, int b) {
     QStringList batch;
@@ -104,8 +124,10 @@ QString TTohyoSummary::Text() const {
                     .arg(batch, QString::number(FailedCode));
         break;
     case Stop::NothingBought:
-        text += QStringLiteral("\r\n\r\n%1は購入されず、投票を中止しました（コード %2）。")
-                    .arg(batch, QString::number(FailedCode));
+        text += Reason.isEmpty() ? QStringLiteral("\r\n\r\n%1は購入されず、投票を中止しました（コード %2）。")
+                                       .arg(batch, QString::number(FailedCode))
+                                 : QStringLiteral("\r\n\r\n%1は購入されず、投票を中止しました：%3（コード %2）。")
+                                       .arg(batch, QString::number(FailedCode), Reason);
         break;
     case Stop::Uncertain:
         text += QStringLiteral("\r\n\r\n%1は結果を確認できませんでした（%2）。\r\n"
@@ -299,7 +321,7 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
     if (nothingBought && !unknown) {
         FLog.WriteErrorNoDialog(k.Code, caption, QString(), QString());
         TohyoJournal::Remove(journal);
-        return stop(TTohyoSummary::Stop::NothingBought, k.Code, QString());
+        return stop(TTohyoSummary::Stop::NothingBought, k.Code, RefusalReason(ipat, k.Code));
     }
     if (!matches) {
         const QString why = unknown                          ? unknownWhy

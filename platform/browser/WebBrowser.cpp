@@ -237,7 +237,8 @@ void TWebBrowser::BuildForms() {
                             forms[i].fields[j].value = text;
                     });
                     connect(edit, &QLineEdit::returnPressed, this, [this, i] { SubmitForm(i); });
-                    rows->addRow(new QLabel(f.name, box), edit);
+                    // The page's label of the field, else its name.
+                    rows->addRow(new QLabel(f.label.isEmpty() ? f.name : f.label, box), edit);
                 } else if (IsSubmitControl(f)) {
                     auto *b = new QPushButton(f.value.isEmpty() ? QStringLiteral("送信") : f.value, box);
                     b->setObjectName(QStringLiteral("submit_%1_%2").arg(i).arg(j));

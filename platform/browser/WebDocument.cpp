@@ -3,6 +3,7 @@
 #include "platform/Sjis.h"
 #include "platform/browser/BrowserError.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -243,6 +244,21 @@ void CollectForms(const GumboNode *node, QList<FormBuild> &forms, int currentFor
         CollectForms(static_cast<const GumboNode *>(c.data[i]), forms, currentForm);
 }
 
+// The texts of the labels that name a field by its id ("<label for>").
+void CollectLabels(const GumboNode *node, QHash<QString, QString> &labels) {
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+        return;
+    const GumboElement &el = node->v.element;
+    if (el.tag == GUMBO_TAG_LABEL && HasAttr(el, "for")) {
+        QString text;
+        TextOf(node, text);
+        labels.insert(Attr(el, "for"), TrimAscii(text));
+    }
+    const GumboVector &c = el.children;
+    for (unsigned i = 0; i < c.length; ++i)
+        CollectLabels(static_cast<const GumboNode *>(c.data[i]), labels);
+}
+
 bool IsSjisName(const QByteArray &cs) {
     static const char *const names[] = {"shift_jis", "shift-jis", "sjis", "x-sjis", "windows-31j", "cp932",
                                         "ms_kanji", "csshiftjis", "ms932", "x-ms-cp932"};
@@ -373,8 +389,14 @@ void TWebDocument::ParseMarkup() {
         }
         QList<FormBuild> forms;
         CollectForms(html, forms, -1);
-        for (const FormBuild &f : forms)
+        QHash<QString, QString> labels;
+        CollectLabels(html, labels);
+        for (FormBuild &f : forms) {
+            for (TWebField &field : f.form.fields)
+                if (!field.id.isEmpty())
+                    field.label = labels.value(field.id);
             forms_.append(f.form);
+        }
     }
     gumbo_destroy_output(&kGumboDefaultOptions, out);
 }

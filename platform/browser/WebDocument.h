@@ -15,6 +15,7 @@ struct TWebField {
     QString name;
     QString id;
     QString value;
+    QString label; // the text of the page's <label for="id">, empty when none
 };
 
 class TWebForm {

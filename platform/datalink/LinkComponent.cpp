@@ -33,7 +33,8 @@ std::unique_ptr<TLinkComponent> CreateStandIn(const QString &progId) {
         return std::make_unique<TEngineJVLink>(std::move(engine));
     return std::make_unique<TEngineNVLink>(
         std::move(engine),
-        std::make_unique<TRakutenSim>(std::make_unique<TRakutenFileStore>(root + QStringLiteral("/rakuten"))));
+        std::make_unique<TRakutenSim>(std::make_unique<TRakutenFileStore>(root + QStringLiteral("/rakuten")),
+                                      TPostTimes(root)));
 }
 
 template <typename T> std::unique_ptr<T> Typed(std::unique_ptr<TLinkComponent> component, const char *progId) {

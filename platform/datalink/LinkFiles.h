@@ -72,7 +72,7 @@
 //                         [user01]
 //                         limit=10000     purchase limit in yen still available (default 0)
 //                         count=1000      bet lines still purchasable (default 1000)
-//                         deposit=10000   yen that one Deposit adds to limit (default 10000)
+//                         deposit=10000   yen that the deposit window offers (default 10000)
 //   votes.log           appended by Vote, one line per accepted bet line, CR LF:
 //                         <yyyymmddhhnnss>,<user id>,<the 90-character bet line>
 //
@@ -83,7 +83,10 @@
 //   Logout(): 0 the login was ended; -1 none was open.
 //   Vote(pin, text, flag, amount, count, limit, marks):
 //     -10100 not logged in; -10300 wrong PIN; -10400 bad bet text (empty, not a multiple of
-//     90 characters, more than 50 lines, a character that is not ASCII); -10500 the vote
+//     90 characters, more than 50 lines, a character that is not ASCII); -10810 a bet line
+//     names a race whose post time (from the race records of rt/0B15, PostTimes.h) is not
+//     later than the clock: sales have closed, nothing of the batch is bought, every mark
+//     "1" (a race without a record is not judged); -10500 the vote
 //     log could not be written (nothing bought). Otherwise every line is judged in order:
 //     placed ("0") when it is 90 digits, starts with "0", has a stake (positions 84-88,
 //     units of 100 yen) above 0, the stake fits in the limit and the count is above 0;
@@ -91,7 +94,10 @@
 //     to votes.log. Result 0 when a line was placed, -10800 when none was (amount 0).
 //     Out: amount = yen placed, count and limit = what remains, marks = one character
 //     per line. The flag is not looked at.
-//   Deposit(): -10100 not logged in; else limit += deposit, 0.
+//   Deposit(): shows the service's deposit window (amount, PIN; RakutenDepositHook.h) and
+//     tells the user the outcome in a message box: -10100 not logged in; -10200 cancelled
+//     or no window (nothing changes); -10300 wrong PIN; -10400 the amount is not 1 to
+//     1,000,000 yen; -10500 balance.ini could not be written; else limit += amount, 0.
 //
 // ---------------------------------------------------------------------------------------
 // Call-order and fault codes of both components (the component's own codes):

@@ -1,12 +1,15 @@
 #include "platform/datalink/RakutenSim.h"
 
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
 #include "platform/datalink/LinkFiles.h"
+#include "platform/datalink/RakutenDepositHook.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -19,6 +22,11 @@ constexpr int kVoteWrongPin = -10300;
 constexpr int kVoteBadText = -10400;
 constexpr int kVoteNotLogged = -10500;
 constexpr int kVoteNothingPlaced = -10800;
+constexpr int kVoteSalesClosed = -10810;
+constexpr int kDepositCancelled = -10200;
+constexpr int kDepositBadAmount = -10400;
+constexpr int kDepositNotSaved = -10500;
+constexpr qint64 kDepositMax = 1000000;
 constexpr int kLineLength = 90;
 constexpr int kMaxLines = 50;
 
@@ -29,6 +37,33 @@ qint64 StakeOfLine(const QByteArray &line) {
     if (!std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
     return line.mid(83, 5).toLongLong();
+}
+
+// The date of a bet line's "MMdd" nearest to today (a line names no year).
+QDate LineDate(const QByteArray &line, const QDate &today) {
+    const int month = line.mid(1, 2).toInt();
+    const int day = line.mid(3, 2).toInt();
+    QDate best;
+    for (int year = today.year() - 1; year <= today.year() + 1; ++year) {
+        const QDate d(year, month, day);
+        if (d.isValid() && (!best.isValid() || qAbs(d.daysTo(today)) < qAbs(best.daysTo(today))))
+            best = d;
+    }
+    return best;
+}
+
+// The deposit's own messages.
+const QString kDepositTitle = QStringLiteral("楽天競馬 入金");
+
+void Tell(MessageBox::Icon icon, const QString &text) {
+    MessageBox::Show({nullptr, icon, kDepositTitle, text, MessageBox::Ok, MessageBox::Ok});
+}
+
+// "12,345円".
+QString Yen(qint64 yen) {
+    QLocale grouped = QLocale::c();
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    return grouped.toString(yen) + QStringLiteral("円");
 }
 
 } // namespace
@@ -44,7 +79,8 @@ bool RakutenSecretMatches(const QString &stored, const QString &given) {
     return stored == given;
 }
 
-TRakutenSim::TRakutenSim(std::unique_ptr<TRakutenStore> store) : store_(std::move(store)) {}
+TRakutenSim::TRakutenSim(std::unique_ptr<TRakutenStore> store, TPostTimes postTimes)
+    : store_(std::move(store)), postTimes_(std::move(postTimes)) {}
 
 TRakutenSim::~TRakutenSim() = default;
 
@@ -82,6 +118,20 @@ int TRakutenSim::Vote(const QString &pin, const QString &betText, int /*flag*/, 
         return kVoteBadText;
 
     const QByteArray text = betText.toLatin1();
+    // Sales of a race end at its post time: a batch with a bet on a race that has started
+    // buys nothing.
+    QSet<QByteArray> open; // races (date, racecourse, race) found on sale
+    for (qsizetype at = 0; at < text.size(); at += kLineLength) {
+        const QByteArray line = text.mid(at, kLineLength);
+        if (open.contains(line.mid(1, 8)))
+            continue;
+        if (SalesClosed(line)) {
+            marks = QString(text.size() / kLineLength, QLatin1Char('1'));
+            return kVoteSalesClosed;
+        }
+        if (StakeOfLine(line) > 0)
+            open.insert(line.mid(1, 8));
+    }
     QList<QByteArray> placed;
     qint64 bought = 0;
     for (qsizetype at = 0; at < text.size(); at += kLineLength) {
@@ -111,12 +161,42 @@ int TRakutenSim::Vote(const QString &pin, const QString &betText, int /*flag*/, 
     return 0;
 }
 
+bool TRakutenSim::SalesClosed(const QByteArray &line) const {
+    if (StakeOfLine(line) <= 0)
+        return false; // not a bet line: refused line by line below
+    const QDateTime now = Clock::Now();
+    return postTimes_.Closed(LineDate(line, now.date()), QString::fromLatin1(line.mid(5, 2)), line.mid(7, 2).toInt(), now);
+}
+
 int TRakutenSim::Deposit() {
-    if (user_.isEmpty())
+    if (user_.isEmpty()) {
+        Tell(MessageBox::Icon::Warning, QStringLiteral("楽天競馬にログインしていないため、入金できません。"));
         return kVoteNotLoggedIn;
+    }
     TRakutenBalance balance = store_->Balance(user_);
-    balance.limit += balance.deposit;
-    store_->SaveBalance(user_, balance);
+    const std::optional<TRakutenDepositAnswer> answer = DataLink::ShowDepositDialog({user_, balance.deposit});
+    if (!answer)
+        return kDepositCancelled; // cancelled: nothing changes
+    if (!store_->CheckPin(user_, answer->pin)) {
+        Tell(MessageBox::Icon::Warning, QStringLiteral("暗証番号が正しくありません。入金しませんでした。"));
+        return kVoteWrongPin;
+    }
+    const QString typed = answer->amount.trimmed();
+    const bool digits = !typed.isEmpty() && typed.size() <= 7
+                        && std::all_of(typed.begin(), typed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const qint64 amount = digits ? typed.toLongLong() : 0;
+    if (amount < 1 || amount > kDepositMax) {
+        Tell(MessageBox::Icon::Warning, QStringLiteral("入金額は1円から%1までの金額を入力して下さい。入金しませんでした。")
+                                            .arg(Yen(kDepositMax)));
+        return kDepositBadAmount;
+    }
+    balance.limit += amount;
+    if (!store_->SaveBalance(user_, balance)) {
+        Tell(MessageBox::Icon::Critical, QStringLiteral("入金を記録できませんでした。入金しませんでした。"));
+        return kDepositNotSaved;
+    }
+    Tell(MessageBox::Icon::Information,
+         QStringLiteral("%1を入金しました。購入限度額は%2です。").arg(Yen(amount), Yen(balance.limit)));
     return 0;
 }
 

@@ -111,7 +111,9 @@ TEST_F(EngineTest, FullRunSendsOnceWithTheExactBodyAndLogsTheBets) {
     ASSERT_TRUE(vote.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = vote.readAll().split('\n');
     ASSERT_EQ(lines.size(), 4); // three records and the empty rest after the last CR LF
-    EXPECT_TRUE(lines[0].startsWith("VEDEVADE001_000012_003,20261219,0001,10:15,00,20261219,05,01,1,0,1000"));
+    // The receipt time is the site's clock at the send.
+    const QByteArray received = Clock::Now().toString(QStringLiteral("HH:mm")).toLatin1();
+    EXPECT_TRUE(lines[0].startsWith("VEDEVADE001_000012_003,20261219,0001," + received + ",00,20261219,05,01,1,0,1000"));
     EXPECT_TRUE(lines[0].trimmed().endsWith(",1,AB1*****"));
 
     // Both caches were saved for this account.

@@ -279,7 +279,7 @@ TEST_F(Win5Test, FullRunSendsOnceLogsTheBetsAndTheCollectorFoldsThem) {
         ASSERT_EQ(fl.size(), 9) << lines.at(i).toStdString();
         EXPECT_EQ(fl.at(0), QStringLiteral("TOLVAWIN5LOG001_000012_003"));
         EXPECT_EQ(fl.at(1), QStringLiteral("20261219"));
-        EXPECT_EQ(fl.at(3), QStringLiteral("10:15"));
+        EXPECT_EQ(fl.at(3), Clock::Now().toString(QStringLiteral("HH:mm"))); // the receipt time: the clock at the send
         EXPECT_EQ(fl.at(4), QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
         EXPECT_EQ(fl.at(5), QStringLiteral("20261219"));
         EXPECT_EQ(fl.at(6), Win5Records(3).at(i).mid(11, 90));

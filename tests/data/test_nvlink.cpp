@@ -339,6 +339,8 @@ TEST_F(NVLinkTest, RakutenRoutinesGoThroughTheImportsComponent) {
     EXPECT_EQ(marks, "0");
     EXPECT_EQ(Config->NARLatestKonyuKingaku, 300);
     EXPECT_EQ(form.RakutenLogout(), 0);
+    TestSupport::ExpectMessages(); // the deposit window's own message
+    const TestSupport::TDepositWindowOk window("1357");
     EXPECT_EQ(form.RakutenNyukin(), 0);
     EXPECT_EQ(fake_.Calls(), (QStringList{"Login(user01)", "Vote(1 lines)", "Logout()", "Login(user01)",
                                           "Deposit()", "Logout()"}));

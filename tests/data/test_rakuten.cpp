@@ -215,6 +215,8 @@ TEST_F(Rakuten, EveryRoutineTurnsARaisedCallIntoMinus999) {
 TEST_F(Rakuten, DepositLogsInAndOutAroundTheDeposit) {
     // A vote kept its login open: the deposit's logout ends it, so the flag must go too or
     // the next vote would skip its login and fail.
+    TestSupport::ExpectMessages(); // the deposit window's own messages
+    const TestSupport::TDepositWindowOk window(kPin);
     ASSERT_EQ(gateway_->Login(), 0);
     Config->RakutenLoginOpen = true;
     Config->RakutenLoginCodes = Config->ActiveRakutenCodes;
@@ -262,6 +264,7 @@ TEST(RakutenFiles, NoFileOfOursHoldsThePasswordOrPin) {
     Config->AutoZandakaKanri = true;
     ErrorLog = new TErrorLog;
     {
+        const TestSupport::TDepositWindowOk window(kPin);
         auto link = DataLink::CreateNVLink();
         TRakutenGateway gateway(*link);
         ASSERT_EQ(gateway.Login(), 0);

@@ -1,12 +1,16 @@
 // The main window's instant deposit through the program's bridge port over libtolva.so to the
 // stand-in IPAT site: with an account, the deposit page opens in the bridge's window over the
-// main window; with no account and the account dialog cancelled, the bridge is not called.
+// main window, its amount and PIN fields with the page's labels beside them; with no account
+// and the account dialog cancelled, the bridge is not called.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -62,6 +66,7 @@ TEST(DepositProgram, TheMenusDepositOpensTheSitesDepositPageInTheBridgesWindow) 
     // With the site's account: the deposit page in the bridge's window over the main window.
     Config->ActiveIpatCodes = {account.inetId, account.subscriberNo, account.pin, account.pars};
     QString title;
+    QStringList labels;
     QWidget *owner = nullptr;
     QTimer poll;
     poll.setInterval(10);
@@ -75,6 +80,19 @@ TEST(DepositProgram, TheMenusDepositOpensTheSitesDepositPageInTheBridgesWindow) 
                 continue;
             title = t;
             owner = w->parentWidget();
+            // Each field's label, where it is drawn: on the field's row, left of it.
+            if (w->layout())
+                w->layout()->activate();
+            for (const char *name : {"kingaku", "p"}) {
+                auto *edit = w->findChild<QLineEdit *>(QLatin1String(name));
+                auto *form = edit ? qobject_cast<QFormLayout *>(edit->parentWidget()->layout()) : nullptr;
+                auto *label = form ? qobject_cast<QLabel *>(form->labelForField(edit)) : nullptr;
+                if (!label)
+                    continue;
+                const QRect l = label->geometry(), e = edit->geometry();
+                const bool beside = l.right() < e.left() && l.bottom() >= e.top() && l.top() <= e.bottom();
+                labels << (beside ? label->text() : QStringLiteral("not beside: ") + label->text());
+            }
             w->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
         }
     });
@@ -82,6 +100,7 @@ TEST(DepositProgram, TheMenusDepositOpensTheSitesDepositPageInTheBridgesWindow) 
     window->mnuSokupatNyukin->trigger();
     poll.stop();
     EXPECT_EQ(title, QStringLiteral("即PAT入金"));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("入金額"), QStringLiteral("暗証番号")}));
     EXPECT_EQ(owner, window.get());
     EXPECT_EQ(site.RequestsTo("/deposit/jraaccount2036/menu").size(), 1);
     // A successful deposit leaves no run log of the bridge.

@@ -3,13 +3,16 @@
 // horses, stakes are typed, the navigator's vote button sends the rows through the vote
 // sender, the program's bridge port over libtolva.so to the site, and the bridge's
 // confirmation window is confirmed with its send button. The site holds exactly one send,
-// and the program's vote log holds exactly the two bets the site accepted.
+// and the program's vote log holds exactly the two bets the site accepted. A bet on a race
+// whose post time has passed (before the bets are posted, or while the total page waits) is
+// refused by the site and bought nowhere; the end-of-vote message says so.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -142,5 +145,131 @@ TEST(NaviIpatProgram, AJraBetFromTheCardThroughTheBridgeToTheSite) {
     EXPECT_TRUE(texts.at(0).contains(QStringLiteral("購入した買い目：2点（合計500円）"))) << texts.at(0).toStdString();
     site.Stop();
 }
+
+// The first JRA race of the day still on sale at the program's now, and two of its running
+// horses with win odds.
+const TSampleRace *PickOpenJraRace(const TSampleDay &day, int *h1, int *h2) {
+    for (const TSampleRace &race : day.Races()) {
+        if (race.date != kDay || race.IsNAR() || race.post <= E2E::Now().time())
+            continue;
+        QList<int> horses;
+        for (const TSampleRunner &r : race.runners)
+            if (r.Runs() && race.odds.win.at(static_cast<size_t>(r.number - 1)) > 0)
+                horses << r.number;
+        if (horses.size() >= 2) {
+            *h1 = horses.at(0);
+            *h2 = horses.at(1);
+            return &race;
+        }
+    }
+    return nullptr;
+}
+
+// Each case runs the program once (a test each: the program ends on a termination request).
+struct TClosedCase {
+    const char *what;
+    bool whileTotalWaits; // the post time passes while the total page waits, not before
+    const char *code;
+};
+
+class NaviIpatClosedRace : public ::testing::TestWithParam<TClosedCase> {};
+
+TEST_P(NaviIpatClosedRace, ABetOnARaceWhosePostTimeHasPassedIsRefusedBySite) {
+    const TClosedCase &c = GetParam();
+    SCOPED_TRACE(c.what);
+    TestSupport::TTempHome home;
+    const E2E::TSampleDayFiles sample;
+    ASSERT_TRUE(sample.IsValid());
+    TestSupport::ExpectMessages(); // the end-of-vote message
+
+    // The stand-in site sells the sample day's races and stops at their post times.
+    TIpatSite site;
+    QString error;
+    ASSERT_TRUE(site.Start(home.AppDir() + QStringLiteral("/site-ca.pem"), 0, 0, &error)) << error.toStdString();
+    site.SetRaceFolder(sample.JVLinkDir());
+    TTolvaSettings settings;
+    settings.IpatHttpBaseUrl = site.HttpBaseUrl();
+    settings.IpatHttpsBaseUrl = site.HttpsBaseUrl();
+    settings.DepositHttpsBaseUrl = site.DepositBaseUrl();
+    settings.CaFile = site.CaFile();
+    ASSERT_TRUE(settings.Save(home.AppDir() + QStringLiteral("/tolva.ini")));
+    const TIpatAccount account = site.Account();
+    TTolvaIpatPort port([]() -> void * { return frmMain ? static_cast<QWidget *>(frmMain) : nullptr; });
+    SetIpatBetPort(&port);
+
+    int h1 = 0, h2 = 0;
+    const TSampleRace *picked = PickOpenJraRace(sample.Day(), &h1, &h2);
+    ASSERT_NE(picked, nullptr);
+    const QDateTime started = QDateTime(kDay, picked->post).addSecs(60);
+
+    // The user in the confirmation window: sends the total page (after the post time
+    // in the second case), and closes the window once the site's answer is shown.
+    bool reached = false, voted = false, closed = false;
+    int sendClicks = 0;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QStringLiteral("frmBrowse") || !w->isVisible() || !w->isEnabled())
+                continue;
+            auto *grp = w->findChild<QGroupBox *>(QStringLiteral("grpTohyo"));
+            auto *send = w->findChild<QPushButton *>(QStringLiteral("btnSendTohyo"));
+            auto *close = w->findChild<QPushButton *>(QStringLiteral("btnClose"));
+            auto *hint = w->findChild<QLabel *>(QStringLiteral("stbPanel1"));
+            if (grp && send && !grp->isHidden() && send->isEnabled() && sendClicks == 0) {
+                ++sendClicks;
+                Clock::SetNow(started);
+                send->click();
+            } else if (close && hint && !closed && close->isEnabled()
+                       && hint->text().startsWith(QStringLiteral("正常に処理されませんでした"))) {
+                closed = true;
+                close->click();
+            }
+        }
+    });
+    const int code = E2E::RunProgramAfterStartUp([&] {
+        Config->ActiveIpatCodes = {account.inetId, account.subscriberNo, account.pin, account.pars};
+        Config->ActiveIpatSlot = 1;
+        E2E::BetFromRaceList(picked->Key(), h1, h2);
+        if (TfrmBakenNavi *navi = TfrmBakenNavi::Instance()) {
+            E2E::TypeStake(navi, 0, QStringLiteral("300"));
+            E2E::TypeStake(navi, 1, QStringLiteral("200"));
+            if (!c.whileTotalWaits)
+                Clock::SetNow(started);
+            user.start();
+            navi->btnTohyo->click();
+            user.stop();
+            voted = true;
+        }
+        std::raise(SIGTERM);
+    }, &reached);
+    SetIpatBetPort(nullptr);
+    Clock::SetNow(E2E::Now());
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(reached) << "the start-up did not end";
+    ASSERT_TRUE(voted) << "the navigator did not open";
+    EXPECT_TRUE(closed) << "the site's refusal was not shown";
+    EXPECT_EQ(sendClicks, c.whileTotalWaits ? 1 : 0);
+
+    // The site refused the bet page or the send and bought nothing.
+    EXPECT_EQ(site.RequestsTo("/pw_050_i.cgi").size(), 1);
+    EXPECT_EQ(site.RequestsTo("/pw_070_i.cgi").size(), c.whileTotalWaits ? 1 : 0);
+    EXPECT_EQ(site.Balance().dayPurchase, 0);
+
+    // Nothing in the vote log, no journal left, and the message tells the refusal.
+    const QString folder = TohyoLog::Folder(home.AppDir());
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("ipat*"), QStringLiteral("pending-*")}, QDir::Files).isEmpty());
+    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    const auto &summary = TestSupport::Dialogs().messages.first();
+    EXPECT_EQ(summary.icon, QMessageBox::Warning);
+    for (const QString &part : {QStringLiteral("購入した買い目：0点（合計0円）"),
+                                QStringLiteral("発売が締め切られたか取り消されたレース"), QString::fromUtf8(c.code)})
+        EXPECT_TRUE(summary.text.contains(part)) << summary.text.toStdString();
+    site.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(PostTimes, NaviIpatClosedRace,
+                         ::testing::Values(TClosedCase{"the race started before the bets were posted", false, "コード -3100805"},
+                                           TClosedCase{"the race started while the total page waited", true, "コード -3200805"}));
 
 } // namespace

@@ -1,9 +1,11 @@
 // A local-racing bet through the running program: it starts offscreen on a generated day with
 // the clock fixed and a Rakuten account of the NV-Link stand-in; the race card of a local race
 // of the morning, already run, gets win marks on its winner and one loser, its bet button
-// opens the bet navigator, stakes are typed and the navigator's vote button votes. The
+// opens the bet navigator, stakes are typed and the navigator's vote button votes with the
+// clock set back to five minutes before the race's post time (then forward again). The
 // stand-in's votes.log and the program's nar*.log hold the same bets, and the balance figures
-// follow. Then the betting history opens through the main window's command and searches
+// follow. The same bets sent after the post time are refused by the stand-in: the end-of-vote
+// message says so and nothing is logged. Then the betting history opens through the main window's command and searches
 // today: it lists the two bets under their race, judged against the day's payout record (the
 // winner's bet paid, the other lost), with exact per-race and grand totals; the vote log is
 // folded into the day file. No file the program wrote holds the password or the PIN.
@@ -101,13 +103,8 @@ QStringList CrLfLines(const QString &path) {
     return lines;
 }
 
-TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
-    TestSupport::TTempHome home;
-    const E2E::TSampleDayFiles sample;
-    ASSERT_TRUE(sample.IsValid());
-    const TSampleDay &day = sample.Day();
-    const QString nvlink = sample.NVLinkDir();
-    // The service's account, and the same account stored (protected) as the dialog does.
+// The service's account, and the same account stored (protected) as the dialog does.
+void SetUpAccount(const QString &nvlink) {
     const auto replace = [&](const QString &name, const QByteArray &bytes) {
         QFile f(nvlink + QStringLiteral("/rakuten/") + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -120,34 +117,87 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
                                            {QStringLiteral("1"), QStringLiteral("home"), kUser, kPassword, kPin}));
     TestSupport::ResetDialogs();
     TestSupport::ExpectMessages();
+}
+
+// From the main window: the race card of the race, win marks on h1 and h2, its bet button,
+// 300 yen a row and the navigator's vote button. False when the navigator did not open with
+// the two rows.
+bool VoteTwoWinBets(const TSampleRace &race, int h1, int h2) {
+    auto *card = frmMain->findChild<TRaceCardFrame *>();
+    auto *grid = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdDenmaMain"));
+    if (!card || !grid)
+        return false;
+    card->ShowDenma(race.Key() + "NK00000");
+    grid->ToggleCheckBox(2, h1);
+    grid->ToggleCheckBox(2, h2);
+    card->btnTohyo->click();
+    TfrmBakenNavi *navi = TfrmBakenNavi::Instance();
+    if (!navi || navi->Navi().RowCount() != 2)
+        return false;
+    navi->Navi().SetStakeText(0, QStringLiteral("300"));
+    navi->Navi().SetStakeText(1, QStringLiteral("300"));
+    navi->CalcGokei();
+    navi->btnTohyo->click();
+    return true;
+}
+
+TEST(TohyoProgram, ABetOnALocalRaceThatHasStartedIsRefusedByTheService) {
+    TestSupport::TTempHome home;
+    const E2E::TSampleDayFiles sample;
+    ASSERT_TRUE(sample.IsValid());
+    SetUpAccount(sample.NVLinkDir());
+    int h1 = 0, h2 = 0;
+    const TSampleRace *picked = PickRace(sample.Day(), &h1, &h2);
+    ASSERT_NE(picked, nullptr);
+    ASSERT_LT(QDateTime(kDay, picked->post), E2E::Now());
+
+    bool reached = false, opened = false;
+    const int code = E2E::RunProgramAfterStartUp([&] {
+        opened = VoteTwoWinBets(*picked, h1, h2);
+        std::raise(SIGTERM);
+    }, &reached);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(reached) << "the start-up did not end";
+    ASSERT_TRUE(opened);
+
+    // The end-of-vote message tells the refusal; the service bought nothing and the program
+    // logged nothing.
+    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    const auto &summary = TestSupport::Dialogs().messages.first();
+    EXPECT_EQ(summary.icon, QMessageBox::Warning);
+    for (const QString &part : {QStringLiteral("購入した買い目：0点（合計0円）"), QStringLiteral("発売が締め切られたレース"),
+                                QStringLiteral("コード -10810")})
+        EXPECT_TRUE(summary.text.contains(part)) << summary.text.toStdString();
+    EXPECT_TRUE(CrLfLines(sample.NVLinkDir() + QStringLiteral("/rakuten/votes.log")).isEmpty());
+    const QString folder = TohyoLog::Folder(home.AppDir());
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("nar*"), QStringLiteral("pending-*")}, QDir::Files).isEmpty());
+    Clock::SetNow(QDateTime());
+}
+
+TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
+    TestSupport::TTempHome home;
+    const E2E::TSampleDayFiles sample;
+    ASSERT_TRUE(sample.IsValid());
+    const TSampleDay &day = sample.Day();
+    const QString nvlink = sample.NVLinkDir();
+    SetUpAccount(nvlink);
 
     int h1 = 0, h2 = 0;
     const TSampleRace *picked = PickRace(day, &h1, &h2);
     ASSERT_NE(picked, nullptr);
     const QString folder = TohyoLog::Folder(home.AppDir());
+    // The vote is sent before the race's post time; the race has been run since.
+    const QDateTime votedAt = QDateTime(kDay, picked->post).addSecs(-300);
 
     bool reached = false, opened = false, given = false;
     QStringList logs, logged;   // the vote logs as the vote left them
     QList<QStringList> races, details, gokei;
     const int code = E2E::RunProgramAfterStartUp([&] {
-        // The race card of the race, two win marks, its bet button.
-        auto *card = frmMain->findChild<TRaceCardFrame *>();
-        auto *grid = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdDenmaMain"));
-        if (card && grid) {
-            card->ShowDenma(picked->Key() + "NK00000");
-            grid->ToggleCheckBox(2, h1);
-            grid->ToggleCheckBox(2, h2);
-            card->btnTohyo->click();
-        }
-        TfrmBakenNavi *navi = TfrmBakenNavi::Instance();
-        if (navi && navi->Navi().RowCount() == 2) {
-            opened = true;
-            navi->Navi().SetStakeText(0, QStringLiteral("300"));
-            navi->Navi().SetStakeText(1, QStringLiteral("300"));
-            navi->CalcGokei();
-            navi->btnTohyo->click();
+        Clock::SetNow(votedAt);
+        opened = VoteTwoWinBets(*picked, h1, h2);
+        Clock::SetNow(E2E::Now());
+        if (TfrmBakenNavi *navi = opened ? TfrmBakenNavi::Instance() : nullptr)
             given = navi->btnTohyo->isEnabled() && navi->btnClose->isEnabled() && !navi->IsBusy();
-        }
         logs = QDir(folder).entryList({QStringLiteral("nar*.log")}, QDir::Files);
         if (logs.size() == 1)
             logged = CrLfLines(folder + QLatin1Char('/') + logs.first());
@@ -192,7 +242,7 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
         const QString line = placed.at(i).section(QLatin1Char(','), 2);
         EXPECT_EQ(line.mid(1, 8), QStringLiteral("0503") + QString::asprintf("%02d%02d", picked->course, picked->number));
         EXPECT_EQ(CommaText::Split(logged.at(i)),
-                  TohyoLog::ChihoFields(line, kDay, kUser, 1, Clock::Now()));
+                  TohyoLog::ChihoFields(line, kDay, kUser, 1, votedAt));
     }
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("pending-*")}, QDir::Files).isEmpty());
 

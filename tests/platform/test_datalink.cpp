@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include "platform/Clock.h"
 #include "platform/datalink/JVLink.h"
 #include "platform/datalink/LinkComponent.h"
 #include "platform/datalink/LinkError.h"
 #include "platform/datalink/LinkFiles.h"
 #include "platform/datalink/LinkPropertyHook.h"
 #include "platform/datalink/NVLink.h"
+#include "platform/datalink/RakutenDepositHook.h"
 #include "platform/ui/LinkPropertyDialog.h"
+#include "platform/ui/RakutenDepositDialog.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/platform/support/FakeLink.h"
 
@@ -297,6 +304,10 @@ QByteArray BetLine(int stake, char first = '0') {
 }
 
 TEST(DataLinkRakuten, LoginVoteMarksLogAndDeposit) {
+    TestSupport::ExpectMessages(); // the deposit window's messages
+    DataLink::SetDepositDialogHook([](const TRakutenDepositRequest &request) {
+        return std::optional<TRakutenDepositAnswer>({QString::number(request.proposed), QStringLiteral("4321")});
+    });
     const QByteArray hash = QCryptographicHash::hash("s3cret-pw", QCryptographicHash::Sha256).toHex();
     StandIn root;
     root.Put("rakuten/accounts.ini", "[user01]\r\npassword=sha256:" + hash + "\r\npin=4321\r\n");
@@ -356,7 +367,188 @@ TEST(DataLinkRakuten, LoginVoteMarksLogAndDeposit) {
         const QByteArray bytes = ReadFile(root.Path(file));
         EXPECT_FALSE(bytes.contains("s3cret-pw")) << file;
         EXPECT_FALSE(bytes.contains("4321")) << file;
+    }    DataLink::SetDepositDialogHook(nullptr);
+}
+
+// A bet line of the race (two digits) on June 2 at racecourse 44 with the stake in units.
+QByteArray RaceLine(const char *race, int stake) {
+    QByteArray line = BetLine(stake);
+    line.replace(7, 2, race);
+    return line;
+}
+
+// A race record of the race-information files: date, racecourse, race number, post time.
+QByteArray RaceRecord(const QByteArray &ymd, const QByteArray &course, const QByteArray &race, const QByteArray &post) {
+    QByteArray rec(1270, ' ');
+    rec.replace(0, 3, "RA2");
+    rec.replace(11, 8, ymd);
+    rec.replace(19, 2, course);
+    rec.replace(25, 2, race);
+    rec.replace(873, 4, post);
+    return rec + "\r\n";
+}
+
+TEST(DataLinkRakuten, SalesOfARaceStopAtItsPostTime) {
+    struct Case {
+        const char *what;
+        QDateTime now;
+        QByteArray records; // of the race-information file
+        QByteArray ymd;     // that file's day
+        QByteArray lines;
+        int code;
+        const char *marks;
+        int amount;
+    };
+    const QDateTime at1500(QDate(2026, 6, 2), QTime(15, 0));
+    const QByteArray day = "20260602";
+    const Case cases[] = {
+        {"every race still open", at1500, RaceRecord(day, "44", "11", "1501"), day, RaceLine("11", 3) + RaceLine("11", 2), 0, "00", 500},
+        {"the post time is now", at1500, RaceRecord(day, "44", "11", "1500"), day, RaceLine("11", 3), -10810, "1", 0},
+        {"one race of the batch started", at1500, RaceRecord(day, "44", "11", "1501") + RaceRecord(day, "44", "10", "1459"),
+         day, RaceLine("11", 3) + RaceLine("10", 2), -10810, "11", 0},
+        {"a line without a stake before a bet on a race that started", at1500, RaceRecord(day, "44", "11", "1459"), day,
+         RaceLine("11", 0) + RaceLine("11", 3), -10810, "11", 0},
+        {"a later record of the race moves its post time", at1500,
+         RaceRecord(day, "44", "11", "1530") + RaceRecord(day, "44", "11", "1450"), day, RaceLine("11", 3), -10810, "1", 0},
+        {"a race without a record is not judged", at1500, RaceRecord(day, "44", "10", "1459"), day, RaceLine("11", 3), 0, "0", 300},
+        {"a record without a post time is not judged", at1500, RaceRecord(day, "44", "11", "    "), day, RaceLine("11", 3), 0, "0", 300},
+        {"a race of yesterday seen just after midnight", QDateTime(QDate(2026, 6, 3), QTime(0, 10)),
+         RaceRecord(day, "44", "11", "2350"), day, RaceLine("11", 3), -10810, "1", 0},
+        {"a December race seen on New Year's Day", QDateTime(QDate(2027, 1, 1), QTime(0, 10)),
+         RaceRecord("20261231", "44", "11", "2350"), "20261231", RaceLine("11", 3).replace(1, 4, "1231"), -10810, "1", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StandIn root;
+        root.Put("rakuten/accounts.ini", "[user01]\r\npassword=pw\r\npin=4321\r\n");
+        root.Put("rakuten/balance.ini", "[user01]\r\nlimit=1000\r\ncount=10\r\n");
+        root.Put("rt/0B15/" + QString::fromLatin1(c.ymd) + ".txt", c.records);
+        Clock::SetNow(c.now);
+        auto link = DataLink::CreateNVLink();
+        ASSERT_EQ(link->Login("user01", "pw"), 0);
+        int amount = -1, count = -1, limit = -1;
+        QString marks;
+        EXPECT_EQ(link->Vote("4321", QString::fromLatin1(c.lines), 0, amount, count, limit, marks), c.code);
+        EXPECT_EQ(marks, QString::fromLatin1(c.marks));
+        EXPECT_EQ(amount, c.amount);
+        EXPECT_EQ(limit, 1000 - c.amount);
+        // A refused batch is bought nowhere: nothing in the service's log.
+        EXPECT_EQ(ReadFile(root.Path("rakuten/votes.log")).count('\n'), c.code == 0 ? c.lines.size() / 90 : 0);
     }
+    Clock::SetNow(QDateTime());
+}
+
+TEST(DataLinkRakuten, DepositWindowAddsTheTypedAmountOnlyWithThePin) {
+    TestSupport::ExpectMessages();
+    struct Case {
+        const char *what;
+        std::optional<TRakutenDepositAnswer> answer; // nullopt: cancelled
+        bool balanceIsAFolder;                        // balance.ini cannot be written
+        int code;
+        qint64 limit; // afterwards
+        const char *message; // part of the one message box; nullptr: none
+    };
+    const Case cases[] = {
+        {"OK with the offered amount", TRakutenDepositAnswer{"5000", "4321"}, false, 0, 6000, "5,000円を入金しました。購入限度額は6,000円です。"},
+        {"OK with a typed amount", TRakutenDepositAnswer{" 1000000 ", "4321"}, false, 0, 1001000, "1,000,000円を入金しました"},
+        {"cancel", std::nullopt, false, -10200, 1000, nullptr},
+        {"a wrong PIN", TRakutenDepositAnswer{"5000", "1234"}, false, -10300, 1000, "暗証番号が正しくありません"},
+        {"an empty PIN", TRakutenDepositAnswer{"5000", ""}, false, -10300, 1000, "暗証番号が正しくありません"},
+        {"no amount", TRakutenDepositAnswer{"0", "4321"}, false, -10400, 1000, "入金額は1円から1,000,000円まで"},
+        {"an amount over the most", TRakutenDepositAnswer{"1000001", "4321"}, false, -10400, 1000, "入金額は"},
+        {"an amount that is not a number", TRakutenDepositAnswer{"5,000", "4321"}, false, -10400, 1000, "入金額は"},
+        {"a negative amount", TRakutenDepositAnswer{"-5000", "4321"}, false, -10400, 1000, "入金額は"},
+        {"the balance cannot be written", TRakutenDepositAnswer{"5000", "4321"}, true, -10500, -1, "入金を記録できませんでした"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StandIn root;
+        root.Put("rakuten/accounts.ini", "[user01]\r\npassword=pw\r\npin=4321\r\n");
+        if (c.balanceIsAFolder)
+            QDir().mkpath(root.Path("rakuten/balance.ini"));
+        else
+            root.Put("rakuten/balance.ini", "[user01]\r\nlimit=1000\r\ndeposit=5000\r\n");
+        QList<TRakutenDepositRequest> shown;
+        DataLink::SetDepositDialogHook([&](const TRakutenDepositRequest &request) {
+            shown.append(request);
+            return c.answer;
+        });
+        TestSupport::ResetDialogs();
+        auto link = DataLink::CreateNVLink();
+        ASSERT_EQ(link->Login("user01", "pw"), 0);
+        EXPECT_EQ(link->Deposit(), c.code);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.at(0).userId, "user01");
+        if (c.limit >= 0) {
+            int amount = 0, count = 0, limit = 0;
+            QString marks;
+            link->Vote("4321", QString::fromLatin1(BetLine(0)), 0, amount, count, limit, marks);
+            EXPECT_EQ(limit, c.limit);
+        }
+        const auto &messages = TestSupport::Dialogs().messages;
+        ASSERT_EQ(messages.size(), c.message ? 1 : 0);
+        if (c.message) {
+            EXPECT_TRUE(messages.at(0).text.contains(QString::fromUtf8(c.message))) << messages.at(0).text.toStdString();
+            EXPECT_EQ(messages.at(0).icon, c.code == 0 ? QMessageBox::Information : c.code == -10500 ? QMessageBox::Critical
+                                                                                                    : QMessageBox::Warning);
+            EXPECT_FALSE(messages.at(0).text.contains("4321"));
+        }
+    }
+
+    // Without a window, and without a login, nothing moves; the user is told of the login.
+    StandIn root;
+    root.Put("rakuten/accounts.ini", "[user01]\r\npassword=pw\r\npin=4321\r\n");
+    root.Put("rakuten/balance.ini", "[user01]\r\nlimit=1000\r\n");
+    DataLink::SetDepositDialogHook(nullptr);
+    TestSupport::ResetDialogs();
+    auto link = DataLink::CreateNVLink();
+    EXPECT_EQ(link->Deposit(), -10100);
+    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    EXPECT_TRUE(TestSupport::Dialogs().messages.at(0).text.contains("ログインしていない"));
+    ASSERT_EQ(link->Login("user01", "pw"), 0);
+    EXPECT_EQ(link->Deposit(), -10200);
+    EXPECT_EQ(ReadFile(root.Path("rakuten/balance.ini")), "[user01]\r\nlimit=1000\r\n");
+}
+
+// The stand-in's own window as the user meets it: the offered amount, the PIN typed, OK
+// pressed where it is drawn; cancel leaves the balance as it was.
+TEST(DataLinkRakuten, DepositWindowTypedAndConfirmedWithTheMouse) {
+    TestSupport::ExpectMessages();
+    StandIn root;
+    root.Put("rakuten/accounts.ini", "[user01]\r\npassword=pw\r\npin=4321\r\n");
+    root.Put("rakuten/balance.ini", "[user01]\r\nlimit=1000\r\ndeposit=3000\r\n");
+    TRakutenDepositDialog::Install();
+    auto link = DataLink::CreateNVLink();
+    ASSERT_EQ(link->Login("user01", "pw"), 0);
+    for (const QDialogButtonBox::StandardButton pressed : {QDialogButtonBox::Cancel, QDialogButtonBox::Ok}) {
+        QString offered;
+        ::Dialogs::SetModalHandler([&](QDialog *dialog) {
+            dialog->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            auto *amount = dialog->findChild<QLineEdit *>("edtAmount");
+            auto *pin = dialog->findChild<QLineEdit *>("edtPin");
+            auto *buttons = dialog->findChild<QDialogButtonBox *>("btnBox");
+            if (!amount || !pin || !buttons)
+                return int(QDialog::Rejected);
+            offered = amount->text();
+            EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(pin, "4321");
+            QPushButton *button = buttons->button(pressed);
+            EXPECT_GT(button->height(), 0);
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            return dialog->result();
+        });
+        TestSupport::ResetDialogs();
+        EXPECT_EQ(link->Deposit(), pressed == QDialogButtonBox::Ok ? 0 : -10200);
+        EXPECT_EQ(offered, "3000");
+        int amount = 0, count = 0, limit = 0;
+        QString marks;
+        link->Vote("4321", QString::fromLatin1(BetLine(0)), 0, amount, count, limit, marks);
+        EXPECT_EQ(limit, pressed == QDialogButtonBox::Ok ? 4000 : 1000);
+        EXPECT_EQ(TestSupport::Dialogs().messages.size(), pressed == QDialogButtonBox::Ok ? 1 : 0);
+    }
+    TestSupport::InstallDefaultDialogHandlers();
+    DataLink::SetDepositDialogHook(nullptr);
 }
 
 TEST(DataLinkFiles, SplitRecordsAndFaultRules) {

@@ -1,18 +1,22 @@
 #include "tools/ipat-site/IpatSite.h"
 
 #include "platform/AtomicSave.h"
+#include "platform/Clock.h"
 #include "platform/Sjis.h"
+#include "platform/datalink/PostTimes.h"
 #include "tools/ipat-site/IpatSiteWin5.h"
 #include "tools/ipat-site/SiteAccountPages.h"
 #include "tools/ipat-site/SiteCertificate.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <httplib.h>
@@ -93,6 +97,31 @@ qint64 StakeYen(const QString &code) {
     return units * 100;
 }
 
+// The race of a bet code: racecourse (position 5) and race number (position 6) as one
+// hexadecimal digit each, and the weekday of the race date (position 7, "1" Sunday to "7"
+// Saturday), which names the day of the week around today on which the race is run.
+struct TCodeRace {
+    QDate date;
+    QString course;
+    int race = 0;
+};
+
+std::optional<TCodeRace> RaceOfCode(const QString &code, const QDate &today) {
+    if (code.size() < 7)
+        return std::nullopt;
+    const int course = HexDigit(code.at(4));
+    const int race = HexDigit(code.at(5));
+    const int weekday = code.at(6).digitValue();
+    if (course < 1 || race < 1 || weekday < 1 || weekday > 7)
+        return std::nullopt;
+    for (int offset = -3; offset <= 3; ++offset) {
+        const QDate d = today.addDays(offset);
+        if (d.dayOfWeek() % 7 + 1 == weekday)
+            return TCodeRace{d, QStringLiteral("%1").arg(course, 2, 10, QLatin1Char('0')), race};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QByteArray TIpatRequest::Header(const QByteArray &name) const {
@@ -141,6 +170,7 @@ struct TIpatSite::Impl {
     TBalanceLayout balanceLayout = TBalanceLayout::Normal;
     QStringList depositPaths{QStringLiteral("jraaccount2036")};
     QString depositActionBase; // empty: the deposit base address
+    TPostTimes postTimes;      // of the races the site sells
     std::map<TIpatPage, QPair<TPageMode, int>> modes;
     std::map<TIpatPage, QList<TPageMode>> sequences;
     bool notice = false;
@@ -194,6 +224,24 @@ struct TIpatSite::Impl {
             wake.wait(lock, [this] { return stopping; });
         else
             wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
+
+    // How many of the codes name a race whose sales have closed at the clock's now (each
+    // race looked up once).
+    int ClosedBets(const QStringList &codes) const {
+        const QDateTime now = Clock::Now();
+        QHash<QString, bool> closedRaces; // by the code's racecourse, race and weekday
+        int closed = 0;
+        for (const QString &code : codes) {
+            const QString key = code.mid(4, 3);
+            auto known = closedRaces.constFind(key);
+            if (known == closedRaces.constEnd()) {
+                const std::optional<TCodeRace> race = RaceOfCode(code, now.date());
+                known = closedRaces.insert(key, race && postTimes.Closed(race->date, race->course, race->race, now));
+            }
+            closed += *known ? 1 : 0;
+        }
+        return closed;
     }
 
     QString MessagePage(TPageMode mode) const {
@@ -376,14 +424,14 @@ struct TIpatSite::Impl {
     }
 
     QString ResultPage(const QStringList &codes, bool win5, qint64 total, int receiptNo, qint64 remainCount,
-                       qint64 remainAmount) const {
+                       qint64 remainAmount, const QTime &received) const {
         if (win5)
-            return IpatSiteWin5::ResultPage(codes, total, receiptNo, remainCount, remainAmount, lastMode, lastDelay);
+            return IpatSiteWin5::ResultPage(codes, total, receiptNo, remainCount, remainAmount, received, lastMode, lastDelay);
         const QString no = QStringLiteral("%1").arg(receiptNo % 10000, 4, 10, QLatin1Char('0'));
         QString s;
         s = QStringLiteral("<DIV class=\"ttl\">IPAT　投票結果</DIV>\r\n<TABLE>\r\n"
-                           "<TR><TD>受付番号：%1</TD></TR>\r\n<TR><TD>受付時刻：10:15</TD></TR>\r\n</TABLE>\r\n")
-                .arg(no);
+                           "<TR><TD>受付番号：%1</TD></TR>\r\n<TR><TD>受付時刻：%2</TD></TR>\r\n</TABLE>\r\n")
+                .arg(no, received.toString(QStringLiteral("HH:mm")));
         s += CodeLines(codes, "Nb");
         s += QStringLiteral("<TABLE><TR><TD>合計 %1円</TD></TR></TABLE>\r\n").arg(Money(total));
         s += QStringLiteral("<P>お客様は残り<SPAN class=red>%1</SPAN>件、%2円まで購入可能です。</P>\r\n")
@@ -492,7 +540,18 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
         Send(res, SessionOk(req) ? BetInputPage() : SessionLost());
     }));
     svr.Post("/pw_050_i.cgi", page(TIpatPage::Total, [this](const httplib::Request &req, httplib::Response &res) {
-        Send(res, SessionOk(req) ? TotalPage(PostedCodes(req, ""), false) : SessionLost());
+        if (!SessionOk(req)) {
+            Send(res, SessionLost());
+            return;
+        }
+        // Sales of a race end at its post time: a page with such a bet is refused whole.
+        const QStringList codes = PostedCodes(req, "");
+        const int closed = ClosedBets(codes);
+        if (closed > 0) {
+            Send(res, MessagePage(closed == codes.size() ? TPageMode::AllClosed : TPageMode::AllCancelled));
+            return;
+        }
+        Send(res, TotalPage(codes, false));
     }));
     auto result = [this](bool win5) {
         return [this, win5](const httplib::Request &req, httplib::Response &res) {
@@ -501,6 +560,12 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
                 return;
             }
             QStringList codes = PostedCodes(req, win5 ? "j" : "");
+            const QDateTime sent = Clock::Now();
+            if (!win5 && ClosedBets(codes) > 0) {
+                // The total was sent after a post time: nothing of the page is bought.
+                Send(res, MessagePage(TPageMode::AllCancelled));
+                return;
+            }
             if (lastMode == TPageMode::TotalAgain) {
                 Send(res, TotalPage(codes, win5));
                 return;
@@ -526,7 +591,7 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
             }
             if (lastMode == TPageMode::StakeNotHex && !codes.isEmpty())
                 codes.last() = codes.last().left(codes.last().size() - 4) + QStringLiteral("00G3");
-            Send(res, ResultPage(codes, win5, total, no, count, amount));
+            Send(res, ResultPage(codes, win5, total, no, count, amount, sent.time()));
         };
     };
     svr.Post("/pw_070_i.cgi", page(TIpatPage::Result, result(false)));
@@ -685,6 +750,11 @@ void TIpatSite::SetBalance(const TIpatBalance &balance) {
 void TIpatSite::SetBalanceLayout(TBalanceLayout layout) {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->balanceLayout = layout;
+}
+
+void TIpatSite::SetRaceFolder(const QString &jvlinkRoot) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->postTimes = TPostTimes(jvlinkRoot);
 }
 
 void TIpatSite::SetDepositMenu(const QStringList &paths, const QString &actionBase) {

@@ -118,6 +118,11 @@ public:
     void SetBalance(const TIpatBalance &balance);
     TIpatBalance Balance() const;
     void SetBalanceLayout(TBalanceLayout layout);
+    // The JV-Link stand-in's folder: its race records give the post times, and the bet and
+    // result pages refuse a bet on a race whose post time (against the program's clock)
+    // has passed, as the site does once sales have closed. Empty (the default): no race is
+    // judged.
+    void SetRaceFolder(const QString &jvlinkRoot);
     // The deposit paths the vote menu names (its form "form_soku" posts to the first) and
     // the base address of that form's action (empty: DepositBaseUrl()).
     void SetDepositMenu(const QStringList &paths, const QString &actionBase = QString());

@@ -70,14 +70,14 @@ QString TotalPage(const QStringList &codes, qint64 totalYen, const QString &uh, 
 }
 
 QString ResultPage(const QStringList &codes, qint64 totalYen, int receiptNo, qint64 remainCount, qint64 remainAmount,
-                   TPageMode mode, int delayMs) {
+                   const QTime &received, TPageMode mode, int delayMs) {
     // The receipt number and time lie 22 bytes after the start of their labels, the
     // amount 14 bytes after the start of "合計金額".
     const QString no = QStringLiteral("%1").arg(receiptNo % 10000, 4, 10, QLatin1Char('0'));
     QString s = QStringLiteral("<DIV class=\"ttl\">IPAT　Ｗｉｎ５投票結果</DIV>\r\n") + Marker(mode, delayMs);
     s += QStringLiteral("<TABLE>\r\n<TR><TD>受付番号　　　　　　　%1</TD></TR>\r\n"
-                        "<TR><TD>受付時刻　　　　　　　10:15</TD></TR>\r\n</TABLE>\r\n")
-             .arg(no);
+                        "<TR><TD>受付時刻　　　　　　　%2</TD></TR>\r\n</TABLE>\r\n")
+             .arg(no, received.toString(QStringLiteral("HH:mm")));
     s += CodeLines(codes);
     s += QStringLiteral("<P>合計金額　　　%1円</P>\r\n").arg(Money(totalYen));
     s += QStringLiteral("<P>お客様は残り <SPAN class=fred>%1</SPAN>件、%2円まで購入可能です。</P>\r\n")

@@ -6,6 +6,7 @@
 // with TPageMode::MarkerNever not at all (the page keeps its title and content).
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include "tools/ipat-site/IpatSite.h"
 
@@ -18,7 +19,8 @@ QString InputPage(const QString &sessionFields);
 // The total page: the posted codes, their total, the form "s" with the session values.
 QString TotalPage(const QStringList &codes, qint64 totalYen, const QString &uh, const QString &g, const QString &ybcd,
                   TPageMode mode, int delayMs);
+// The result page; received: the time the total was received.
 QString ResultPage(const QStringList &codes, qint64 totalYen, int receiptNo, qint64 remainCount, qint64 remainAmount,
-                   TPageMode mode, int delayMs);
+                   const QTime &received, TPageMode mode, int delayMs);
 
 } // namespace IpatSiteWin5

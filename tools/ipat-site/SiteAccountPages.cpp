@@ -54,8 +54,10 @@ QString DepositForm(const QString &actionBase, const QStringList &paths, const Q
 QString DepositMenuBody(const QString &hiddenFields) {
     return QStringLiteral("<DIV class=\"ttl\">即PAT　入金指示</DIV>\r\n<P>入金額を入力してください。</P>\r\n"
                           "<FORM name=\"nyukin\" method=\"POST\" action=\"nyukin\">\r\n<TABLE>\r\n"
-                          "<TR><TH>入金額</TH><TD><INPUT type=\"text\" name=\"kingaku\" value=\"\">円</TD></TR>\r\n"
-                          "<TR><TH>暗証番号</TH><TD><INPUT type=\"password\" name=\"p\" value=\"\"></TD></TR>\r\n"
+                          "<TR><TH><LABEL for=\"kingaku\">入金額</LABEL></TH>"
+                          "<TD><INPUT type=\"text\" name=\"kingaku\" id=\"kingaku\" value=\"\">円</TD></TR>\r\n"
+                          "<TR><TH><LABEL for=\"nyukin_p\">暗証番号</LABEL></TH>"
+                          "<TD><INPUT type=\"password\" name=\"p\" id=\"nyukin_p\" value=\"\"></TD></TR>\r\n"
                           "</TABLE>\r\n")
            + hiddenFields + QStringLiteral("<INPUT type=\"submit\" name=\"send\" value=\"入金指示\">\r\n</FORM>\r\n");
 }

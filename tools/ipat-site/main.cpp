@@ -1,6 +1,8 @@
 // ipat-site: serves the stand-in IPAT site on 127.0.0.1 until it is stopped, and writes
-// the bridge's settings file so that the bridge in that data folder uses it.
-//   ipat-site [--port N] [--http-port N] [--ca FILE] [--ini FILE]
+// the bridge's settings file so that the bridge in that data folder uses it. With --jvlink
+// (the JV-Link stand-in's folder) it stops selling a race at the post time of its race
+// record, against the program's clock ($HANAREI_NOW or now).
+//   ipat-site [--port N] [--http-port N] [--ca FILE] [--ini FILE] [--jvlink DIR]
 #include "platform/IniFile.h"
 #include "tools/ipat-site/IpatSite.h"
 
@@ -26,6 +28,7 @@ int main(int argc, char **argv) {
     int httpPort = 0;
     QString ca = QDir::current().absoluteFilePath(QStringLiteral("ipat-site-ca.pem"));
     QString ini;
+    QString jvlink;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString &k = args.at(i);
         const QString &v = args.at(i + 1);
@@ -37,9 +40,12 @@ int main(int argc, char **argv) {
             ca = QDir::current().absoluteFilePath(v);
         else if (k == u"--ini")
             ini = QDir::current().absoluteFilePath(v);
+        else if (k == u"--jvlink")
+            jvlink = QDir::current().absoluteFilePath(v);
     }
     QTextStream err(stderr);
     TIpatSite site;
+    site.SetRaceFolder(jvlink);
     QString error;
     if (!site.Start(ca, port, httpPort, &error)) {
         err << "ipat-site: " << error << "\n";

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -20,6 +21,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <memory>
 
@@ -421,6 +426,52 @@ TEST_F(MainCommandsTest, WebAddressesOpenTheirSettings) {
     window->actWebJRA->trigger();
     EXPECT_TRUE(TestSupport::Dialogs().urls.isEmpty());
     EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(MainCommandsTest, WithoutABrowserTheMessageAreaShowsTheAddress) {
+    QDir().mkpath(home.AppDir());
+    QFile ini(home.AppDir() + QStringLiteral("/Hanarei.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[CurrentInformation]\r\nFormMainMaximize=0\r\n"); // the size of its first start
+    ini.close();
+    Create();
+    QList<QUrl> tried;
+    ::Dialogs::SetUrlHandler([&tried](const QUrl &url) {
+        tried << url; // no browser takes it
+        return false;
+    });
+    QFile readme(Config->AppDir + QStringLiteral("/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+    readme.close();
+    struct Case {
+        QAction *action;
+        QString address; // as the message area shows it
+    };
+    const Case cases[] = {
+        {window->actWebJRA, QStringLiteral("https://www.jra.go.jp/")},
+        {window->actWebSupport, readme.fileName()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        window->memMain->clear();
+        c.action->trigger();
+        const QString text = window->memMain->toPlainText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("ブラウザで開けませんでした："))) << text.toStdString();
+        // The address stands alone on its line, to be selected and copied.
+        EXPECT_EQ(text.section(QLatin1Char('\n'), -1), c.address);
+    }
+    EXPECT_EQ(tried.size(), 2);
+    EXPECT_TRUE(window->memMain->isReadOnly());
+    // At the window's size of its first start the notice takes one line of the message
+    // area, so the address begins on its second line, in sight.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents(); // the desk follows the window's area
+    const QString notice = window->memMain->toPlainText().section(QLatin1Char('\n'), 0, 0);
+    EXPECT_LT(QFontMetrics(window->memMain->font()).horizontalAdvance(notice), window->memMain->viewport()->width());
+    QTextCursor address(window->memMain->document()->findBlockByNumber(1));
+    EXPECT_LT(window->memMain->cursorRect(address).top(), window->memMain->viewport()->height());
+    TestSupport::InstallDefaultDialogHandlers();
 }
 
 TEST_F(MainCommandsTest, TheTopPanelKeepsMessageButtonAndClockApart) {

@@ -243,6 +243,26 @@ TEST_F(ListsFrameTest, ARowClickListsThePersonsRacesAndTheBirdOpensTheTweetPage)
     EXPECT_TRUE(exceptions_.isEmpty());
 }
 
+TEST_F(ListsFrameTest, WithoutABrowserTheBirdShowsTheTweetAddress) {
+    TListsDay day;
+    FillDay(day);
+    Open(day);
+    memory_->ShowMemoryList();
+    QList<QUrl> tried;
+    ::Dialogs::SetUrlHandler([&tried](const QUrl &url) {
+        tried << url;
+        return false;
+    });
+    emit c_.grdMemoryList->cellClicked(2, 2); // trainer 01002's bird
+    ASSERT_EQ(tried.size(), 1);
+    const QString text = c_.memMain->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("ブラウザで開けませんでした："))) << text.toStdString();
+    EXPECT_EQ(QUrl(text.section(QLatin1Char('\n'), -1), QUrl::StrictMode), tried.first());
+    EXPECT_TRUE(c_.grdMemoryList->isEnabled());
+    EXPECT_TRUE(exceptions_.isEmpty());
+    TestSupport::InstallDefaultDialogHandlers();
+}
+
 TEST_F(ListsFrameTest, HeaderClicksDoNothing) {
     TListsDay day;
     FillDay(day);

@@ -3,6 +3,7 @@
 #include "platform/datalink/EngineLinks.h"
 #include "platform/datalink/LinkEngine.h"
 #include "platform/datalink/LinkError.h"
+#include "platform/datalink/RakutenDepositHook.h"
 
 #include <QMap>
 
@@ -269,5 +270,13 @@ void TFakeLink::SetInstalled(bool jvLink, bool nvLink) {
     state_->jvInstalled = jvLink;
     state_->nvInstalled = nvLink;
 }
+
+TDepositWindowOk::TDepositWindowOk(const QString &pin) {
+    DataLink::SetDepositDialogHook([pin](const TRakutenDepositRequest &request) {
+        return std::optional<TRakutenDepositAnswer>({QString::number(request.proposed), pin});
+    });
+}
+
+TDepositWindowOk::~TDepositWindowOk() { DataLink::SetDepositDialogHook(nullptr); }
 
 } // namespace TestSupport

@@ -127,4 +127,14 @@ private:
     bool installed_ = false;
 };
 
+// For its life the Rakuten deposit window (DataLink::ShowDepositDialog) answers OK with the
+// amount it offers and this PIN.
+class TDepositWindowOk {
+public:
+    explicit TDepositWindowOk(const QString &pin);
+    ~TDepositWindowOk();
+    TDepositWindowOk(const TDepositWindowOk &) = delete;
+    TDepositWindowOk &operator=(const TDepositWindowOk &) = delete;
+};
+
 } // namespace TestSupport
