@@ -57,12 +57,14 @@ public:
     bool Flush() {
         size_t first = 0;
         while (first < iov_.size()) {
-            const ssize_t n = ::writev(fd_, iov_.data() + first, static_cast<int>(std::min<size_t>(iov_.size() - first, IOV_MAX)));
+            const int count = static_cast<int>(std::min<size_t>(iov_.size() - first, IOV_MAX));
+            const ssize_t n = ::writev(fd_, iov_.data() + first, count);
             if (n < 0) {
-                if (errno == EINTR)
+                const int code = errno;
+                if (code == EINTR)
                     continue;
                 iov_.clear();
-                return Fail(errno, "write failed");
+                return Fail(code, "write failed");
             }
             if (n == 0) {
                 iov_.clear();
