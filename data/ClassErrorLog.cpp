@@ -1,6 +1,8 @@
 #include "data/ClassErrorLog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <stdexcept>
 
@@ -50,7 +52,13 @@ TErrorLog::TErrorLog() {
         QFile in(LogFileName);
         if (!in.open(QIODevice::ReadOnly))
             throw std::runtime_error(QStringLiteral("%1: %2").arg(LogFileName, in.errorString()).toStdString());
-        Lines = SplitLines(Sjis::DecodeLossy(in.readAll()));
+        const QByteArray bytes = in.readAll();
+        Lines = SplitLines(Sjis::DecodeLossy(bytes));
+        // Entries are appended to what was loaded, unless its last line was cut short.
+        if (bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r'))
+            writtenSize_ = bytes.size();
+    } else if (!QFile::exists(LogFileName)) {
+        writtenSize_ = 0;
     }
     if (Config) {
         for (const TConfigProblem &p : Config->TakeProblems())
@@ -72,10 +80,39 @@ QString TErrorLog::GetLogFileName() const {
            QStringLiteral(".txt");
 }
 
-void TErrorLog::AddLine(const QString &text) { Lines << Stamp() + QLatin1Char(' ') + text; }
+void TErrorLog::AddLine(const QString &text) { Add(Stamp() + QLatin1Char(' ') + text); }
 
 void TErrorLog::Trace(const QString &routine, const QString &message) {
-    Lines << Stamp() + QStringLiteral(" [") + routine + QStringLiteral("] ") + message;
+    Add(Stamp() + QStringLiteral(" [") + routine + QStringLiteral("] ") + message);
+}
+
+bool TErrorLog::Add(const QString &entry) {
+    Lines << entry;
+    // A list that is written at the end goes to the file entry by entry, so that a crash or
+    // a kill loses none of it.
+    return !SaveOnFree || Append(entry);
+}
+
+bool TErrorLog::Append(const QString &entry) {
+    // The file holds exactly what this log wrote or loaded (writtenSize_ bytes): the entry
+    // goes after it. Otherwise (an earlier run's file, a last line cut short, a failed
+    // write, a file changed from outside) the whole list replaces the file.
+    QFile file(LogFileName);
+    const qint64 size = file.exists() ? file.size() : 0;
+    if (writtenSize_ < 0 || size != writtenSize_)
+        return Write(false);
+    const QByteArray bytes = Sjis::EncodeLossy(entry) + "\r\n";
+    if (size == 0)
+        QDir().mkpath(QFileInfo(LogFileName).absolutePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() || !file.flush()) {
+        lastSaveError_ = file.errorString();
+        qWarning("error log entry not written: %s", qPrintable(lastSaveError_));
+        writtenSize_ = -1;
+        return false;
+    }
+    file.close();
+    writtenSize_ = size + bytes.size();
+    return true;
 }
 
 void TErrorLog::AddError(int code, const QString &routine, const QString &message, const QString &detail,
@@ -83,12 +120,13 @@ void TErrorLog::AddError(int code, const QString &routine, const QString &messag
     const QString body = QStringLiteral("エラー : ") + QString::number(code) + kCrLf + QStringLiteral("処理 : ") +
                          routine + kCrLf + QStringLiteral("内容 : ") + message + kCrLf + QStringLiteral("詳細 : ") +
                          detail;
-    Lines << Stamp() + QLatin1Char(' ') + body;
     SaveOnFree = true;
+    // The entry reaches the day's file now, before its box, which may stay open until the
+    // program is ended from outside; a failed write is reported before the box.
+    const bool written = Add(Stamp() + QLatin1Char(' ') + body);
     if (dialog) {
-        // The entry reaches the day's file before the box, which may stay open until the
-        // program is ended from outside.
-        Save();
+        if (!written)
+            Save();
         MessageBox::Critical(nullptr, QStringLiteral("エラー"), body);
     }
 }
@@ -103,7 +141,9 @@ void TErrorLog::WriteErrorNoDialog(int code, const QString &routine, const QStri
 
 void TErrorLog::SetShowDialog(bool show) { ShowErrorDialog = show; }
 
-bool TErrorLog::Save() {
+bool TErrorLog::Save() { return Write(ShowErrorDialog); }
+
+bool TErrorLog::Write(bool reportInBox) {
     QByteArray bytes;
     for (const QString &line : std::as_const(Lines)) {
         bytes += Sjis::EncodeLossy(line);
@@ -112,11 +152,13 @@ bool TErrorLog::Save() {
     QString error;
     if (AtomicSave::Write(LogFileName, bytes, &error)) {
         lastSaveError_.clear();
+        writtenSize_ = bytes.size();
         return true;
     }
     lastSaveError_ = error;
+    writtenSize_ = -1;
     qWarning("error log not saved: %s", qPrintable(error));
-    if (ShowErrorDialog)
+    if (reportInBox)
         MessageBox::Critical(nullptr, QStringLiteral("エラー"), QStringLiteral("ログファイル書込エラー") + kCrLf + error);
     return false;
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The day's operation and error log: entries kept in memory for the whole run and
-// written as a whole to Log/Log<yyyyMMdd>.txt beside the program (CP932, CR LF). The
-// file name is fixed at creation, so a run past midnight keeps the day it started on.
+// The day's operation and error log: entries kept in memory for the whole run and written
+// to Log/Log<yyyyMMdd>.txt beside the program (CP932, CR LF). While the list is to be
+// written at the end (SaveOnFree: LogOutput, or an error entry), each entry is also
+// appended to the file as it is made (opened, written, flushed and closed per entry), so a
+// crash or a kill loses none; Save rewrites the whole file. The file name is fixed at
+// creation, so a run past midnight keeps the day it started on.
 #include <QString>
 #include <QStringList>
 
@@ -43,11 +46,22 @@ public:
     QString LastSaveError() const { return lastSaveError_; }
 
 private:
+    // Appends an entry to the list and, while SaveOnFree is set, to the file. False when
+    // the file could not be written.
+    bool Add(const QString &entry);
+    // Appends one entry to the file, or rewrites the whole file when it does not hold
+    // exactly what this log wrote or loaded.
+    bool Append(const QString &entry);
+    // Writes the whole list, replacing the file atomically; a failure shows a box when asked.
+    bool Write(bool reportInBox);
     void AddError(int code, const QString &routine, const QString &message, const QString &detail, bool dialog);
     static QString Stamp();
 
     QString appDir_;
     QString lastSaveError_;
+    // Size of the file as this log last left it; -1 when unknown (then the next entry
+    // rewrites the whole file).
+    qint64 writtenSize_ = -1;
 };
 
 extern TErrorLog *ErrorLog;

@@ -434,18 +434,14 @@ int TLinkImporter::ExecReadStored(bool masterOnly) {
         const int r = ReadNext(buff, fileName);
         if (r > 0) {
             const QByteArray type = buff.left(2);
-            if (fileCount > 0 && type != openType) {
-                // A record of another type inside a file: left out; the file's own records
-                // that follow still come.
-                ++fileCount;
-                refuse(fileName, type, QStringLiteral("ファイルのレコード種別と異なるため取り込みません"));
-                continue;
-            }
-            if (masterOnly && !masterTypes.contains(type)) {
-                skipFile(fileName, type, false);
-                continue;
-            }
+            // The master read takes only the master types: a file that starts with another
+            // type is passed over silently.
+            const bool taken = !masterOnly || masterTypes.contains(type);
             if (fileCount == 0) {
+                if (!taken) {
+                    skipFile(fileName, type, false);
+                    continue;
+                }
                 state_.FileText = fileName;
                 state_.ReadingCount = QStringLiteral("0");
                 if (Tables().OpenTable(type) != 0) {
@@ -458,7 +454,10 @@ int TLinkImporter::ExecReadStored(bool masterOnly) {
             }
             ++fileCount;
             state_.ReadingCount = QString::number(fileCount);
-            const int c = Tables().ReflectRecord(buff);
+            // Every record goes to the writer of its own type, whatever the file's first
+            // type was (a master file may hold jockeys, then trainers); the writers choose
+            // their target file themselves.
+            const int c = taken ? Tables().ReflectRecord(buff) : -903;
             if (c == 0) {
                 // Odds and payout lines reach the disk every 500 records. Records of the
                 // fixed-length files stay staged until the file ends: each close merges the
@@ -472,14 +471,16 @@ int TLinkImporter::ExecReadStored(bool masterOnly) {
                 }
             } else if (c == -903 && fileCount == 1) {
                 skipFile(fileName, type, true);
-            } else {
-                // Refused by its writer (which wrote the error entry), or a type these
-                // writers do not handle in the middle of a file: the file's other records
-                // still count.
+            } else if (c == -903) {
+                // A type these writers do not handle in the middle of a file: left out, the
+                // file's other records still come.
                 refuse(fileName, type,
-                       c == -903 ? QStringLiteral("未対応のレコード種別のため取り込みません")
-                                 : QStringLiteral("エラーのため取り込みません（コード ") + QString::number(c) +
-                                       QStringLiteral("）"));
+                       type != openType ? QStringLiteral("ファイルのレコード種別と異なるため取り込みません")
+                                        : QStringLiteral("未対応のレコード種別のため取り込みません"));
+            } else {
+                // Refused by its writer, which wrote the error entry.
+                refuse(fileName, type,
+                       QStringLiteral("エラーのため取り込みません（コード ") + QString::number(c) + QStringLiteral("）"));
             }
         } else if (r == -1) {
             totalCount = CheckedAdd(totalCount, fileCount);
@@ -528,10 +529,28 @@ int TLinkImporter::ExecReadSokuho() {
     qint64 totalCount = 0;
     int fileCount = 0;
     int position = 0; // records of the current file read
+    int refused = 0;  // records left out of the read
     QByteArray type;
     QByteArray buff;
     QString fileName;
     TQuietAfterFirst quiet;
+    // The rest of the current file is passed over; the fetch goes on with the next file.
+    const auto skipRest = [&]() {
+        Tables().CloseTable(type);
+        LogSkip(fileName, type);
+        if (position == 1) {
+            Trace(QStringLiteral("未対応のデータ種別のためファイルをスキップ：") + fileName + QStringLiteral(" (") +
+                  QString::fromLatin1(type) + QStringLiteral(")"));
+        } else {
+            Trace(QStringLiteral("未対応のレコード種別のためファイルの残りをスキップ：") + fileName + QStringLiteral(" ") +
+                  QString::number(position) + QStringLiteral("件目 (") + Sjis::DecodeLossy(type) + QStringLiteral(")"));
+        }
+        LinkSkipFile();
+        sum = CheckedAdd(sum, LinkFileDataSize());
+        SetBar(state_.Read, sum / 1000, false);
+        fileCount = 0;
+        position = 0;
+    };
     for (;;) {
         const int r = ReadNext(buff, fileName);
         if (r > 0) {
@@ -544,27 +563,22 @@ int TLinkImporter::ExecReadSokuho() {
                 state_.TotalReadCount = QString::number(totalCount);
                 Tables().CloseTable(type);
                 Tables().OpenTable(type);
-            } else if (c == -903 && position == 1) {
-                // A file of a type that these writers do not handle: it is left out and
-                // the fetch goes on with the next file.
-                Tables().CloseTable(type);
-                LogSkip(fileName, type);
-                Trace(QStringLiteral("未対応のデータ種別のためファイルをスキップ：") + fileName + QStringLiteral(" (") +
-                      QString::fromLatin1(type) + QStringLiteral(")"));
-                LinkSkipFile();
-                sum = CheckedAdd(sum, LinkFileDataSize());
-                SetBar(state_.Read, sum / 1000, false);
-                fileCount = 0;
-                position = 0;
+            } else if (c == -903 && (position == 1 || profile_.QuickUnhandledSkipsFile)) {
+                // A file of a type that these writers do not handle, or (where the service
+                // says so) a record of such a type inside a file: the rest of the file is
+                // left out and the fetch goes on with the next file.
+                skipRest();
             } else {
-                // One record left out (refused by its writer, or of a type that does not
-                // belong in the file); the rest of the file still comes.
+                // One record left out (refused by its writer, which wrote the error entry, or
+                // of a type that does not belong in the file); the rest of the file and the
+                // fetch's other files still come, so that one stray record does not cost the
+                // day's quick-data files.
+                ++refused;
                 LogRefused(fileName, position, type,
                            c == -903 ? QStringLiteral("未対応のレコード種別のため取り込みません")
                                      : QStringLiteral("エラーのため取り込みません（コード ") + QString::number(c) +
                                            QStringLiteral("）"));
                 quiet.After();
-                FAbortState = -1;
             }
         } else if (r == -1) {
             sum = CheckedAdd(sum, LinkFileDataSize());
@@ -592,6 +606,8 @@ int TLinkImporter::ExecReadSokuho() {
     if (!Tables().Commit())
         FAbortState = -1;
 
+    if (refused > 0)
+        AddLog(QStringLiteral("> 取り込めなかったレコード ") + QString::number(refused) + QStringLiteral("件"));
     if (FAbortState == 0) {
         AddLog(QStringLiteral("> 読込処理終了"));
         return 0;

@@ -14,10 +14,13 @@
 //   * the stored-data read loop (ExecReadStored, with the master variant that keeps only
 //     the record types of MasterTypes and skips files of other types silently), the
 //     quick-data read loop (ExecReadSokuho), the real-time open (RTOpen) and the close
-//     (CloseLink), writing through the service's record writers (TTables). A record the
-//     writers refuse, or a record of a type that does not belong in the middle of its
-//     file, is left out with a log line naming the file and the type; the read goes on,
-//     and the read as a whole counts as failed (the time stamp stays);
+//     (CloseLink), writing through the service's record writers (TTables). Every record
+//     goes to the writer of its own type. A stored-data record the writers refuse or do not
+//     handle, met in the middle of its file, is left out with a log line naming the file and
+//     the type; the read goes on, and the read as a whole counts as failed (the time stamp
+//     stays). In quick data such a record is left out (or, for an unhandled type where the
+//     service says so, the rest of its file skipped) and the fetch still succeeds, so one
+//     stray record never costs the day's quick-data files;
 //   * one data specification from open to close (ImportData), the quick-data fetches of a day
 //     (RequestSokuhoSpec, RequestSokuhoBataiju, RequestSokuhoKaisai, RequestSokuhoInfo),
 //     the quick odds of one race (RequestSokuhoOdds) and the silks picture (GetFukuImage);
@@ -82,6 +85,10 @@ struct TLinkProfile {
     // loop moves it that way, and the stored-data loop sets it to sum / 1000 at the end
     // of each file.
     bool StoredLoopMovesGauge = false;
+    // A quick-data record of a type the writers do not handle, met inside a file: true,
+    // the rest of that file is skipped; false, that record alone is left out. Either way
+    // the fetch goes on with its other records and files.
+    bool QuickUnhandledSkipsFile = false;
 
     // Labels of the error entries of caught exceptions.
     QString FormLabel;    // "<FormLabel> - GetFukuImage"
@@ -132,13 +139,15 @@ public:
     int StatusStep();
     // The stored-data read loop. masterOnly: only the types of MasterTypes() are read,
     // every file of another type is skipped without a log line (the progress gauge follows
-    // the sizes). A record left out in the middle of a file (refused by its writer, or of
-    // another type than the file's) is logged and the read goes on. 0 when all was read;
-    // -900 when a record was left out, the commit failed or a termination request ended
-    // the read; else the component's failing code.
+    // the sizes). Each record goes to the writer of its type. A record left out in the
+    // middle of a file (refused by its writer, of a type not handled, or not a master in the
+    // master read) is logged and the read goes on. 0 when all was read; -900 when a record
+    // was left out, the commit failed or a termination request ended the read; else the
+    // component's failing code.
     int ExecReadStored(bool masterOnly);
-    // The quick-data read loop: 0, or -900 when a record was left out (the read goes on
-    // with the next), the read failed or a termination request ended it.
+    // The quick-data read loop: 0 when the read reached its end (records left out are
+    // logged and counted, they do not fail the fetch), or -900 when the component's read
+    // failed, the commit failed or a termination request ended it.
     int ExecReadSokuho();
 
     // ---- Quick data --------------------------------------------------------------------

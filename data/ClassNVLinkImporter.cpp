@@ -32,6 +32,7 @@ TLinkProfile NVProfile() {
     p.ImportStepBefore = QStringLiteral("ImportNVData　ExecNVReadChikuseki前");
     p.ImportStepAfter = QStringLiteral("ImportNVData　ExecNVReadChikuseki後");
     p.StoredLoopMovesGauge = true;
+    p.QuickUnhandledSkipsFile = true;
     p.FormLabel = QStringLiteral("FormNVLink");
     p.ImportLabel = QStringLiteral("FormNVLink - ImportNVData");
     p.OddsLabel = QStringLiteral("FormNVLink - 地方速報オッズ取得");

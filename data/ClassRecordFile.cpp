@@ -1,17 +1,161 @@
 #include "data/ClassRecordFile.h"
 
-#include "data/UnitRecord.h"
-
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#include <vector>
 
-TRecordFile::TRecordFile(const QByteArray &type, const QString &path)
-    : type_(type), path_(path), length_(JVRecord::RecordLength(type)), file_(path) {
-    if (length_ <= 0)
+namespace {
+
+// Stored records read per call during a merge, and records handed to one writev.
+constexpr qint64 kReadChunkBytes = 1 << 20;
+constexpr int kWriteBatch = 256;
+
+QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// The merged file: a temporary file beside the record file, written in large gathered
+// writes, each one checked; renamed over the record file only when it holds every byte.
+class TMergeTarget {
+public:
+    explicit TMergeTarget(const QString &path) : path_(QFile::encodeName(path)) {}
+    ~TMergeTarget() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!temp_.isEmpty() && !renamed_)
+            ::unlink(temp_.constData());
+    }
+    TMergeTarget(const TMergeTarget &) = delete;
+    TMergeTarget &operator=(const TMergeTarget &) = delete;
+
+    bool Open() {
+        temp_ = path_ + ".XXXXXX";
+        fd_ = ::mkstemp(temp_.data());
+        if (fd_ < 0) {
+            temp_.clear();
+            return Fail(errno, "cannot create a file beside");
+        }
+        // The record file's own permissions, or those of a new plain file.
+        struct stat st;
+        const mode_t mode = ::stat(path_.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        ::fchmod(fd_, mode);
+        return true;
+    }
+    // The bytes must stay valid until the next Flush (each Add may flush).
+    bool Add(const char *data, qint64 size) {
+        iov_.push_back({const_cast<char *>(data), static_cast<size_t>(size)});
+        expected_ += size;
+        return static_cast<int>(iov_.size()) < kWriteBatch || Flush();
+    }
+    bool Flush() {
+        size_t first = 0;
+        while (first < iov_.size()) {
+            const int count = static_cast<int>(std::min<size_t>(iov_.size() - first, IOV_MAX));
+            const ssize_t n = ::writev(fd_, iov_.data() + first, count);
+            if (n < 0) {
+                const int code = errno;
+                if (code == EINTR)
+                    continue;
+                iov_.clear();
+                return Fail(code, "write failed");
+            }
+            if (n == 0) {
+                iov_.clear();
+                return Fail(ENOSPC, "write failed");
+            }
+            // Past what was written; a part-written buffer goes on from where it stopped.
+            size_t left = static_cast<size_t>(n);
+            while (first < iov_.size() && left >= iov_[first].iov_len)
+                left -= iov_[first++].iov_len;
+            if (left > 0) {
+                iov_[first].iov_base = static_cast<char *>(iov_[first].iov_base) + left;
+                iov_[first].iov_len -= left;
+            }
+        }
+        iov_.clear();
+        return true;
+    }
+    // Every byte written and, when synced, on the disk; then the file replaces the record
+    // file (and, when synced, the rename is made durable with the folder).
+    bool Finish(bool synced) {
+        if (!Flush())
+            return false;
+        struct stat st;
+        if (::fstat(fd_, &st) != 0)
+            return Fail(errno, "cannot check");
+        if (st.st_size != expected_)
+            return Fail(ENOSPC, "short file");
+        if (synced && ::fdatasync(fd_) != 0)
+            return Fail(errno, "cannot sync");
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            return Fail(errno, "cannot close");
+        if (::rename(temp_.constData(), path_.constData()) != 0)
+            return Fail(errno, "cannot rename over");
+        renamed_ = true;
+        if (synced) {
+            const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path_)).absolutePath());
+            const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+            if (dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
+        }
+        return true;
+    }
+    const QString &Error() const { return error_; }
+
+private:
+    bool Fail(int code, const char *what) {
+        error_ = QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(what), QFile::decodeName(path_), SystemError(code));
+        return false;
+    }
+
+    QByteArray path_;
+    QByteArray temp_;
+    int fd_ = -1;
+    bool renamed_ = false;
+    qint64 expected_ = 0;
+    std::vector<iovec> iov_;
+    QString error_;
+};
+
+} // namespace
+
+TRecordFile::TRecordFile(const QByteArray &type, const QString &path, bool synced)
+    : type_(type), path_(path), length_(JVRecord::RecordLength(type)), synced_(synced), file_(path),
+      keyLayout_(JVRecord::KeyLayout(type)) {
+    if (length_ <= 0 || keyLayout_.count == 0 || keyLayout_.length > kMaxKey)
         throw std::invalid_argument("not a record-file type: " + type.toStdString());
-    keyLength_ = static_cast<int>(JVRecord::KeyOf(type_, QByteArray(length_, ' ')).size());
+    keyLength_ = keyLayout_.length;
+}
+
+void TRecordFile::RequireLength(const QByteArray &record) const {
+    if (record.size() != length_)
+        throw std::invalid_argument("record of " + std::to_string(record.size()) + " bytes for " +
+                                    type_.toStdString() + " (" + std::to_string(length_) + ")");
+}
+
+void TRecordFile::KeyInto(const char *record, char *out) const {
+    for (int i = 0; i < keyLayout_.count; ++i) {
+        std::memcpy(out, record + keyLayout_.parts[i].pos - 1, static_cast<size_t>(keyLayout_.parts[i].len));
+        out += keyLayout_.parts[i].len;
+    }
+}
+
+TRecordFile::TPackedKey TRecordFile::Pack(const char *key) const {
+    TPackedKey packed = 0;
+    for (int i = 0; i < keyLength_; ++i)
+        packed = (packed << 8) | static_cast<unsigned char>(key[i]);
+    return packed;
 }
 
 TRecordFile::~TRecordFile() { Close(); }
@@ -50,26 +194,38 @@ QByteArray TRecordFile::At(qint64 index) const {
 bool TRecordFile::EnsureIndex() const {
     if (!file_.isOpen())
         return false;
+    if (indexedSize_ >= 0 && !staged_.empty())
+        return true; // only Commit changes the file while records are staged
     const qint64 size = file_.size();
     if (size == indexedSize_)
         return true;
     keys_.clear();
     indexedSize_ = -1;
     const qint64 count = size / length_;
-    keys_.reserve(count * keyLength_);
+    keys_.resize(count * keyLength_);
     if (!file_.seek(0))
         return false;
-    for (qint64 i = 0; i < count; ++i) {
-        const QByteArray rec = file_.read(length_);
-        if (rec.size() != length_)
-            break; // a short read ends the index, as it ends a search
-        keys_ += JVRecord::KeyOf(type_, rec);
+    QByteArray chunk;
+    const qint64 perChunk = std::max<qint64>(1, kReadChunkBytes / length_);
+    qint64 indexed = 0;
+    while (indexed < count) {
+        const qint64 want = std::min(perChunk, count - indexed);
+        chunk.resize(want * length_);
+        const qint64 got = file_.read(chunk.data(), want * length_);
+        // A short read ends the index, as it ends a search.
+        const qint64 whole = got > 0 ? got / length_ : 0;
+        for (qint64 i = 0; i < whole; ++i)
+            KeyInto(chunk.constData() + i * length_, keys_.data() + (indexed + i) * keyLength_);
+        indexed += whole;
+        if (whole < want)
+            break;
     }
+    keys_.resize(indexed * keyLength_);
     indexedSize_ = size;
     return true;
 }
 
-qint64 TRecordFile::Find(const QByteArray &key) const {
+qint64 TRecordFile::Find(QByteArrayView key) const {
     if (key.size() != keyLength_ || !EnsureIndex())
         return -1;
     const char *keys = keys_.constData();
@@ -88,7 +244,7 @@ qint64 TRecordFile::Find(const QByteArray &key) const {
     return -1;
 }
 
-QByteArray TRecordFile::Get(const QByteArray &key) const {
+QByteArray TRecordFile::Get(QByteArrayView key) const {
     const qint64 index = Find(key);
     return index < 0 ? QByteArray() : At(index);
 }
@@ -110,17 +266,19 @@ void TRecordFile::ForEach(const std::function<bool(const QByteArray &)> &fn) con
 }
 
 QByteArray TRecordFile::Lookup(const QByteArray &key) const {
-    const auto it = staged_.find(key);
-    if (it != staged_.end())
-        return it->second;
+    if (key.size() == keyLength_) {
+        const auto it = staged_.find(Pack(key.constData()));
+        if (it != staged_.end())
+            return it->second;
+    }
     return Get(key);
 }
 
 void TRecordFile::Put(const QByteArray &record) {
-    if (record.size() != length_)
-        throw std::invalid_argument("record of " + std::to_string(record.size()) + " bytes for " +
-                                    type_.toStdString() + " (" + std::to_string(length_) + ")");
-    staged_[JVRecord::KeyOf(type_, record)] = record;
+    RequireLength(record);
+    char key[kMaxKey];
+    KeyInto(record.constData(), key);
+    staged_[Pack(key)] = record;
 }
 
 bool TRecordFile::Commit(QString *error) {
@@ -136,57 +294,88 @@ bool TRecordFile::Commit(QString *error) {
             *error = reader.errorString();
         return false;
     }
-    QSaveFile out(path_);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!wasOpen)
+        QDir().mkpath(QFileInfo(path_).absolutePath());
+    TMergeTarget out(path_);
+    if (!out.Open()) {
         if (error)
-            *error = out.errorString();
+            *error = out.Error();
         return false;
     }
     // One sequential pass: stored records and staged ones in key order, a staged record
     // taking the place of the stored one with its key. Every stored record must be read
     // whole: a merge that lost some of them would replace the file with less.
     const qint64 count = in.isOpen() ? in.size() / length_ : 0;
-    QByteArray keys;
-    keys.reserve((count + static_cast<qint64>(staged_.size())) * keyLength_);
+    QByteArray keys(static_cast<qsizetype>((count + static_cast<qint64>(staged_.size())) * keyLength_),
+                    Qt::Uninitialized);
+    char *nextKey = keys.data();
     auto staged = staged_.begin();
     bool ok = true;
     bool readOk = true;
-    auto write = [&](const QByteArray &key, const QByteArray &rec) {
-        ok = ok && out.write(rec) == length_;
-        keys += key;
+    const auto write = [&](const char *key, const char *rec) {
+        std::memcpy(nextKey, key, static_cast<size_t>(keyLength_));
+        nextKey += keyLength_;
+        ok = ok && out.Add(rec, length_);
     };
-    if (in.isOpen())
+    char stagedKey[kMaxKey];
+    const auto writeStaged = [&] {
+        KeyInto(staged->second.constData(), stagedKey);
+        write(stagedKey, staged->second.constData());
+        ++staged;
+    };
+    if (in.isOpen() && count > 0)
         readOk = ok = in.seek(0);
     qint64 damagedAt = -1;
-    for (qint64 i = 0; ok && i < count; ++i) {
-        const QByteArray rec = in.read(length_);
-        if (rec.size() != length_) {
+    QByteArray chunk;
+    const qint64 perChunk = std::max<qint64>(1, kReadChunkBytes / length_);
+    char key[kMaxKey];
+    for (qint64 done = 0; ok && done < count;) {
+        // The records of the last chunk are written before its buffer is read into again.
+        if (!(ok = out.Flush()))
+            break;
+        const qint64 want = std::min(perChunk, count - done);
+        chunk.resize(want * length_);
+        if (in.read(chunk.data(), want * length_) != want * length_) {
             readOk = ok = false;
             break;
         }
-        // Every stored record starts with the file's type letters: a file that lost or
-        // gained bytes somewhere is misaligned from there on and is not merged into.
-        if (!rec.startsWith(type_)) {
-            damagedAt = i;
-            readOk = ok = false;
-            break;
-        }
-        const QByteArray key = JVRecord::KeyOf(type_, rec);
-        while (staged != staged_.end() && staged->first < key) {
-            write(staged->first, staged->second);
-            ++staged;
-        }
-        if (staged != staged_.end() && staged->first == key) {
-            write(staged->first, staged->second);
-            ++staged;
-        } else {
-            write(key, rec);
+        for (qint64 i = 0; ok && i < want; ++i, ++done) {
+            const char *rec = chunk.constData() + i * length_;
+            // Every stored record starts with the file's type letters: a file that lost or
+            // gained bytes somewhere is misaligned from there on and is not merged into.
+            if (std::memcmp(rec, type_.constData(), 2) != 0) {
+                damagedAt = done;
+                readOk = ok = false;
+                break;
+            }
+            KeyInto(rec, key);
+            const TPackedKey storedKey = Pack(key);
+            while (staged != staged_.end() && staged->first < storedKey)
+                writeStaged();
+            if (staged != staged_.end() && staged->first == storedKey)
+                writeStaged();
+            else
+                write(key, rec);
         }
     }
-    for (; ok && staged != staged_.end(); ++staged)
-        write(staged->first, staged->second);
-    if (!ok) {
-        out.cancelWriting();
+    while (ok && staged != staged_.end())
+        writeStaged();
+    if (ok) {
+        if (wasOpen)
+            file_.close();
+        else if (reader.isOpen())
+            reader.close();
+        ok = out.Finish(synced_);
+        if (!ok && wasOpen)
+            file_.open(QIODevice::ReadWrite);
+        if (!ok) {
+            if (error)
+                *error = out.Error();
+            keys_.clear();
+            indexedSize_ = -1;
+            return false;
+        }
+    } else {
         if (error) {
             if (damagedAt >= 0)
                 *error = QStringLiteral("%1 は壊れています（%2 件目（%3 バイト目から）が %4 の記録ではありません）。"
@@ -196,22 +385,9 @@ bool TRecordFile::Commit(QString *error) {
                              .arg(damagedAt * length_ + 1)
                              .arg(QString::fromLatin1(type_));
             else
-                *error = readOk ? QStringLiteral("write failed: ") + out.errorString()
+                *error = readOk ? out.Error()
                                 : QStringLiteral("cannot read ") + path_ + QStringLiteral(": ") + in.errorString();
         }
-        return false;
-    }
-    if (wasOpen)
-        file_.close();
-    else if (reader.isOpen())
-        reader.close();
-    if (!out.commit()) {
-        if (error)
-            *error = out.errorString();
-        if (wasOpen)
-            file_.open(QIODevice::ReadWrite);
-        keys_.clear();
-        indexedSize_ = -1;
         return false;
     }
     staged_.clear();
@@ -224,6 +400,7 @@ bool TRecordFile::Commit(QString *error) {
             *error = file_.errorString();
         return false;
     }
+    keys.resize(nextKey - keys.constData());
     keys_ = keys;
     indexedSize_ = file_.size();
     return true;

@@ -6,9 +6,15 @@
 
 TRecordStore::TRecordStore(const QString &dbDir) : dbDir_(dbDir) {
     for (const char *type : {"RA", "SE", "KS", "CH", "NK", "NC", "UM"}) {
-        files_.push_back(std::make_unique<TRecordFile>(
-            QByteArray(type), dbDir_ + QLatin1Char('/') + QLatin1String(type) + QStringLiteral(".DAT")));
+        files_.push_back(std::make_unique<TRecordFile>(QByteArray(type),
+                                                       dbDir_ + QLatin1Char('/') + QLatin1String(type) +
+                                                           QStringLiteral(".DAT"),
+                                                       !RebuiltAtStart(type)));
     }
+}
+
+bool TRecordStore::RebuiltAtStart(const QByteArray &type) {
+    return type == "RA" || type == "SE" || type == "KS" || type == "CH";
 }
 
 TRecordStore::~TRecordStore() { CloseAll(); }

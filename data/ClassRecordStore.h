@@ -24,6 +24,11 @@ public:
     bool OpenAll();
     void CloseAll();
 
+    // RA, SE, KS and CH: deleted by the start-up and imported again in every run, so their
+    // merges are atomic (renamed into place) but not synced to the disk. NK, NC and UM
+    // outlive the run: each merge is on the disk before it replaces the file.
+    static bool RebuiltAtStart(const QByteArray &type);
+
     // The file of a type, or nullptr for a type that has none.
     TRecordFile *File(const QByteArray &type) const;
     TRecordFile &RA() const { return *File("RA"); }

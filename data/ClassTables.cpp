@@ -50,6 +50,27 @@ QDate LineCreateDate(const QByteArray &line) {
 
 QString YMD(const QDate &date) { return QLocale::c().toString(date, QStringLiteral("yyyyMMdd")); }
 
+// Whether a CR or an LF occurs in bytes: one pass without branches inside a block, which
+// the compiler turns into vector instructions.
+bool HasLineBreak(QByteArrayView bytes) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    constexpr qsizetype kBlock = 64;
+    qsizetype i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        unsigned char found = 0;
+        for (qsizetype j = 0; j < kBlock; ++j)
+            found |= static_cast<unsigned char>((p[i + j] == '\r') | (p[i + j] == '\n'));
+        if (found)
+            return true;
+    }
+    for (; i < n; ++i) {
+        if (p[i] == '\r' || p[i] == '\n')
+            return true;
+    }
+    return false;
+}
+
 // Whole lines, ascending, letters compared without regard to case.
 bool LessIgnoringCase(const QByteArray &a, const QByteArray &b) {
     const auto fold = [](char c) {
@@ -87,7 +108,9 @@ int TTables::ReflectSokuhoRecord(const QByteArray &record) { return Reflect(reco
 int TTables::Reflect(const QByteArray &record, bool quick) {
     FRecord = record;
     try {
-        FRecordType = JVRecord::RecordType(record);
+        // Records of a file share their type: the text is made again only when it changes.
+        if (FRecordType != QByteArrayView(record).first(std::min<qsizetype>(2, record.size())))
+            FRecordType = JVRecord::RecordType(record);
         // Stored data without a valid creation date counts as made on 1 January 1980;
         // quick data keeps a null date, older than any other.
         if (!YMDToDate(JVRecord::CreateDate(record), FCreateDate))
@@ -123,22 +146,21 @@ void TTables::RequireShape() const {
     }
     if (!FRecord.endsWith("\r\n"))
         throw std::invalid_argument(QStringLiteral("レコードが改行（CR LF）で終わっていません").toStdString());
-    const QByteArrayView body = QByteArrayView(FRecord).chopped(2);
-    if (body.contains('\r') || body.contains('\n'))
+    if (HasLineBreak(QByteArrayView(FRecord).chopped(2)))
         throw std::invalid_argument(QStringLiteral("レコードの途中に改行があります").toStdString());
 }
 
 // ---- Record files --------------------------------------------------------------------------
 
-bool TTables::RaceDateKept(const QString &label) const {
+bool TTables::RaceDateKept() const {
     const QByteArray raceDate = JVRecord::RaceDate(FRecord);
     if (rules_.RacesOfTodayOnly)
         return raceDate == YMD(Clock::Today()).toLatin1();
     QDate date;
     if (!YMDToDate(raceDate, date)) {
         if (ErrorLog) {
-            ErrorLog->Trace(label, QStringLiteral("レース日付が不正なため保存しません：") +
-                                       Sjis::DecodeLossy(FRecord.left(27)));
+            ErrorLog->Trace(Label(true, FRecordType), QStringLiteral("レース日付が不正なため保存しません：") +
+                                                          Sjis::DecodeLossy(FRecord.left(27)));
         }
         return false;
     }
@@ -149,34 +171,31 @@ bool TTables::RaceDateKept(const QString &label) const {
 int TTables::MergeRecord(TRecordFile &file, bool kind9OnlyReplaces) {
     if (!file.IsOpen())
         throw std::runtime_error(("record file not open: " + file.Path()).toStdString());
-    const QByteArray stored = file.Lookup(JVRecord::KeyOf(file.Type(), FRecord));
-    if (!stored.isEmpty()) {
-        // Same creation date or newer replaces; older leaves the stored record.
-        if (JVRecord::CreateDate(FRecord) < JVRecord::CreateDate(stored))
-            return 0;
-    } else if (kind9OnlyReplaces && JVRecord::DataKind(FRecord) == '9') {
-        return 0; // a kind-9 record only ever replaces a stored one
-    }
-    file.Put(FRecord);
+    const bool kind9 = kind9OnlyReplaces && JVRecord::DataKind(FRecord) == '9';
+    file.Stage(FRecord, [&](const QByteArray &stored) {
+        // Same creation date or newer replaces; older leaves the stored record. A kind-9
+        // record only ever replaces a stored one.
+        if (stored.isEmpty())
+            return !kind9;
+        return !(QByteArrayView(FRecord).sliced(3, 8) < QByteArrayView(stored).sliced(3, 8));
+    });
     return 0;
 }
 
 int TTables::ReflectRaceText(TRecordFile &file) {
-    const QString label = Label(true, FRecordType);
     try {
         RequireShape();
         if (rules_.LeftOutRaceKinds.contains(JVRecord::DataKind(FRecord)))
             return 0;
-        if (!RaceDateKept(label))
+        if (!RaceDateKept())
             return 0;
         return MergeRecord(file, true);
     } catch (const std::exception &e) {
-        return Failed(label, e.what(), 27);
+        return Failed(Label(true, FRecordType), e.what(), 27);
     }
 }
 
 int TTables::ReflectMasterText(TRecordFile &file) {
-    const QString label = Label(true, FRecordType);
     try {
         RequireShape();
         const int kind = JVRecord::FieldInt(FRecord, 3, 1, 10);
@@ -186,7 +205,7 @@ int TTables::ReflectMasterText(TRecordFile &file) {
             return 0;
         return MergeRecord(file, false);
     } catch (const std::exception &e) {
-        return Failed(label, e.what(), 27);
+        return Failed(Label(true, FRecordType), e.what(), 27);
     }
 }
 
@@ -250,7 +269,6 @@ void TTables::PlaceInArrivalOrder(const QByteArray &line) {
 
 int TTables::ReflectDatText() {
     const bool payout = FRecordType == "HR";
-    const QString label = Label(false, FRecordType);
     try {
         RequireShape();
         FDatLines.Select(DatPath(FRecordType));
@@ -261,17 +279,16 @@ int TTables::ReflectDatText() {
             PlaceByRaceKey(line, !payout);
         return 0;
     } catch (const std::exception &e) {
-        return Failed(label, e.what(), payout ? 27 : 19);
+        return Failed(Label(false, FRecordType), e.what(), payout ? 27 : 19);
     }
 }
 
 int TTables::ReflectNotStored(const char *writer) {
-    const QString label = rules_.UnitLabel + QStringLiteral(" - ") + QLatin1String(writer);
     try {
         RequireShape();
         return 0;
     } catch (const std::exception &e) {
-        return Failed(label, e.what(), 19);
+        return Failed(rules_.UnitLabel + QStringLiteral(" - ") + QLatin1String(writer), e.what(), 19);
     }
 }
 

@@ -121,7 +121,7 @@ private:
     void PlaceInArrivalOrder(const QByteArray &line);
     bool NewerThanLine(const QByteArray &line, bool byAnnouncementTime, bool *same = nullptr) const;
     void RequireShape() const;
-    bool RaceDateKept(const QString &label) const;
+    bool RaceDateKept() const;
     int Failed(const QString &label, const char *what, int detailLength) const;
     QString Label(bool form, const QByteArray &writer) const;
 

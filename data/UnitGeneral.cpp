@@ -224,15 +224,12 @@ QString FloatToStrTrunc(int decimals, double value) {
         return QString::number(value);
     if (decimals < 0)
         decimals = 0;
-    // Nine digits more than asked, then cut: the shown digit is truncated, while a value
-    // like 0.29 (stored as 0.28999...) still reads as 0.29.
-    constexpr int kExtra = 9;
+    // One digit more than asked (rounded there by the format), then that digit cut off:
+    // (1, 12.396) reads "12.40" and shows "12.4"; with no decimals the point stays ("12.").
     char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", qMin(decimals, 300) + kExtra, value);
+    std::snprintf(buf, sizeof buf, "%.*f", qMin(decimals, 300) + 1, value);
     QString text = QString::fromLatin1(buf);
-    text.chop(kExtra);
-    if (text.endsWith(u'.'))
-        text.chop(1);
+    text.chop(1);
     return text;
 }
 

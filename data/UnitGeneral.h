@@ -81,8 +81,8 @@ bool IsNumeric(const QByteArray &text);
 // Puts two or three numbers in ascending order; always true.
 bool SortNum2(int a, int b, int &lower, int &higher);
 bool SortNum3(int a, int b, int c, int &first, int &second, int &third);
-// The value with the given decimals, the last digit truncated (never rounded):
-// (1, 12.36) gives "12.3".
+// The value formatted with one decimal more than asked ("%.(decimals+1)f") and the last
+// character cut off: (1, 12.36) gives "12.3", (1, 12.396) "12.4", (0, 12.36) "12.".
 QString FloatToStrTrunc(int decimals, double value);
 // The amount in whole hundreds of yen: mode 0 rounds up, 1 down, any other to the nearest
 // (halves away from zero). Throws std::overflow_error when the result does not fit.

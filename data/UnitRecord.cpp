@@ -1,5 +1,6 @@
 #include "data/UnitRecord.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace JVRecord {
@@ -25,7 +26,7 @@ QByteArray Field(const QByteArray &rec, int pos, int len) {
     return rec.mid(pos - 1, len);
 }
 
-int ToInt(const QByteArray &text, int def) {
+int ToInt(QByteArrayView text, int def) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && text.at(i) == ' ')
@@ -50,7 +51,9 @@ int ToInt(const QByteArray &text, int def) {
 }
 
 int FieldInt(const QByteArray &rec, int pos, int len, int def) {
-    return ToInt(Field(rec, pos, len), def);
+    if (pos < 1 || len <= 0 || pos > rec.size())
+        return ToInt(QByteArrayView(), def);
+    return ToInt(QByteArrayView(rec).sliced(pos - 1, std::min<qsizetype>(len, rec.size() - (pos - 1))), def);
 }
 
 int FieldHex(const QByteArray &rec, int pos, int len, int def) {
@@ -68,14 +71,34 @@ QByteArray RaceKey(const QByteArray &rec) {
 
 QByteArray RunnerKey(const QByteArray &rec) { return RaceKey(rec) + Field(rec, 29, 2); }
 
+TKeyLayout KeyLayout(const QByteArray &type) {
+    TKeyLayout layout;
+    const auto add = [&layout](int pos, int len) {
+        layout.parts[layout.count++] = {pos, len};
+        layout.length += len;
+    };
+    if (type == "RA" || type == "SE") {
+        add(12, 10); // year, month-day, racecourse
+        add(26, 2);  // race number
+        if (type == "SE")
+            add(29, 2); // horse number
+    } else if (type == "UM") {
+        add(12, 10);
+    } else if (type == "KS" || type == "CH" || type == "NK" || type == "NC") {
+        add(12, 5);
+    }
+    return layout;
+}
+
 QByteArray KeyOf(const QByteArray &type, const QByteArray &rec) {
-    if (type == "RA")
-        return RaceKey(rec);
-    if (type == "SE")
-        return RunnerKey(rec);
-    if (type == "UM")
-        return UMKey(rec);
-    return PersonKey(rec); // KS, CH, NK, NC
+    const TKeyLayout layout = KeyLayout(type);
+    if (layout.count == 0)
+        return PersonKey(rec);
+    QByteArray key;
+    key.reserve(layout.length);
+    for (int i = 0; i < layout.count; ++i)
+        key += Field(rec, layout.parts[i].pos, layout.parts[i].len);
+    return key;
 }
 
 bool IsTwoDigits(const QByteArray &field) {

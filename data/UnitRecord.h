@@ -2,6 +2,7 @@
 // JV-Data records as the program reads them: fixed-length CP932 lines (CR LF counted in
 // the length), fields addressed by 1-based byte position. Fields stay bytes.
 #include <QByteArray>
+#include <QByteArrayView>
 
 namespace JVRecord {
 
@@ -33,7 +34,7 @@ QByteArray Field(const QByteArray &rec, int pos, int len);
 // end of the field; anything else gives def.
 int FieldInt(const QByteArray &rec, int pos, int len, int def = 0);
 // The same for a text already cut out.
-int ToInt(const QByteArray &text, int def = 0);
+int ToInt(QByteArrayView text, int def = 0);
 // A field of hexadecimal digits (heavy-breed weights); def when not hexadecimal.
 int FieldHex(const QByteArray &rec, int pos, int len, int def = 0);
 
@@ -55,7 +56,23 @@ inline QByteArray RaceNumber(const QByteArray &rec) { return Field(rec, 26, 2); 
 // Race date "yyyymmdd" (12-19).
 inline QByteArray RaceDate(const QByteArray &rec) { return Field(rec, 12, 8); }
 
-// The key of a record of a record file: RA 12 bytes, SE 14, KS/CH/NK/NC 5, UM 10.
+// Where the key of a record file's records lies: up to three parts (1-based position and
+// length) put one after another. RA: 12-21 and 26-27 (year, month-day, racecourse, race
+// number; 12 bytes); SE: those and 29-30 (horse number; 14); KS/CH/NK/NC: 12-16 (5); UM:
+// 12-21 (10). A type without a record file has no parts.
+struct TKeyPart {
+    int pos;
+    int len;
+};
+struct TKeyLayout {
+    TKeyPart parts[3] = {};
+    int count = 0;
+    int length = 0; // bytes of the whole key
+};
+TKeyLayout KeyLayout(const QByteArray &type);
+
+// The key of a record of a record file (the parts of KeyLayout; a part beyond the end of a
+// short record is left out).
 QByteArray KeyOf(const QByteArray &type, const QByteArray &rec);
 
 // True when both bytes are ASCII digits.

@@ -136,6 +136,60 @@ TEST_F(ErrorLogTest, WithoutLogOutputEachSaveHoldsThisRunOnly) {
     EXPECT_FALSE(ReadLog().contains("this run"));
 }
 
+// Each entry is in the day's file as soon as it is written (a crash or a kill loses none), in
+// the file's own form; a file that does not end where this log left it is rewritten whole.
+TEST_F(ErrorLogTest, EachEntryIsInTheFileAsSoonAsItIsWritten) {
+    Config->LogOutput = true;
+    TErrorLog log;
+    log.AddLine(U("起動"));
+    EXPECT_EQ(ReadLog(), U("2024/05/01 09:30:15 123 起動\r\n"));
+    log.Trace("r", "m");
+    log.WriteErrorNoDialog(-900, "r2", "m2", "d2");
+    EXPECT_EQ(ReadLog(), U("2024/05/01 09:30:15 123 起動\r\n2024/05/01 09:30:15 123 [r] m\r\n"
+                           "2024/05/01 09:30:15 123 エラー : -900\r\n処理 : r2\r\n内容 : m2\r\n詳細 : d2\r\n"));
+    QFile raw(LogPath());
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(raw.readAll().startsWith(Sjis::Encode(U("2024/05/01 09:30:15 123 起動\r\n")))) << "Shift-JIS";
+    raw.close();
+
+    // Cut short from outside (a crash of another run mid-line): the next entry rewrites it.
+    ASSERT_TRUE(raw.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(raw.resize(30));
+    raw.close();
+    log.AddLine("after");
+    EXPECT_EQ(ReadLog().count("\r\n"), 7);
+    EXPECT_TRUE(ReadLog().endsWith("123 after\r\n"));
+}
+
+TEST_F(ErrorLogTest, ALastLineCutShortIsNotContinued) {
+    QDir().mkpath(home_.AppDir() + "/Log");
+    QFile f(LogPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("2024/05/01 08:00:00 000 earlier\r\n2024/05/01 08:00:01 000 cut sh");
+    f.close();
+    Run(true, [this](TErrorLog &log) {
+        log.AddLine("next");
+        EXPECT_EQ(ReadLog(), "2024/05/01 08:00:00 000 earlier\r\n2024/05/01 08:00:01 000 cut sh\r\n"
+                             "2024/05/01 09:30:15 123 next\r\n");
+    });
+}
+
+// Without LogOutput the list reaches the file only at saves, until an error entry makes the
+// run's log one that is kept: from then on each entry goes to the file at once, and the
+// earlier run's entries are not kept.
+TEST_F(ErrorLogTest, WithoutLogOutputEntriesGoToTheFileFromTheFirstError) {
+    Run(true, [](TErrorLog &log) { log.AddLine("earlier run"); });
+    Run(false, [this](TErrorLog &log) {
+        log.AddLine("plain");
+        EXPECT_EQ(ReadLog(), "2024/05/01 09:30:15 123 earlier run\r\n");
+        log.WriteErrorNoDialog(1, "r", "m", "d");
+        EXPECT_TRUE(ReadLog().startsWith("2024/05/01 09:30:15 123 plain\r\n")) << ReadLog().toStdString();
+        log.AddLine("later");
+        EXPECT_TRUE(ReadLog().endsWith("123 later\r\n"));
+        EXPECT_FALSE(ReadLog().contains("earlier run"));
+    });
+}
+
 TEST_F(ErrorLogTest, ARunPastMidnightKeepsItsDay) {
     Clock::SetNow(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 0)));
     Run(true, [](TErrorLog &log) {

@@ -162,13 +162,16 @@ TEST(GeneralNumbers, FloatToStrTruncCutsTheLastDigit) {
         const char *text;
     } cases[] = {
         {1, 12.36, "12.3"},
-        {1, 12.399, "12.3"}, // must not round up to 12.4
-        {1, 12.3, "12.3"},   // 12.3 is stored as 12.29999...: still 12.3
-        {2, 0.29, "0.29"},
+        {1, 12.3, "12.3"},     // 12.3 is stored as 12.29999...: still 12.3
+        {1, 12.396, "12.4"},   // "12.40" cut: the extra digit is rounded first
+        {1, 12.399, "12.4"},
+        {1, 99.99997, "100.0"}, // the rounding carries into the whole number
         {1, 99.99, "99.9"},
+        {2, 0.29, "0.29"},
         {1, 0.0, "0.0"},
-        {3, 1.0005, "1.000"},
-        {0, 7.9, "7"},
+        {3, 1.0005, "1.000"},  // 1.000499999...
+        {0, 12.36, "12."},     // no decimals asked: the point stays
+        {0, 7.9, "7."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

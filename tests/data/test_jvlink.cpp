@@ -103,6 +103,21 @@ TEST_F(JVLinkTest, MasterImportKeepsJockeysAndTrainersAndStoresTheNewestStamp) {
     EXPECT_TRUE(ini.readAll().contains("RCOV=20240601140000"));
 }
 
+// One master file may hold jockeys, then trainers: each record goes to the writer of its own
+// type, and the records after the switch are stored too.
+TEST_F(JVLinkTest, AMasterFileOfJockeysThenTrainersStoresBoth) {
+    fake_.AddFile("RCOV", "20240601120000", "KS", {KS("00001"), KS("00002"), CH("01001"), CH("01002")});
+    fake_.AddFile("RCOV", "20240601130000", "CH", {CH("01003"), KS("00003")});
+
+    EXPECT_EQ(form_->ImportJVData("RCOV", kZero, 2), 0);
+    EXPECT_EQ(Store().KS().Count(), 3);
+    EXPECT_EQ(Store().CH().Count(), 3);
+    EXPECT_FALSE(Store().CH().Get("01002").isEmpty());
+    EXPECT_FALSE(Store().KS().Get("00003").isEmpty());
+    EXPECT_TRUE(InMemo("> 20240601120000_KS.txt 4件"));
+    EXPECT_EQ(Config->RCOV, "20240601130000");
+}
+
 TEST_F(JVLinkTest, NoNewDataCountsAsSuccessAndKeepsTheStamp) {
     fake_.AddFile("RCOV", "20240501000000", "KS", {KS("00001")});
     EXPECT_EQ(form_->ImportJVData("RCOV", "20240520000000", 2), 0);
@@ -364,6 +379,13 @@ TEST_F(JVLinkTest, QuickDataSkipsAFileOfAnUnhandledTypeAndLeavesOutAStrayRecord)
     EXPECT_EQ(Store().RA().Count(), 2);
     EXPECT_TRUE(InMemo("> 20240602.txt 2件目 (ZZ) 未対応のレコード種別のため取り込みません"));
     EXPECT_TRUE(InLog("レコードを取り込めません：20240602.txt 2件目 レコード種別 ZZ"));
+
+    // A stray record among the body weights costs neither the fetch nor the day's files.
+    fake_.AddRealTime("0B11", "20240602", {Quick("WH", 5, 1), Unknown(), Quick("WH", 5, 2)});
+    fake_.AddRealTime("0B14", "20240602", {Quick("WE", 5, 0)});
+    EXPECT_EQ(form_->RequestSokuhoInfo(kToday), 0);
+    for (const char *file : {"WH0501.dat", "WH0502.dat", "WE05.dat"})
+        EXPECT_TRUE(QFile::exists(Path("Sokuho/20240602/") + file)) << file;
 }
 
 TEST_F(JVLinkTest, QuickOddsOfOneRace) {

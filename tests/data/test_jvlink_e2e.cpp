@@ -179,6 +179,48 @@ TEST_F(JVLinkEndToEnd, AGeneratedDayLandsInTheFilesExactly) {
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
 }
 
+// The masters in one file, jockeys then trainers: every jockey and every trainer is stored
+// and the import counts as complete.
+TEST_F(JVLinkEndToEnd, OneMasterFileOfJockeysThenTrainersLandsWhole) {
+    TSampleOptions options;
+    options.date = kDay;
+    const TSampleDay day(options);
+    files_ = TSampleWriter(day).JVFiles();
+    QString ks, ch;
+    for (auto it = files_.cbegin(); it != files_.cend(); ++it) {
+        if (it.key().startsWith("stored/RCOV/") && it.key().endsWith("_KS.txt"))
+            ks = it.key();
+        if (it.key().startsWith("stored/RCOV/") && it.key().endsWith("_CH.txt"))
+            ch = it.key();
+    }
+    ASSERT_FALSE(ks.isEmpty());
+    ASSERT_FALSE(ch.isEmpty());
+    QMap<QString, QByteArray> written = files_;
+    written[ks] += written.take(ch);
+    TSampleWriter::Write(dir_.filePath("jvlink"), written);
+
+    TRecordStore store(AppPaths::Path("db"));
+    ASSERT_TRUE(store.OpenAll());
+    {
+        TfrmJVLink form(store);
+        form.SetPollInterval(0);
+        ASSERT_EQ(form.CheckJVOpen(), 0);
+        form.ImportLatestData();
+    }
+    for (const QByteArray &type : {QByteArray("KS"), QByteArray("CH")}) {
+        SCOPED_TRACE(type.constData());
+        Lines expected;
+        for (const QByteArray &r : Generated("stored/RCOV/", {type})) {
+            if (JVRecord::Field(r, 17, 1) != "1")
+                expected << r;
+        }
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(Sorted(StoredRecords(*store.File(type))), Sorted(expected));
+    }
+    EXPECT_EQ(Config->JVMasterImportDay, "20240602");
+    EXPECT_EQ(Config->RCOV, "20240601180000");
+}
+
 // One bad record costs that record only: a jockey of the wrong length, a record of an unknown
 // type among the trainers and a runner of the wrong length in the day's race data are each
 // left out with a log line naming the file and the type; every other record lands, and the

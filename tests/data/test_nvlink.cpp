@@ -166,6 +166,19 @@ TEST_F(NVLinkTest, OpenFailures) {
     EXPECT_EQ(Config->DIFFNV, "20240520000000");
 }
 
+// A master file whose jockeys are followed by trainers stores both: every record goes to
+// the writer of its own type.
+TEST_F(NVLinkTest, AMasterFileOfJockeysThenTrainersStoresBoth) {
+    fake_.AddFile("DIFF", "20240601120000", "NK", {NK("00001"), NK("00002"), NC("01001"), NC("01002"), NK("00003")});
+
+    EXPECT_EQ(form_->ImportNVData("DIFF", kYesterdayNow, 3), 0);
+    EXPECT_EQ(Store().NK().Count(), 3);
+    EXPECT_EQ(Store().NC().Count(), 2);
+    EXPECT_EQ(Store().NC().Get("01002").mid(41, 2), "v1");
+    EXPECT_EQ(Config->DIFFNV, "20240601120000");
+    EXPECT_TRUE(InMemo("> 20240601120000_NK.txt 5件"));
+}
+
 TEST_F(NVLinkTest, AnUnknownRecordInTheMiddleOfAFileIsLeftOutAndTheRestIsRead) {
     fake_.AddFile("DIFF", "20240601120000", "HR", {HR(1), HR(2), Unknown(), HR(3)});
     fake_.AddFile("DIFF", "20240601130000", "NK", {NK("00001")});
@@ -238,12 +251,40 @@ TEST_F(NVLinkTest, AFailedRaceInformationFetchIsTraced) {
     EXPECT_EQ(progress_->local.race, "本日のレース情報を取得できませんでした。");
 }
 
-TEST_F(NVLinkTest, QuickDataLeavesOutAStrayRecordAndGoesOn) {
-    fake_.AddRealTime("0B15", "20240602", {RA(1), Unknown(), RA(2)});
-    EXPECT_EQ(form_->RequestSokuhoInfoRace(kToday), 0);
-    EXPECT_EQ(Store().RA().Count(), 2);
-    EXPECT_TRUE(InMemo("> 20240602.txt 2件目 (ZZ) 未対応のレコード種別のため取り込みません"));
-    EXPECT_TRUE(InMemo("> 読込処理中にエラー"));
+// A record of a type local racing does not handle ("TC") inside a quick-data file skips the
+// rest of that file; the fetch goes on, and the day's files are written from what came.
+TEST_F(NVLinkTest, AnUnhandledQuickRecordSkipsTheRestOfItsFileAndTheDayIsWritten) {
+    const QByteArray tc = TRecordBuilder("TC", 60).Head('1', Ymd(kToday)).Race(Ymd(kToday), kCourse, 2).Build();
+    fake_.AddRealTime("0B11", "20240602", {Quick("WH", kCourse, 1), tc, Quick("WH", kCourse, 3)});
+    fake_.AddRealTime("0B14", "20240602", {Quick("WE", kCourse, 0), Quick("AV", kCourse, 1), Quick("JC", kCourse, 1)});
+
+    EXPECT_EQ(form_->RequestSokuhoInfo(kToday), 0);
+    EXPECT_TRUE(QFile::exists(Path("Sokuho/20240602/WH4401.dat")));
+    EXPECT_FALSE(QFile::exists(Path("Sokuho/20240602/WH4403.dat"))) << "the rest of the file is skipped";
+    for (const char *file : {"WE44.dat", "AV4401.dat", "JC4401.dat"})
+        EXPECT_TRUE(QFile::exists(Path("Sokuho/20240602/") + file)) << file;
+    EXPECT_TRUE(InMemo("> 20240602.txt (TC) スキップ"));
+    EXPECT_TRUE(InLog("未対応のレコード種別のためファイルの残りをスキップ：20240602.txt 2件目 (TC)"));
+    EXPECT_FALSE(InLog("速報馬体重取得エラー"));
+    EXPECT_EQ(fake_.CallCount("SkipFile"), 1);
+}
+
+// A record its writer refuses (a line break inside it) is left out and logged; the fetch's
+// other records still make their files.
+TEST_F(NVLinkTest, AMalformedQuickRecordCostsOnlyItself) {
+    TestSupport::ExpectMessages(); // the writer's error entry
+    QByteArray cut = Quick("AV", kCourse, 2);
+    cut[45] = '\n';
+    fake_.AddRealTime("0B11", "20240602", {Quick("WH", kCourse, 1), Quick("WH", kCourse, 2)});
+    fake_.AddRealTime("0B14", "20240602", {Quick("WE", kCourse, 0), cut, Quick("AV", kCourse, 3)});
+
+    EXPECT_EQ(form_->RequestSokuhoInfo(kToday), 0);
+    for (const char *file : {"WH4401.dat", "WH4402.dat", "WE44.dat", "AV4403.dat"})
+        EXPECT_TRUE(QFile::exists(Path("Sokuho/20240602/") + file)) << file;
+    EXPECT_FALSE(QFile::exists(Path("Sokuho/20240602/AV4402.dat")));
+    EXPECT_TRUE(InMemo("> 20240602.txt 2件目 (AV) エラーのため取り込みません（コード -900）"));
+    EXPECT_TRUE(InMemo("> 取り込めなかったレコード 1件"));
+    EXPECT_TRUE(Logged("ClassTablesNV - ReflectSokuhoRecord"));
 }
 
 TEST_F(NVLinkTest, QuickOddsOfALocalRace) {

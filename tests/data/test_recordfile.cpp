@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "data/ClassRecordBuilder.h"
 #include "data/ClassRecordFile.h"
@@ -111,6 +114,53 @@ TEST(RecordFile, ADamagedFileIsNeverMergedInto) {
             EXPECT_EQ(raw.readAll(), c.bytes);
             raw.close();
         }
+    }
+}
+
+// A disk that takes only part of the merge (here a file-size limit makes the writes fail,
+// as a full disk does): the commit says so, the file keeps every byte it had, no temporary
+// file stays behind, and the records stay staged for the next commit. The same for a file
+// synced to the disk and one only renamed into place.
+TEST(RecordFile, AMergeTheDiskCannotTakeLeavesTheFileAsItWas) {
+    for (const bool synced : {true, false}) {
+        SCOPED_TRACE(synced ? "synced" : "renamed only");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("SE.DAT");
+        TRecordFile file("SE", path, synced);
+        ASSERT_TRUE(file.Open());
+        for (int h = 1; h <= 3; ++h)
+            file.Put(Runner(5, 1, h));
+        ASSERT_TRUE(file.Commit());
+        const QByteArray before = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        for (int h = 4; h <= 60; ++h)
+            file.Put(Runner(5, 1, h));
+
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 8192;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const bool committed = file.Commit(&error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(committed);
+        EXPECT_FALSE(error.isEmpty());
+        QFile raw(path);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        EXPECT_EQ(raw.readAll(), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"SE.DAT"});
+        EXPECT_EQ(file.Count(), 3);
+        EXPECT_EQ(file.Find("20240602050102"), 1);
+
+        ASSERT_TRUE(file.Commit(&error)) << qPrintable(error);
+        EXPECT_EQ(file.Count(), 60);
+        EXPECT_EQ(file.Find("20240602050160"), 59);
     }
 }
 
