@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "data/ClassErrorLog.h"
+#include "desk/history/ClassShushiKanri.h"
+#include "desk/history/ClassTekichuHantei.h"
 #include "desk/history/ClassTohyoRireki.h"
 #include "desk/history/ClassTorikomiTohyoLog.h"
 #include "desk/history/UnitRirekiDayFile.h"
@@ -10,6 +12,7 @@
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
 
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -81,10 +84,12 @@ TEST_F(TorikomiTest, FoldsEachLineIntoItsDayFile) {
     const TBet autoBet = Bet("VEDEVADE001_000123_001", "20240601", 12);
     const TBet oldTag = Bet("TOLVALOG001", "20240601", 1);
     const TBet narBet = Bet("SIRKALOG001", "2024602");
-    const TBet win5 = Bet("TOLVAWIN5LOG001", "20240602");
+    // The bridge's WIN5 record: 9 fields with 90 flags.
+    const QString win5 = CommaText::Join({"TOLVAWIN5LOG001", "20240601", "1234", "10:00", "01", "20240602",
+                                          "1" + QString(17, '0') + "1" + QString(71, '0'), "1", "abc*****"});
     WriteLog(QStringLiteral("ipat240601100000.log"), {mayBet.Line(), juneBet.Line(), autoBet.Line(), oldTag.Line()});
     WriteLog(QStringLiteral("nar240601100000.log"), {narBet.Line()});
-    WriteLog(QStringLiteral("ipatWin5240602090000.log"), {win5.Line()});
+    WriteLog(QStringLiteral("ipatWin5240602090000.log"), {win5});
     WriteLog(QStringLiteral("NAR240601100001.LOG"), {Bet("PELMOLOG001", "20240601").Line()});
 
     EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
@@ -95,7 +100,7 @@ TEST_F(TorikomiTest, FoldsEachLineIntoItsDayFile) {
         {"2024/06/skjra20240601.txt", {juneBet.Line(), autoBet.Line(), oldTag.Line()}},
         {"2024/06/sknar20240602.txt", {CommaText::Join(narPadded)}},
         {"2024/06/sknar20240601.txt", {Bet("PELMOLOG001", "20240601").Line()}},
-        {"2024/06/skwin520240602.txt", {win5.Line()}},
+        {"2024/06/skwin520240602.txt", {win5}},
     };
     EXPECT_EQ(Files(), Dump(expected)); // every log deleted, nothing else left behind
     EXPECT_EQ(LoggedErrors(), 0);
@@ -117,6 +122,73 @@ TEST_F(TorikomiTest, DoubtfulLinesAreKeptAsideWithAnEntry) {
     EXPECT_EQ(Files(), Dump(expected));
     EXPECT_EQ(LoggedErrors(), doubtful.size());
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+}
+
+// Every field of a vote-log line is checked before it is folded: a bad line goes aside with
+// an entry, and never empties the day or its totals.
+TEST_F(TorikomiTest, EveryFieldIsCheckedAndABadLineNeverSpoilsTheDay) {
+    QStringList good;
+    for (int units : {1, 1, 1, 2}) { // 4 bets, 500 yen
+        TBet b = Bet("SIRKALOG001", "20240601", good.size() + 1);
+        b.units = units;
+        good.append(b.Line());
+    }
+    const auto with = [](int field, const char *value) {
+        QStringList f = Bet("SIRKALOG001", "20240601").Fields();
+        f[field] = QString::fromLatin1(value);
+        return CommaText::Join(f);
+    };
+    TBet multiOnMethod0 = Bet("SIRKALOG001", "20240601");
+    multiOnMethod0.betType = 8;
+    multiOnMethod0.m3 = Mask({5});
+    multiOnMethod0.multi = 1;
+    const QStringList bad = {
+        with(kUnits, "99999999999999999999"), with(kUnits, "-5"), with(kUnits, "00000"), with(kUnits, "100000"),
+        with(kRaceNo, "4294967307"), with(kRaceNo, "13"), with(kBetType, "4294967300"), with(kBetType, "9"),
+        with(kMethod, "B"), with(kSelection, "1"), with(kMulti, "2"), with(kCourse, "5"), with(kSlot, "6"),
+        multiOnMethod0.Line(), Bet("SIRKALOG001", "20240601").Line() + QStringLiteral(",extra"),
+    };
+    WriteLog(QStringLiteral("nar240601100000.log"), QStringList{good.at(0), good.at(1)} + bad + good.mid(2));
+
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    const QMap<QString, QStringList> expected = {
+        {"2024/06/sknar20240601.txt", good},
+        {TTorikomiTohyoLog::AsideName(), bad},
+    };
+    EXPECT_EQ(Files(), Dump(expected));
+    EXPECT_EQ(LoggedErrors(), bad.size());
+    EXPECT_TRUE(log_->Lines.join('\n').contains(QStringLiteral("購入金額が不正です")));
+
+    TShushiKanri search(folder_, *log_);
+    TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
+    search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+    ASSERT_EQ(search.TorikomiWork(), 0);
+    ASSERT_TRUE(search.Shukei());
+    EXPECT_EQ(search.Details().size(), 4);
+    EXPECT_EQ(search.Totals().KonyuKingaku, 500);
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+}
+
+// A day file holding a line that an older version let through: the search totals the
+// other lines and says in the error log what it left out.
+TEST_F(TorikomiTest, ASearchLeavesOutABadDayFileLineNotTheDay) {
+    TBet one = Bet("SIRKALOG001", "20240601", 1);
+    TBet two = Bet("SIRKALOG001", "20240601", 2);
+    two.units = 4;
+    QStringList negative = Bet("SIRKALOG001", "20240601", 3).Fields();
+    negative[kUnits] = QStringLiteral("-5");
+    QDir().mkpath(folder_ + QStringLiteral("/2024/06"));
+    WriteLog(QStringLiteral("2024/06/sknar20240601.txt"), {one.Line(), CommaText::Join(negative), two.Line()});
+
+    TestSupport::ExpectMessages(); // the judgment refuses the line with its entry
+    TShushiKanri search(folder_, *log_);
+    TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
+    search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+    ASSERT_EQ(search.TorikomiWork(), 0);
+    ASSERT_TRUE(search.Shukei());
+    EXPECT_EQ(search.Details().size(), 2);
+    EXPECT_EQ(search.Totals().KonyuKingaku, 500);
+    EXPECT_TRUE(log_->Lines.join('\n').contains(QStringLiteral("集計から除きました")));
 }
 
 TEST_F(TorikomiTest, NothingToDo) {
