@@ -7,10 +7,12 @@
 #include "desk/history/ClassTorikomiTohyoLog.h"
 #include "desk/history/UnitRirekiDayFile.h"
 #include "platform/CommaText.h"
+#include "platform/FileWrite.h"
 #include "platform/Sjis.h"
 #include "tests/desk/history/support/HistoryFixture.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TinyDisk.h"
 
 #include <QDate>
 #include <QDir>
@@ -330,6 +332,89 @@ TEST_F(TorikomiTest, AnUnreadableJournalStopsTheRun) {
         EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), -999);
         EXPECT_TRUE(QFile::exists(folder_ + QStringLiteral("/ipat240601100000.log"))); // nothing guessed
     }
+}
+
+} // namespace
+
+namespace {
+
+QByteArray Bytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A fold stopped half-way through line 1 of 2, then a search, then a fold: the day file
+// that the unfinished fold names is neither judged nor rewritten, and the next fold puts
+// both bets into it whole (none into horyu.txt). Stopped by a kill (the half line stays on
+// the disk) and by a full disk (the durable append cuts it back).
+TEST_F(TorikomiTest, AFoldStoppedHalfWayThenASearchThenAFold) {
+    const QStringList bets = {Bet("SIRKALOG001", "20240601", 1).Line(), Bet("SIRKALOG001", "20240601", 2).Line()};
+    const QString dayFile = folder_ + QStringLiteral("/2024/06/sknar20240601.txt");
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "disk full");
+        QDir(folder_).removeRecursively();
+        QDir().mkpath(folder_);
+        WriteLog(QStringLiteral("nar240601100000.log"), bets);
+        if (killed) {
+            EXPECT_EQ(FailingCollector(folder_, *log_, 0, true).Run(), -999);
+        } else {
+            // Room for the collector's two journal writes and half of line 1.
+            const QString claimed = QStringLiteral("nar240601100000.log.fold");
+            const qint64 journals =
+                CommaText::Join({"CLAIM", claimed, "0", "0", "", "0"}).size() + 2 +
+                CommaText::Join({"FOLD", claimed, "0", "2", "2024/06/sknar20240601.txt", "0"}).size() + 2;
+            FileWrite::SetSpaceForTests(journals + bets.first().size() / 2);
+            QString failure;
+            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, &failure), -999);
+            FileWrite::SetSpaceForTests(-1);
+            EXPECT_TRUE(failure.contains(QStringLiteral("sknar20240601.txt"))) << failure.toStdString();
+            EXPECT_EQ(Bytes(dayFile), QByteArray()); // cut back: no part of a line
+        }
+        const QByteArray before = Bytes(dayFile);
+        EXPECT_EQ(QDir::cleanPath(TTorikomiTohyoLog::UnfinishedDayFile(folder_)), QDir::cleanPath(dayFile));
+
+        TShushiKanri search(folder_, *log_);
+        search.SetUnfinishedDayFile(TTorikomiTohyoLog::UnfinishedDayFile(folder_));
+        TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
+        search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+        EXPECT_TRUE(search.Work().isEmpty());
+        EXPECT_EQ(Bytes(dayFile), before);
+
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+        EXPECT_EQ(TTorikomiTohyoLog::UnfinishedDayFile(folder_), QString());
+        const QMap<QString, QStringList> expected = {{"2024/06/sknar20240601.txt", bets}};
+        EXPECT_EQ(Files(), Dump(expected));
+    }
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+}
+
+// The disk fills between the fold and the judgment: the day file is never replaced by a
+// shorter one; the search says it could not be written.
+TEST_F(TorikomiTest, AFullDiskBeforeTheJudgmentLeavesTheDayFileWhole) {
+    TestSupport::TTinyDisk disk(folder_, 64 * 1024);
+    TINY_DISK_OR_SKIP(disk);
+    QStringList bets;
+    for (int race = 1; race <= 5; ++race)
+        bets.append(Bet("SIRKALOG001", "20240601", race).Line());
+    WriteLog(QStringLiteral("nar240601100000.log"), bets);
+    ASSERT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    const QString dayFile = folder_ + QStringLiteral("/2024/06/sknar20240601.txt");
+    const QByteArray folded = Bytes(dayFile);
+    ASSERT_EQ(folded.count('\n'), 5);
+
+    disk.FillUp();
+    TestSupport::ExpectMessages(); // the day file's read-and-judge reports its failure
+    TShushiKanri search(folder_, *log_);
+    TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
+    search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+    EXPECT_EQ(Bytes(dayFile), folded);
+    EXPECT_TRUE(log_->Lines.join('\n').contains(QStringLiteral("sknar20240601.txt")));
+
+    disk.Free(); // room again: the next search judges and saves the day file
+    TShushiKanri again(folder_, *log_);
+    again.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+    EXPECT_EQ(again.Work().size(), 5);
+    EXPECT_EQ(RirekiDayFile::ReadLines(dayFile).size(), 5);
 }
 
 } // namespace
