@@ -39,6 +39,10 @@ TfrmIpatAccess::TfrmIpatAccess(const TTolvaSettings &settings, TIpatLog &log, QW
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
     connect(btnCancel, &QPushButton::clicked, this, [this] { cancelFlag_ = true; });
+    // While the window waits for the site, the user's input reaches this window (its
+    // cancel button) and no other: no menu, dialog or navigator of the calling program
+    // can act in the middle of a vote.
+    setWindowModality(Qt::ApplicationModal);
     auto *bottom = new QHBoxLayout(pnlBottom);
     bottom->addStretch();
     bottom->addWidget(btnCancel);

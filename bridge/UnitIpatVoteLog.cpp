@@ -2,10 +2,9 @@
 
 #include "bridge/ClassIpatLog.h"
 #include "platform/CommaText.h"
+#include "platform/DurableAppend.h"
 #include "platform/Sjis.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLocale>
 #include <stdexcept>
 
@@ -93,7 +92,6 @@ QString MakeTohyoLogRecord(const QString &code, const QString &receiptNo, const 
 
 bool WriteVoteLog(const QString &folder, const QStringList &records, const QDateTime &now, QString *fileName,
                   QString *error, const QString &prefix) {
-    QDir().mkpath(folder);
     const QString name = folder + QLatin1Char('/') + prefix + QLocale::c().toString(now, QStringLiteral("yyMMddHHmmss"))
                          + QStringLiteral(".log");
     if (fileName)
@@ -101,16 +99,10 @@ bool WriteVoteLog(const QString &folder, const QStringList &records, const QDate
     QByteArray bytes;
     for (const QString &r : records)
         bytes += Sjis::EncodeLossy(r) + "\r\n";
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (error)
-            *error = name + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error)
-            *error = name + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    return true;
+    // All of the page's records or none: a write that added nothing is tried once more, one
+    // that could not be cut back never again.
+    DurableAppend::Result result = DurableAppend::Append(name, bytes, error);
+    if (result == DurableAppend::Result::NotWritten)
+        result = DurableAppend::Append(name, bytes, error);
+    return result == DurableAppend::Result::Written;
 }

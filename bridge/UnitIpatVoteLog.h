@@ -33,7 +33,9 @@ QString VoteLogTag(bool autoMode, int id1, int id2);
 QString MakeTohyoLogRecord(const QString &code, const QString &receiptNo, const QString &receiptTime,
                            const QString &inetId, const QDate &today, const QString &tag, TIpatLog &log);
 
-// Appends the records (CR LF, Shift-JIS) to folder/<prefix><yymmddhhnnss>.log, flushed; a
-// file of the same second is continued, never replaced. False with *error on failure.
+// Appends the records (CR LF, Shift-JIS) to folder/<prefix><yymmddhhnnss>.log (the folder
+// created when missing) through the one durable append: synced to the disk, all of them or
+// none (a write stopped part-way is cut back); a file of the same second is continued, never
+// replaced. False with *error on failure.
 bool WriteVoteLog(const QString &folder, const QStringList &records, const QDateTime &now, QString *fileName,
                   QString *error, const QString &prefix = QStringLiteral("ipat"));

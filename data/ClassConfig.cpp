@@ -385,6 +385,14 @@ bool TConfig::ShowLoadError() {
 
 bool TConfig::Save() {
     QString error;
+    const bool ok = SaveQuietly(&error);
+    if (!ok)
+        MessageBox::Critical(nullptr, QStringLiteral("エラー"), QStringLiteral("SYSTEM-ERROR\r\n設定ファイル書込エラー"));
+    return ok;
+}
+
+bool TConfig::SaveQuietly(QString *reason) {
+    QString error;
     bool ok = false;
     {
         MessageBox::BusyCursor busy;
@@ -405,7 +413,8 @@ bool TConfig::Save() {
         } else {
             qWarning("settings not saved: %s", qPrintable(error));
         }
-        MessageBox::Critical(nullptr, QStringLiteral("エラー"), QStringLiteral("SYSTEM-ERROR\r\n設定ファイル書込エラー"));
+        if (reason)
+            *reason = error;
     }
     return ok;
 }
@@ -575,7 +584,7 @@ bool TConfig::IsRakutenCodeChanged() const {
     return !(ActiveRakutenCodes == RakutenLoginCodes);
 }
 
-void TConfig::UpdateNARLatest(int bought, int limit, int count) {
+bool TConfig::UpdateNARLatest(int bought, int limit, int count, QString *saveError) {
     const QDateTime now = Clock::Now();
     const QDate today = now.date();
     auto checked = [](qint64 v) {
@@ -592,7 +601,7 @@ void TConfig::UpdateNARLatest(int bought, int limit, int count) {
     NARLatestKonyuKanouKensu = count;
     NARLatestUpdateTime = QLocale::c().toString(now, QStringLiteral("MM/dd HH:mm"));
     NARLatestKanriDate = today;
-    Save();
+    return SaveQuietly(saveError);
 }
 
 int TConfig::GetWakuFontColor(int frame) const {

@@ -245,6 +245,9 @@ public:
     // Writes every key, atomically. False after showing "SYSTEM-ERROR" /
     // "設定ファイル書込エラー". Never throws.
     bool Save();
+    // The same without the box (the error entry is written without its dialog): for a
+    // save inside a vote, whose summary tells the user. False with the reason in *reason.
+    bool SaveQuietly(QString *reason = nullptr);
     QString IniFileName() const; // AppDir + "/Hanarei.ini"
 
     // Time stamps by data specification name; an unknown name reads empty and is not set.
@@ -268,9 +271,11 @@ public:
     // True when a Rakuten login is open with codes other than the active ones.
     bool IsRakutenCodeChanged() const;
 
-    // After a Rakuten vote: adds to today's amount bought, sets limit, paid back, count,
-    // update time and day, then saves. Throws std::overflow_error when a sum overflows.
-    void UpdateNARLatest(int bought, int limit, int count);
+    // After a Rakuten vote's bets are logged: adds to today's amount bought, sets limit,
+    // paid back, count, update time and day, then saves without a box (SaveQuietly; false
+    // with *saveError when the file could not be written). Throws std::overflow_error when a
+    // sum overflows.
+    bool UpdateNARLatest(int bought, int limit, int count, QString *saveError = nullptr);
 
     // 0xFFFFFF (white) or 0 (black) for frame 1 to 8; std::out_of_range otherwise.
     int GetWakuFontColor(int frame) const;

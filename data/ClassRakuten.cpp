@@ -2,9 +2,9 @@
 
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
+#include "platform/Wait.h"
 #include "platform/datalink/NVLink.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <exception>
 
@@ -75,19 +75,11 @@ TRakutenVoteResult TRakutenGateway::Vote(const QString &betText) {
         return link_.Vote(ActiveCodes().AnshoNo, betText, 0, v.Amount, v.Count, v.Limit, v.Marks);
     });
 
-    QCoreApplication::processEvents();
+    // Window messages only: no click or key may reach the program inside a vote.
+    PumpMessages();
 
     if (v.Code != 0 && ErrorLog)
         ErrorLog->AddLine(QStringLiteral("楽天投票エラー エラーコード=") + QString::number(v.Code));
-
-    if (v.Amount > 0 && Config && Config->AutoZandakaKanri) {
-        try {
-            Config->UpdateNARLatest(v.Amount, v.Limit, v.Count);
-        } catch (const std::exception &e) {
-            // The vote stands; only the figures could not follow it.
-            WriteRaised(Label("UpdateNARLatest"), e);
-        }
-    }
     return v;
 }
 

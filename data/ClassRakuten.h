@@ -45,9 +45,9 @@ public:
     int Logout();
     // Votes one batch (up to 50 bet lines of 90 characters joined without separator) with
     // the active account's PIN. A non-zero code writes the log line
-    // "楽天投票エラー エラーコード=<code>". Whenever the amount bought is above 0 and
-    // AutoZandakaKanri is set, the local-racing balance figures are updated
-    // (TConfig::UpdateNARLatest, which starts a new day by itself), whatever the code.
+    // "楽天投票エラー エラーコード=<code>". The local-racing balance figures are the voting
+    // path's business: it updates them (TConfig::UpdateNARLatest) once the batch's bets are
+    // in the vote log, so that no save and no box comes between a placed batch and its log.
     TRakutenVoteResult Vote(const QString &betText);
     // The same with the out values of the component's own call.
     int Vote(const QString &betText, int &amount, int &count, int &limit, QString &marks);

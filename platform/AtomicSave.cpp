@@ -1,35 +1,66 @@
 #include "platform/AtomicSave.h"
 
+#include "platform/FileWrite.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The folder's entry of the renamed file reaches the disk too.
+void SyncFolder(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
 
 namespace AtomicSave {
 
 bool Write(const QString &path, const QByteArray &bytes, QString *error) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    const auto fail = [&](const QString &reason) {
         if (error)
-            *error = QStringLiteral("%1: cannot create the folder").arg(folder);
+            *error = QStringLiteral("%1: %2").arg(path, reason);
         return false;
-    }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, out.errorString());
-        return false;
-    }
-    if (out.write(bytes) != bytes.size()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, out.errorString());
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, out.errorString());
-        return false;
-    }
+    };
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("cannot create the folder"));
+
+    // A hidden name that no reader of the folder lists.
+    QTemporaryFile temp(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    temp.setAutoRemove(true);
+    if (!temp.open())
+        return fail(temp.errorString());
+    QString reason;
+    if (!FileWrite::WriteAndSync(temp, bytes, &reason))
+        return fail(reason);
+    if (FileWrite::SizeOnDisk(temp) != bytes.size())
+        return fail(QStringLiteral("the file on the disk is not the size written"));
+    // The new file keeps the old one's permissions; a new one gets the usual ones.
+    const QFile::Permissions permissions =
+        target.exists() ? QFile::permissions(path)
+                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    temp.setPermissions(permissions);
+    temp.close();
+    if (temp.error() != QFileDevice::NoError)
+        return fail(temp.errorString());
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    temp.setAutoRemove(false);
+    SyncFolder(folder);
     return true;
 }
 

@@ -1,13 +1,18 @@
 #pragma once
 // The one way to write a whole file: into a temporary file beside it, renamed over the
 // old one only when everything was written, so a failure leaves the old file intact.
+//
+// Honest on a full disk: every write is checked, the temporary file is synced to the disk
+// and its size on the disk compared with the bytes before the rename; anything short
+// answers false and the temporary file is removed.
 #include <QByteArray>
 #include <QString>
 
 namespace AtomicSave {
 
 // Writes bytes to path, creating the parent folder when missing. False with a reason in
-// *error (file name and system message) when anything fails; never throws.
+// *error (file name and system message) when anything fails; the old file is then
+// untouched. Never throws.
 bool Write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 } // namespace AtomicSave

@@ -1,6 +1,7 @@
 #include "desk/accounts/UnitNinshoCode.h"
 
 #include "data/ClassConfig.h"
+#include "desk/vote/ClassTohyoKaime.h"
 #include "platform/Registry.h"
 #include "platform/Sjis.h"
 
@@ -125,7 +126,21 @@ TNinshoCheck CheckRakutenRow(const TRakutenRow &row) {
     return {TNinshoCheck::Kind::Ok, QString(), -1, -1, 0};
 }
 
+namespace {
+// A vote uses the account it started with for every batch and log line: nothing is
+// stored while one runs.
+bool RefusedWhileVoting(QString *error) {
+    if (!TTohyoKaime::IsRunning())
+        return false;
+    if (error)
+        *error = QStringLiteral("投票中は認証情報を変更できません。投票が終わってから設定して下さい。");
+    return true;
+}
+} // namespace
+
 bool StoreIpatRows(const TIpatRows &rows, TConfig &config, QString *error) {
+    if (RefusedWhileVoting(error))
+        return false;
     QList<QStringList> values;
     for (const TIpatRow &row : rows)
         values.append({Flag(row.Use), row.Name, row.InetId, row.KanyushaNo, row.AnshoNo, row.ParsNo});
@@ -136,6 +151,8 @@ bool StoreIpatRows(const TIpatRows &rows, TConfig &config, QString *error) {
 }
 
 bool StoreRakutenRows(const TRakutenRows &rows, TConfig &config, QString *error) {
+    if (RefusedWhileVoting(error))
+        return false;
     QList<QStringList> values;
     for (const TRakutenRow &row : rows)
         values.append({Flag(row.Use), row.Name, row.UserId, row.Password, row.AnshoNo});

@@ -65,7 +65,7 @@ TNinshoCheck CheckRakutenRow(const TRakutenRow &row);
 
 // Stores the five rows (use flag "1" or "0", label and codes as they stand) and then loads
 // the accounts into config. False with *error: nothing changed in config, the earlier values
-// put back.
+// put back. Refused while a vote runs (the vote keeps the account it started with).
 bool StoreIpatRows(const TIpatRows &rows, TConfig &config, QString *error = nullptr);
 bool StoreRakutenRows(const TRakutenRows &rows, TConfig &config, QString *error = nullptr);
 

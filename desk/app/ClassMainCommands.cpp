@@ -6,15 +6,15 @@
 
 namespace MainCommands {
 
-TCommandState CommandState(bool checked, bool jv, bool nv, bool busy) {
+TCommandState CommandState(bool checked, bool jv, bool nv, bool busy, bool voting) {
     TCommandState s;
     const bool free = !busy;
     s.JvLinkProperties = checked && jv && free;
     s.SokupatNyukin = checked && jv && free;
     s.NvLinkProperties = checked && nv && free;
     s.RakutenNyukin = checked && nv && free;
-    s.RakutenNinshoCode = checked && nv;
-    s.IpatNinshoCode = true;
+    s.RakutenNinshoCode = checked && nv && !voting;
+    s.IpatNinshoCode = !voting;
     s.OptionSetting = free;
     s.Refresh = free;
     return s;

@@ -23,8 +23,9 @@ struct TCommandState {
 
 // checked: the environment check has run (until then the data components' items stay
 // disabled). jv, nv: JVLinkInstalled, NVLinkInstalled. busy: a data component works or the
-// window refreshes; every command that reaches a data component waits.
-TCommandState CommandState(bool checked, bool jv, bool nv, bool busy);
+// window refreshes; every command that reaches a data component waits. voting: a vote runs
+// (it keeps the account it started with, so the account dialogs wait too).
+TCommandState CommandState(bool checked, bool jv, bool nv, bool busy, bool voting = false);
 
 // The message area's text when the refresh starts: the recount text when the milestone
 // count was changed, else the start text; in the chosen wording.

@@ -12,7 +12,7 @@
 #include "desk/milestones/ClassCongratulations.h"
 #include "desk/app/UnitMainClock.h"
 #include "desk/app/UnitMainPurge.h"
-#include "desk/vote/ClassTohyoJournal.h"
+#include "desk/vote/UnitTohyoSettle.h"
 #include "platform/Clock.h"
 #include "platform/Termination.h"
 
@@ -137,8 +137,9 @@ void TStartup::RunStartup() {
         Log(QStringLiteral("アプリケーション起動"));
         SaveLog();
         FHost.FreeProgress();
-        // Bets sent by an earlier run whose outcome never reached the vote log.
-        TohyoJournal::ReportLeftovers(*Config, *ErrorLog);
+        // Bets sent by an earlier run whose outcome never reached the vote log: the user
+        // settles each batch after checking the service's own history.
+        TohyoSettle::SettleAtStart(*Config, *ErrorLog);
         FHost.StartClock();
     } catch (...) {
         // The progress window stays on top of everything: never leave it behind.

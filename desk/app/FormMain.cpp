@@ -47,6 +47,7 @@
 #include "desk/history/FormShushiKanri.h"
 #include "desk/milestones/ClassCongratulations.h"
 #include "platform/AppPaths.h"
+#include "desk/vote/ClassTohyoKaime.h"
 #include "platform/BusyState.h"
 #include "platform/Clock.h"
 #include "platform/datalink/JVLink.h"
@@ -445,7 +446,9 @@ bool TfrmMain::ProgramBusy() const {
 void TfrmMain::ApplyCommandState() {
     const bool jv = Config && Config->JVLinkInstalled;
     const bool nv = Config && Config->NVLinkInstalled;
-    const MainCommands::TCommandState s = MainCommands::CommandState(FLinkMenuChecked, jv, nv, ProgramBusy());
+    const TfrmBakenNavi *navi = TfrmBakenNavi::Instance();
+    const bool voting = TTohyoKaime::IsRunning() || (navi && navi->IsBusy());
+    const MainCommands::TCommandState s = MainCommands::CommandState(FLinkMenuChecked, jv, nv, ProgramBusy(), voting);
     mnuJvLinkProperties->setEnabled(s.JvLinkProperties);
     mnuSokupatNyukin->setEnabled(s.SokupatNyukin);
     mnuNvLinkProperties->setEnabled(s.NvLinkProperties);

@@ -8,9 +8,11 @@
 #include "desk/history/ClassTohyoRireki.h"
 #include "desk/history/UnitKaimeText.h"
 #include "desk/history/UnitRirekiDayFile.h"
+#include "platform/CommaText.h"
 #include "platform/Sjis.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <stdexcept>
 
@@ -154,6 +156,10 @@ void TShushiKanri::ReadTohyoRireki(const QString &dateText, int kind, TTekichuHa
         const QString path = DayFilePath(tohyoLogDir_, kind == 0 ? DayKind::Jra : DayKind::Nar, date);
         if (!QFileInfo::exists(path))
             return;
+        if (!unfinished_.isEmpty() && QDir::cleanPath(QFileInfo(path).absoluteFilePath()) == unfinished_) {
+            skippedUnfinished_ = true;
+            return;
+        }
         const QStringList lines = RirekiDayFile::JudgeDayFile(path, hantei);
         for (const QString &line : lines) {
             TTohyoRirekiRecord rec = TTohyoRirekiRecord::FromLine(line); // padded to 24 fields
@@ -212,10 +218,19 @@ int TShushiKanri::TorikomiWork() {
         return -902;
     try {
         work_.sort();
+        int skipped = 0;
+        QString firstBad;
         for (const QString &line : work_) {
             const TTohyoRirekiRecord rec = TTohyoRirekiRecord::FromLine(line);
             if (rec.Text(kSelection).isEmpty())
                 continue;
+            // A line whose fields are not sound is left out of the totals, never the whole day.
+            const QString bad = CheckHistoryFields(CommaText::Split(line));
+            if (!bad.isEmpty()) {
+                if (skipped++ == 0)
+                    firstBad = bad + QStringLiteral("\r\n") + line;
+                continue;
+            }
             TDetailBetInfo d;
             d.RaceDate = rec.Text(kRaceDate);
             d.CourseCode = rec.Text(kCourse);
@@ -234,6 +249,9 @@ int TShushiKanri::TorikomiWork() {
             d.HenkanKingaku = Number(rec.Text(kRefundYen), "refund");
             details_.append(d);
         }
+        if (skipped > 0)
+            errorLog_.WriteErrorNoDialog(-900, QStringLiteral("投票履歴 - ワーク取り込み"),
+                                         QStringLiteral("不正な項目のある投票履歴%1件を集計から除きました").arg(skipped), firstBad);
         return 0;
     } catch (const std::exception &e) {
         details_.clear();

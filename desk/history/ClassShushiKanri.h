@@ -85,6 +85,11 @@ class TShushiKanri {
 public:
     TShushiKanri(const QString &tohyoLogDir, TErrorLog &errorLog);
 
+    // A day file that an unfinished fold appends to (TTorikomiTohyoLog::UnfinishedDayFile):
+    // the search neither judges nor reads it until the fold is complete.
+    void SetUnfinishedDayFile(const QString &path) { unfinished_ = path; }
+    bool SkippedUnfinished() const { return skippedUnfinished_; }
+
     // Reads the day files of both services for every day of the period (year folders
     // that exist, real months), judging each with hantei and saving it when it changed.
     void ReadPeriod(const QDate &from, const QDate &to, TTekichuHantei &hantei);
@@ -113,6 +118,8 @@ public:
 private:
     QString tohyoLogDir_;
     TErrorLog &errorLog_;
+    QString unfinished_;
+    bool skippedUnfinished_ = false;
     QStringList work_;
     QList<TDetailBetInfo> details_;
     QList<TRaceBetInfo> races_;

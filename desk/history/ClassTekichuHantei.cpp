@@ -105,22 +105,34 @@ QString TTekichuHantei::Judge(const QString &line) {
     const QDate raceDate(DatePart(dateText, 0, 4), DatePart(dateText, 4, 2), DatePart(dateText, 6, 2));
     if (!raceDate.isValid())
         Fail(QStringLiteral("the race date does not exist: '%1'").arg(dateText));
-    const int betType = static_cast<int>(ToNumber(f.at(kBetType), "bet type"));
+    // Every number within its range before any is used: no line is judged on a field
+    // that a narrowing read would have changed.
+    const QString bad = CheckHistoryFields(f);
+    if (!bad.isEmpty())
+        Fail(QStringLiteral("%1: '%2'").arg(bad, line));
+    const int betType = f.at(kBetType).toInt();
     const qint64 units = ToNumber(f.at(kUnits), "stake units");
-    const int multi = static_cast<int>(ToNumber(f.at(kMulti), "multi flag"));
-    const qint64 raceNo = ToNumber(f.at(kRaceNo), "race number");
+    const int multi = f.at(kMulti).toInt();
+    const int raceNo = f.at(kRaceNo).toInt();
     const QString &selection = f.at(kSelection);
     const QStringList masks = {selection.mid(0, 18), selection.mid(18, 18), selection.mid(36, 18)};
     TenkaiKaime(betType, f.at(kMethod), masks, multi);
 
+    // A combination paid is a combination charged: a bet may never stand for more
+    // combinations than it was charged for.
+    const qint64 marked = cube_.Count();
     if (f.at(kCombinations) == QLatin1String("0")) {
-        const qint64 combinations = f.at(kMethod) == QLatin1String("0") ? 1 : cube_.Count();
+        const qint64 combinations = f.at(kMethod) == QLatin1String("0") ? 1 : marked;
         f[kCombinations] = QString::number(combinations);
         f[kPurchaseYen] = QString::number(CheckedMul(CheckedMul(units, combinations), 100));
     }
+    if (ToNumber(f.at(kCombinations), "combinations") < marked)
+        Fail(QStringLiteral("the bet stands for %1 combinations but is charged for %2: '%3'")
+                 .arg(marked)
+                 .arg(f.at(kCombinations), line));
 
     QByteArray rec;
-    if (payouts_.Read(raceDate, f.at(kCourse), static_cast<int>(raceNo), rec) != 0)
+    if (payouts_.Read(raceDate, f.at(kCourse), raceNo, rec) != 0)
         return CommaText::Join(f); // no payout yet: judged again at the next reading
 
     const qint64 runnersField = Digits(At(rec, 28, 2));

@@ -26,6 +26,98 @@ QString DayFilePath(const QString &folder, DayKind kind, const QDate &raceDate) 
     return folder + QLatin1Char('/') + DayFileRelativePath(kind, raceDate);
 }
 
+namespace {
+
+bool AllDigits(const QString &t, qsizetype minLen, qsizetype maxLen) {
+    if (t.size() < minLen || t.size() > maxLen)
+        return false;
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// A whole number of 1 to maxLen digits within [min, max]; false otherwise.
+bool InRange(const QString &t, qsizetype maxLen, qint64 min, qint64 max) {
+    if (!AllDigits(t, 1, maxLen))
+        return false;
+    const qint64 v = t.toLongLong();
+    return v >= min && v <= max;
+}
+
+bool Flags(const QString &t, qsizetype size) {
+    if (t.size() != size)
+        return false;
+    for (QChar c : t)
+        if (c != QLatin1Char('0') && c != QLatin1Char('1'))
+            return false;
+    return true;
+}
+
+bool RealDate(const QString &t) {
+    return AllDigits(t, 8, 8) && QDate::fromString(t, QStringLiteral("yyyyMMdd")).isValid();
+}
+
+const QString kMethods = QStringLiteral("0123456789A");
+
+} // namespace
+
+bool MethodHasMulti(int betType, const QString &method) {
+    if (betType == 6)
+        return method == QLatin1String("1") || method == QLatin1String("3") || method == QLatin1String("4");
+    if (betType == 8)
+        return method.size() == 1 && QStringLiteral("1345678").contains(method);
+    return false;
+}
+
+QString CheckVoteLogFields(DayKind kind, const QStringList &f) {
+    if (kind == DayKind::Win5) {
+        if (f.size() != 9)
+            return QStringLiteral("項目数が不正です");
+        if (!RealDate(f.at(kRaceDate)))
+            return QStringLiteral("レース日付が不正です");
+        if (!Flags(f.at(6), 90))
+            return QStringLiteral("買い目が不正です");
+        if (!InRange(f.at(7), 5, 1, kMaxUnits))
+            return QStringLiteral("購入金額が不正です");
+        return {};
+    }
+    if (f.size() != 14 && f.size() != 15)
+        return QStringLiteral("項目数が不正です");
+    return CheckHistoryFields(f);
+}
+
+QString CheckHistoryFields(const QStringList &f) {
+    if (f.size() < 14 || f.size() > kFieldCount)
+        return QStringLiteral("項目数が不正です");
+    if (!RealDate(f.at(kRaceDate)))
+        return QStringLiteral("レース日付が不正です");
+    if (!AllDigits(f.at(kCourse), 2, 2))
+        return QStringLiteral("競馬場コードが不正です");
+    if (!InRange(f.at(kRaceNo), 2, 1, kMaxRaceNo))
+        return QStringLiteral("レース番号が不正です");
+    if (!InRange(f.at(kBetType), 1, 1, 8))
+        return QStringLiteral("式別が不正です");
+    if (f.at(kMethod).size() != 1 || !kMethods.contains(f.at(kMethod)))
+        return QStringLiteral("方式が不正です");
+    if (!Flags(f.at(kSelection), 54))
+        return QStringLiteral("買い目が不正です");
+    const QString &multi = f.at(kMulti);
+    if (multi != QLatin1String("0") && multi != QLatin1String("1"))
+        return QStringLiteral("マルチの指定が不正です");
+    if (multi == QLatin1String("1") && !MethodHasMulti(f.at(kBetType).toInt(), f.at(kMethod)))
+        return QStringLiteral("マルチのない方式にマルチが指定されています");
+    if (!InRange(f.at(kUnits), 5, 1, kMaxUnits))
+        return QStringLiteral("購入金額が不正です");
+    if (f.size() > kSlot && !InRange(f.at(kSlot), 1, 0, kMaxSlot))
+        return QStringLiteral("口座番号が不正です");
+    for (int i = kCombinations; i < f.size(); ++i) {
+        if (!AllDigits(f.at(i), 1, 18))
+            return QStringLiteral("集計項目が不正です");
+    }
+    return {};
+}
+
 } // namespace TohyoRireki
 
 TTohyoRirekiRecord TTohyoRirekiRecord::FromLine(const QString &line) {

@@ -5,6 +5,7 @@
 #include "desk/history/UnitRirekiDayFile.h"
 #include "platform/AtomicSave.h"
 #include "platform/CommaText.h"
+#include "platform/DurableAppend.h"
 #include "platform/Sjis.h"
 
 #include <QDate>
@@ -13,9 +14,6 @@
 #include <QFileInfo>
 #include <stdexcept>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -79,9 +77,20 @@ int TTorikomiTohyoLog::Run() {
         }
         return 0;
     } catch (const std::exception &e) {
-        errorLog_.WriteErrorNoDialog(-999, kRoutine, QString::fromStdString(e.what()), folder_);
+        failure_ = QString::fromStdString(e.what());
+        errorLog_.WriteErrorNoDialog(-999, kRoutine, failure_, folder_);
         return -999;
     }
+}
+
+QString TTorikomiTohyoLog::UnfinishedDayFile(const QString &folder) {
+    QFile file(folder + QLatin1Char('/') + JournalName());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList f = CommaText::Split(QString::fromUtf8(file.readAll()).trimmed());
+    if (f.size() != 6 || f.at(0) != QLatin1String("FOLD") || f.at(4).contains(QLatin1String("..")))
+        return {};
+    return QDir::cleanPath(folder + QLatin1Char('/') + f.at(4));
 }
 
 void TTorikomiTohyoLog::Claim(const QString &logName) {
@@ -230,19 +239,11 @@ void TTorikomiTohyoLog::AppendChunk(const QString &claimedName, const Chunk &chu
 }
 
 void TTorikomiTohyoLog::AppendBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        Fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        Fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
-#ifdef Q_OS_UNIX
-    // On disk before the journal moves on, so a power cut cannot lose lines whose log is gone.
-    if (::fsync(file.handle()) != 0)
-        Fail(QStringLiteral("%1: cannot be synced").arg(path));
-#endif
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        Fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    // On disk whole before the journal moves on, or cut back: a power cut cannot lose lines
+    // whose log is gone, and a full disk leaves no torn line for the judgment.
+    QString error;
+    if (DurableAppend::Append(path, bytes, &error) != DurableAppend::Result::Written)
+        Fail(error);
 }
 
 void TTorikomiTohyoLog::WriteJournal(const Journal &j) {
@@ -332,10 +333,23 @@ TTorikomiTohyoLog::Line TTorikomiTohyoLog::ClassifyLine(const QByteArray &raw) {
         out.reason = QStringLiteral("レース日付が不正な投票ログ行を保留しました");
         return out;
     }
+    // Every field is checked before the line is folded: one bad line never spoils a day.
+    const QString bad = TohyoRireki::CheckVoteLogFields(kind, fields);
+    if (!bad.isEmpty()) {
+        out.target = AsideName();
+        out.reason = QStringLiteral("不正な項目のある投票ログ行を保留しました（%1）").arg(bad);
+        return out;
+    }
     if (rebuilt)
         out.bytes = Sjis::Encode(CommaText::Join(fields)) + "\r\n";
     out.target = TohyoRireki::DayFileRelativePath(kind, raceDate);
     return out;
 }
 
-int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog) { return TTorikomiTohyoLog(folder, errorLog).Run(); }
+int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure) {
+    TTorikomiTohyoLog collector(folder, errorLog);
+    const int result = collector.Run();
+    if (failure)
+        *failure = collector.Failure();
+    return result;
+}

@@ -12,7 +12,9 @@
 // its lines are in their files.
 //
 // Lines whose tag is unknown, whose race date is neither 7 nor 8 digits or not a real
-// date, or which are not CP932 are kept aside in "horyu.txt" with an error entry.
+// date, which are not CP932, or any of whose fields is not sound (TohyoRireki::
+// CheckVoteLogFields: counts, ranges, a multi flag on a method without it) are kept aside
+// in "horyu.txt" with an error entry.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -30,14 +32,22 @@ public:
     // failure stopped the run (error entry, no dialog): what was not folded waits for
     // the next run.
     int Run();
+    // Why the last run stopped (empty when it did not).
+    QString Failure() const { return failure_; }
+
+    // The day file (absolute path) that an unfinished fold of folder was appending to:
+    // its end may hold a part of a line until the next run completes the fold, so it must
+    // be neither judged nor rewritten meanwhile. Empty when no fold is unfinished.
+    static QString UnfinishedDayFile(const QString &folder);
 
     static QString JournalName() { return QStringLiteral("torikomi.jnl"); }
     static QString AsideName() { return QStringLiteral("horyu.txt"); }
     static QString ClaimSuffix() { return QStringLiteral(".fold"); }
 
 protected:
-    // Appends bytes to a file (created when missing), flushed and closed before it
-    // returns; throws std::runtime_error on failure. Tests replace it to fail half-way.
+    // Appends bytes to a file (created when missing) through the one durable append: on
+    // the disk whole, or cut back; throws std::runtime_error on failure. Tests replace it to
+    // fail half-way.
     virtual void AppendBytes(const QString &path, const QByteArray &bytes);
 
 private:
@@ -58,7 +68,9 @@ private:
 
     QString folder_;
     TErrorLog &errorLog_;
+    QString failure_;
 };
 
-// Folds the vote logs of folder (see TTorikomiTohyoLog); 0 or -999.
-int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog);
+// Folds the vote logs of folder (see TTorikomiTohyoLog); 0 or -999 with the reason in
+// *failure.
+int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure = nullptr);

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -195,7 +196,11 @@ void TfrmShushiKanri::FormCreate() {
     FoldVoteLogs();
 }
 
-void TfrmShushiKanri::FoldVoteLogs() { TorikomiTohyoLog(config_.AppDir + QStringLiteral("/TohyoLog"), errorLog_); }
+QString TfrmShushiKanri::FoldVoteLogs() {
+    QString failure;
+    TorikomiTohyoLog(config_.AppDir + QStringLiteral("/TohyoLog"), errorLog_, &failure);
+    return failure;
+}
 
 QWidget *TfrmShushiKanri::Frame() {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
@@ -244,9 +249,19 @@ void TfrmShushiKanri::ClearGrids() {
 
 void TfrmShushiKanri::btnKensakuClick() {
     errorLog_.Trace(kCaption, QStringLiteral("「検索」ボタン"));
-    FoldVoteLogs();
+    const QString tohyoLogDir = config_.AppDir + QStringLiteral("/TohyoLog");
+    const QString foldFailure = FoldVoteLogs();
     ClearGrids();
-    search_ = std::make_unique<TShushiKanri>(config_.AppDir + QStringLiteral("/TohyoLog"), errorLog_);
+    search_ = std::make_unique<TShushiKanri>(tohyoLogDir, errorLog_);
+    // A day file whose fold did not finish may end in a part of a line: left as it is.
+    const QString unfinished = TTorikomiTohyoLog::UnfinishedDayFile(tohyoLogDir);
+    search_->SetUnfinishedDayFile(unfinished);
+    if (!foldFailure.isEmpty() || !unfinished.isEmpty())
+        Dialogs::Warning(this, QStringLiteral("警告"),
+                         QStringLiteral("投票ログの取込が完了していません（%1）。\r\n"
+                                        "取込途中の投票履歴（%2）は集計に含めません。空き容量などを確認し、もう一度検索して下さい。")
+                             .arg(foldFailure.isEmpty() ? QStringLiteral("前回の取込が途中で止まっています") : foldFailure,
+                                  unfinished.isEmpty() ? QStringLiteral("なし") : QFileInfo(unfinished).fileName()));
 
     btnKensaku->setEnabled(false);
     struct Restore {

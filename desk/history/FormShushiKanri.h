@@ -40,7 +40,8 @@ private:
     void ClearGrids();
     void ShowRaceGrid();
     void ShowDetailGrid(int raceIndex);
-    void FoldVoteLogs();
+    // Folds the vote logs; why the fold stopped (empty when it did not).
+    QString FoldVoteLogs();
     QWidget *Frame();
 
     TConfig &config_;

@@ -331,6 +331,13 @@ TNaviNotice TBakenNavi::DistributeKinto(qint64 unit, int kubun) {
 }
 
 TNaviNotice TBakenNavi::DistributeKintoHaraimodoshi(qint64 total) {
+    // Ticked rows without odds (local combinations: only win and place odds are loaded)
+    // cannot share a payout.
+    bool anyWithOdds = false;
+    for (const TNaviRow &r : rows_)
+        anyWithOdds = anyWithOdds || (r.Checked && r.OddsForPayout() > 0);
+    if (!anyWithOdds)
+        return TNaviNotice::Warning(QStringLiteral("チェックした買い目にオッズがないため、均等払い戻し配分はできません"));
     THaibun haibun(log_);
     haibun.SetCount(RowCount());
     for (int i = 0; i < RowCount(); ++i) {

@@ -140,8 +140,12 @@ TfrmBakenNavi *TfrmBakenNavi::Instance() { return instance; }
 
 void TfrmBakenNavi::SetBusy(bool busy) {
     busy_ = busy;
+    if (busy && !busyGuard_)
+        busyGuard_ = std::make_unique<TBusyGuard>();
     for (QWidget *w : std::initializer_list<QWidget *>{btnOddsSaishutoku, btnHaibun, btnChushutsu})
         w->setEnabled(!busy);
+    if (!busy)
+        busyGuard_.reset(); // the last guard: the busy state's listeners see the navigator idle
 }
 
 void TfrmBakenNavi::SetTohyoHandler(TohyoHandler handler) { TohyoHandlerSlot() = std::move(handler); }

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "desk/navi/ClassBakenNavi.h"
+#include "platform/BusyState.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -132,4 +133,5 @@ private:
     TNaviOddsService *oddsService_ = nullptr;
     std::unique_ptr<TNaviOddsService> linkOdds_;
     bool busy_ = false;
+    std::unique_ptr<TBusyGuard> busyGuard_;
 };

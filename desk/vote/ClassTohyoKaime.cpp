@@ -9,8 +9,9 @@
 #include "desk/vote/UnitTohyoRecord.h"
 #include "platform/BusyState.h"
 #include "platform/Clock.h"
-#include "platform/CommaText.h"
+#include "platform/Wait.h"
 
+#include <QScopeGuard>
 #include <exception>
 
 namespace {
@@ -83,22 +84,42 @@ qint64 YenOf(const QStringList &lines, const QString &marks, bool onlyPlaced) {
 class TVoteScope {
 public:
     explicit TVoteScope(TErrorLog &log) : log_(log) {
-        gRunning = true;
+        gRunning = true; // before the busy state's listeners hear of it
+        busy_ = std::make_unique<TBusyGuard>();
         log_.SetShowDialog(false);
     }
     ~TVoteScope() {
         log_.SetShowDialog(true);
         gRunning = false;
+        busy_.reset();
     }
     TVoteScope(const TVoteScope &) = delete;
     TVoteScope &operator=(const TVoteScope &) = delete;
 
 private:
-    TBusyGuard busy_;
     TErrorLog &log_;
+    std::unique_ptr<TBusyGuard> busy_;
+    TUserInputHold input_; // every wait of the vote keeps the user's input out
 };
 
+// The journal's marks of an answered batch: "0" placed, "?" not known, "1" not placed.
+QString JournalMarks(const QString &answer, qsizetype lines, bool unknown) {
+    QString marks;
+    for (qsizetype i = 0; i < lines; ++i) {
+        const QChar m = i < answer.size() ? answer.at(i) : QLatin1Char('?');
+        marks += m == QLatin1Char('0') ? QLatin1Char('0') : (m == QLatin1Char('?') || unknown) ? QLatin1Char('?') : QLatin1Char('1');
+    }
+    return marks;
+}
+
 } // namespace
+
+struct TTohyoKaime::Account {
+    TIpatCodes IpatCodes;
+    TRakutenCodes RakutenCodes;
+    QString Id;
+    int Slot = 0;
+};
 
 struct TTohyoKaime::Answer {
     TTohyoKekkaWork Kekka;
@@ -144,10 +165,16 @@ QString TTohyoSummary::Text() const {
     case Stop::LogFailed:
         text += QStringLiteral("\r\n\r\n%1は購入されましたが、投票ログに書けないため投票を中止しました。").arg(batch);
         break;
+    case Stop::AccountChanged:
+        text += QStringLiteral("\r\n\r\n%1の前に口座の設定が変わったため、送信せずに投票を中止しました。").arg(batch);
+        break;
     }
     if (!LogProblem.isEmpty())
-        text += QStringLiteral("\r\n\r\n投票ログを書けませんでした（%1）。書けなかった買い目は次の書込みで記録します。")
+        text += QStringLiteral("\r\n\r\n投票ログを書けませんでした（%1）。書けなかった買い目は投票の控えに残し、次の書込みで記録します。")
                     .arg(LogProblem);
+    if (!SettingsProblem.isEmpty())
+        text += QStringLiteral("\r\n\r\n残高の情報を設定ファイルに保存できませんでした（%1）。購入した買い目は記録済みです。")
+                    .arg(SettingsProblem);
     return text;
 }
 
@@ -205,6 +232,13 @@ TTohyoSummary TTohyoKaime::Run(bool ipat, const QStringList &lines, const QDate 
         return refuse(QStringLiteral("有効な買い目がありません"));
 
     TVoteScope scope(FLog);
+    // The account of the whole vote: every batch and every log line uses this copy.
+    FAccount = std::make_unique<Account>();
+    FAccount->IpatCodes = FConfig.ActiveIpatCodes;
+    FAccount->RakutenCodes = FConfig.ActiveRakutenCodes;
+    FAccount->Id = ipat ? FConfig.ActiveIpatCodes.InetId : FConfig.ActiveRakutenCodes.UserId;
+    FAccount->Slot = ipat ? FConfig.ActiveIpatSlot : FConfig.ActiveRakutenSlot;
+    const auto forget = qScopeGuard([this] { FAccount.reset(); });
     InitKekka(batches);
     for (int b = 0; b < batches; ++b) {
         const QStringList batch = BatchLines(lines, b);
@@ -220,7 +254,7 @@ TTohyoKaime::Answer TTohyoKaime::Send(bool ipat, int b, const QString &text) {
     Answer a;
     try {
         if (ipat) {
-            const TIpatBetResult r = FIpat->IpatBet(FConfig.ActiveIpatCodes, text, 0);
+            const TIpatBetResult r = FIpat->IpatBet(FAccount->IpatCodes, text, 0);
             a.Kekka = {r.Code, r.Total, r.RemainCount, r.Result3, r.RemainAmount, r.Marks};
         } else {
             const TRakutenVoteResult v = FRakuten->RakutenTohyo(text);
@@ -248,6 +282,16 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
         s.Reason = reason;
         return false;
     };
+
+    // The vote goes on only with the account it started with.
+    const bool sameAccount = ipat ? FConfig.ActiveIpatCodes == FAccount->IpatCodes &&
+                                        int(FConfig.ActiveIpatSlot) == FAccount->Slot
+                                  : FConfig.ActiveRakutenCodes == FAccount->RakutenCodes &&
+                                        int(FConfig.ActiveRakutenSlot) == FAccount->Slot;
+    if (!sameAccount) {
+        FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票中に口座の設定が変わったため中止しました"), QString());
+        return stop(TTohyoSummary::Stop::AccountChanged, kRefused, QString());
+    }
 
     // Who is logged in.
     if (ipat) {
@@ -278,13 +322,25 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
         }
         // Logged in: the shut-down logs out even when the vote stops before sending.
         FConfig.RakutenLoginOpen = true;
-        FConfig.RakutenLoginCodes = FConfig.ActiveRakutenCodes;
+        FConfig.RakutenLoginCodes = FAccount->RakutenCodes;
     }
+
+    // Placed lines that an earlier write could not log go first, from their journals.
+    WriteDeferred();
 
     // The journal first: a batch that cannot be recorded is not sent.
     QString error;
     const QString folder = TohyoLog::Folder(FConfig.AppDir);
-    const QString journal = TohyoJournal::Write(folder, ipat, raceDate, b + 1, batch, Clock::Now(), &error);
+    TTohyoJournalEntry entry;
+    entry.Ipat = ipat;
+    entry.Written = Clock::Now();
+    entry.RaceDate = raceDate;
+    entry.Batch = b + 1;
+    entry.Account = TohyoLog::MaskedId(FAccount->Id);
+    entry.Slot = FAccount->Slot;
+    entry.Lines = batch;
+    const QString journal = TohyoJournal::Write(folder, entry, &error);
+    entry.Path = journal;
     if (journal.isEmpty()) {
         FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票の控えを書けません"), error);
         return stop(TTohyoSummary::Stop::JournalFailed, kRefused, error);
@@ -295,7 +351,7 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
     if (!ipat) {
         if (KeepsSession(k.Code)) {
             FConfig.RakutenLoginOpen = true;
-            FConfig.RakutenLoginCodes = FConfig.ActiveRakutenCodes;
+            FConfig.RakutenLoginCodes = FAccount->RakutenCodes;
         } else {
             FConfig.RakutenLoginOpen = false;
             try {
@@ -306,6 +362,12 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
     }
     if (FAfterAnswer)
         FAfterAnswer(b);
+    // The local-racing balance figures follow a batch that bought, once whatever the batch
+    // placed is in the vote log: their save comes after the log and shows no box.
+    const auto figures = qScopeGuard([&] {
+        if (!ipat)
+            UpdateNARFigures(a.Kekka, s);
+    });
 
     // What the answer says for certain. The bridge marks the bets of a page that was sent
     // but whose result it could not read with "?" (its code then carries reason 898, with
@@ -333,14 +395,26 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
         return stop(TTohyoSummary::Stop::Uncertain, k.Code, why);
     }
 
-    // Placed: the accepted lines reach the disk before the journal goes.
+    // Placed: the journal learns which lines were placed, and the accepted lines reach the
+    // vote log before the journal goes.
     s.PlacedCount += int(k.Marks.count(QLatin1Char('0')));
     s.PlacedYen = CheckedAdd(s.PlacedYen, k.Total);
+    entry.Marks = JournalMarks(k.Marks, batch.size(), unknown);
+    QString markError;
+    if (!TohyoJournal::Rewrite(entry, &markError))
+        FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票の控えに結果を書けません"), markError);
     if (!WriteLog(ipat, b, lines, raceDate, &error)) {
         s.LogProblem = error;
         return stop(TTohyoSummary::Stop::LogFailed, k.Code, error);
     }
     if (unknown) {
+        // What is logged is marked so, so that settling the batch cannot log it twice.
+        entry.Marks.replace(QLatin1Char('0'), QLatin1Char('L'));
+        if (!TohyoJournal::Rewrite(entry, &markError))
+            FLog.WriteErrorNoDialog(kRefused, caption,
+                                    QStringLiteral("投票の控えに記録済みの買い目を書けません（控え %1 の「0」の買い目は投票ログに記録済みです）")
+                                        .arg(journal),
+                                    markError);
         // The "0" lines are logged; every other line of the batch may be placed as well.
         QStringList open;
         for (qsizetype i = 0; i < batch.size(); ++i) {
@@ -359,18 +433,11 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
 
 bool TTohyoKaime::WriteLog(bool ipat, int batch, const QStringList &lines, const QDate &raceDate, QString *error) {
     const QDateTime now = Clock::Now();
-    const QString marks = batch >= 0 && batch < FKekka.size() ? FKekka.at(batch).Marks : QString();
-    const QString id = ipat ? FConfig.ActiveIpatCodes.InetId : FConfig.ActiveRakutenCodes.UserId;
-    const int slot = ipat ? FConfig.ActiveIpatSlot : FConfig.ActiveRakutenSlot;
-    QStringList records;
-    for (qsizetype i = 0; i < marks.size() && i < kBatchSize; ++i) {
-        const qsizetype at = qsizetype(batch) * kBatchSize + i;
-        if (marks.at(i) != QLatin1Char('0') || at >= lines.size())
-            continue;
-        const QStringList fields = ipat ? TohyoLog::ChuoFields(lines.at(at), raceDate, id, slot, now)
-                                        : TohyoLog::ChihoFields(lines.at(at), raceDate, id, slot, now);
-        records.append(CommaText::Join(fields));
-    }
+    const QString marks = batch >= 0 && batch < FKekka.size() ? FKekka.at(batch).Marks.left(kBatchSize) : QString();
+    const QString id = FAccount ? FAccount->Id : ipat ? FConfig.ActiveIpatCodes.InetId : FConfig.ActiveRakutenCodes.UserId;
+    const int slot = FAccount ? FAccount->Slot : ipat ? FConfig.ActiveIpatSlot : FConfig.ActiveRakutenSlot;
+    const QStringList records = TohyoLog::Records(ipat, lines.mid(qsizetype(qMax(0, batch)) * kBatchSize, kBatchSize),
+                                                  marks, QStringLiteral("0"), raceDate, id, slot, now);
     QString reason;
     if (FLogWriter->Write(ipat, records, now, &reason))
         return true;
@@ -383,10 +450,32 @@ bool TTohyoKaime::WriteLog(bool ipat, int batch, const QStringList &lines, const
     return false;
 }
 
+void TTohyoKaime::UpdateNARFigures(const TTohyoKekkaWork &k, TTohyoSummary &s) {
+    if (k.Total <= 0 || !FConfig.AutoZandakaKanri)
+        return;
+    QString error;
+    try {
+        if (FConfig.UpdateNARLatest(k.Total, k.RemainAmount, k.RemainCount, &error))
+            return;
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+        FLog.WriteErrorNoDialog(kRaised, QStringLiteral("FormNVLink - UpdateNARLatest"), error, QString());
+    }
+    if (s.SettingsProblem.isEmpty())
+        s.SettingsProblem = error.isEmpty() ? QStringLiteral("設定ファイル") : error;
+}
+
+void TTohyoKaime::WriteDeferred() {
+    QString reason;
+    TohyoJournal::WriteDeferred(TohyoLog::Folder(FConfig.AppDir), *FLogWriter, Clock::Now(), &reason);
+}
+
 bool TTohyoKaime::WriteChuoTohyoLog(int batch, const QStringList &lines, const QDate &raceDate, QString *error) {
+    WriteDeferred();
     return WriteLog(true, batch, lines, raceDate, error);
 }
 
 bool TTohyoKaime::WriteChihoTohyoLog(int batch, const QStringList &lines, const QDate &raceDate, QString *error) {
+    WriteDeferred();
     return WriteLog(false, batch, lines, raceDate, error);
 }

@@ -10,10 +10,15 @@
 //   batch, the total is not the sum of the "0"-marked stakes) ends the vote and is never
 //   sent again.
 // - No placed bet goes unlogged. Before each call of the service the batch's lines go to a
-//   pending journal (ClassTohyoJournal); after the call the accepted lines are appended to
-//   the vote log and flushed to the disk, and only then is the journal removed. A batch whose
-//   outcome is not certain keeps its journal, has every line written to the error log as
-//   uncertain, and the user is told what to check.
+//   pending journal (ClassTohyoJournal); after the call the service's marks go into the
+//   journal, the accepted lines are appended to the vote log and synced to the disk, and
+//   only then is the journal removed. A batch whose outcome is not certain keeps its
+//   journal, has every line written to the error log as uncertain, and the user is told
+//   what to check. When the vote log cannot be written the placed lines wait in the
+//   journal, on the disk, and go to the vote log with the next write.
+// - Every batch and every log line of a vote uses the account the vote started with
+//   (codes, id, slot, copied once); when the account settings change meanwhile the vote
+//   stops before the next batch.
 //
 // Error dialogs are held back while a vote runs (both paths); the end of every vote gives a
 // summary (TTohyoSummary) that the caller shows: bets placed and their amount, and the batch
@@ -51,6 +56,7 @@ struct TTohyoSummary {
         JournalFailed, // the journal could not be written: the batch was not sent
         SessionCache,  // the bridge's session cache of another account could not be deleted
         LogFailed,     // accepted bets could not be written to the vote log
+        AccountChanged, // the account settings changed while the vote ran
     };
 
     bool Ipat = false;
@@ -62,9 +68,10 @@ struct TTohyoSummary {
     qint64 FailedYen = 0; // their stakes
     int FailedCode = 0;
     QString Reason;       // why it stopped (a fixed text, a code or a file name)
-    QString LogProblem;   // a vote-log write that failed (the lines are kept in memory)
+    QString LogProblem;   // a vote-log write that failed (the lines stay in the journal)
+    QString SettingsProblem; // the balance figures could not be saved (the bets stand)
 
-    bool Failed() const { return Result != Stop::Complete || !LogProblem.isEmpty(); }
+    bool Failed() const { return Result != Stop::Complete || !LogProblem.isEmpty() || !SettingsProblem.isEmpty(); }
     // The end-of-vote message.
     QString Text() const;
 };
@@ -96,8 +103,9 @@ public:
     TTohyoSummary IpatTohyo(const QStringList &lines, const QDate &raceDate);
     TTohyoSummary RakutenTohyo(const QStringList &lines, const QDate &raceDate);
 
-    // Write the "0"-marked lines of batch (0-based) to the service's vote log; false when
-    // the write failed (the lines stay in memory and go first with the next write).
+    // Write the "0"-marked lines of batch (0-based) to the service's vote log, after the
+    // placed lines that earlier failed writes left in their journals; false when the write
+    // failed. Outside a vote the id and slot are the active account's.
     bool WriteChuoTohyoLog(int batch, const QStringList &lines, const QDate &raceDate, QString *error = nullptr);
     bool WriteChihoTohyoLog(int batch, const QStringList &lines, const QDate &raceDate, QString *error = nullptr);
 
@@ -107,10 +115,13 @@ public:
 
 private:
     struct Answer;
+    struct Account; // the account of one vote, copied when it starts
     TTohyoSummary Run(bool ipat, const QStringList &lines, const QDate &raceDate);
     bool RunBatch(bool ipat, int b, const QStringList &batch, const QDate &raceDate, TTohyoSummary &s);
     Answer Send(bool ipat, int b, const QString &text);
     bool WriteLog(bool ipat, int batch, const QStringList &lines, const QDate &raceDate, QString *error);
+    void WriteDeferred();
+    void UpdateNARFigures(const TTohyoKekkaWork &k, TTohyoSummary &s);
 
     TConfig &FConfig;
     TErrorLog &FLog;
@@ -119,4 +130,5 @@ private:
     std::unique_ptr<TTohyoLogWriter> FLogWriter;
     QList<TTohyoKekkaWork> FKekka;
     std::function<void(int)> FAfterAnswer;
+    std::unique_ptr<Account> FAccount; // null outside a vote
 };

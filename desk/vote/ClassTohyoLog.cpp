@@ -4,12 +4,8 @@
 #include "platform/CommaText.h"
 #include "platform/Sjis.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
-#include <unistd.h>
 
 namespace {
 
@@ -62,62 +58,43 @@ QStringList ChihoFields(const QString &line, const QDate &raceDate, const QStrin
     return f;
 }
 
-bool AppendToDisk(const QString &path, const QByteArray &bytes, QString *error) {
-    const auto fail = [&](const QString &reason) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, reason);
-        return false;
-    };
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("cannot create the folder"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return fail(file.errorString());
-    // A write that fails half-way is cut back, so that trying again cannot double a line.
-    const qint64 before = file.size();
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        const QString reason = file.errorString();
-        file.resize(before);
-        return fail(reason.isEmpty() ? QStringLiteral("not written to the disk") : reason);
+QStringList Records(bool ipat, const QStringList &lines, const QString &marks, const QString &placedMarks,
+                    const QDate &raceDate, const QString &accountId, int slot, const QDateTime &now) {
+    QStringList records;
+    for (qsizetype i = 0; i < marks.size() && i < lines.size(); ++i) {
+        if (!placedMarks.contains(marks.at(i)))
+            continue;
+        const QStringList fields = ipat ? ChuoFields(lines.at(i), raceDate, accountId, slot, now)
+                                        : ChihoFields(lines.at(i), raceDate, accountId, slot, now);
+        if (!fields.isEmpty())
+            records.append(CommaText::Join(fields));
     }
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
-    return true;
+    return records;
 }
 
 } // namespace TohyoLog
 
 TTohyoLogWriter::TTohyoLogWriter(QString folder, AppendFunction append)
-    : folder_(std::move(folder)), append_(append ? std::move(append) : AppendFunction(&TohyoLog::AppendToDisk)) {}
-
-int TTohyoLogWriter::UnwrittenCount() const {
-    int n = 0;
-    for (const Unwritten &u : unwritten_)
-        n += int(u.Records.size());
-    return n;
-}
+    : folder_(std::move(folder)),
+      append_(append ? std::move(append)
+                     : AppendFunction([](const QString &path, const QByteArray &bytes, QString *error) {
+                           return DurableAppend::Append(path, bytes, error);
+                       })) {}
 
 bool TTohyoLogWriter::Write(bool ipat, const QStringList &records, const QDateTime &now, QString *error) {
-    if (!records.isEmpty())
-        unwritten_.append({ipat, records});
-    // Each service's records go to its own file; what is left over stays in order.
-    QList<Unwritten> left;
-    bool ok = true;
-    for (const Unwritten &u : std::as_const(unwritten_)) {
-        QByteArray bytes;
-        for (const QString &record : u.Records)
-            bytes += Sjis::EncodeLossy(record) + "\r\n";
-        const QString path = folder_ + QLatin1Char('/') + TohyoLog::FileName(u.Ipat, now);
-        QString reason;
-        if (append_(path, bytes, &reason) || append_(path, bytes, &reason))
-            continue;
-        ok = false;
-        if (error)
-            *error = reason;
-        left.append(u);
-    }
-    unwritten_ = left;
-    return ok;
+    if (records.isEmpty())
+        return true;
+    QByteArray bytes;
+    for (const QString &record : records)
+        bytes += Sjis::EncodeLossy(record) + "\r\n";
+    const QString path = folder_ + QLatin1Char('/') + TohyoLog::FileName(ipat, now);
+    QString reason;
+    DurableAppend::Result result = append_(path, bytes, &reason);
+    if (result == DurableAppend::Result::NotWritten)
+        result = append_(path, bytes, &reason);
+    if (result == DurableAppend::Result::Written)
+        return true;
+    if (error)
+        *error = reason;
+    return false;
 }

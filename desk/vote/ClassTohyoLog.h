@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/DurableAppend.h"
+
 namespace TohyoLog {
 
 // AppDir + "/TohyoLog".
@@ -34,37 +36,30 @@ QStringList ChuoFields(const QString &line, const QDate &raceDate, const QString
 QStringList ChihoFields(const QString &line, const QDate &raceDate, const QString &accountId, int slot,
                         const QDateTime &now);
 
-// Appends bytes to path and flushes them to the disk (the folder is created when
-// missing). False with a reason (file name and system message) when not every byte was
-// written; never throws.
-bool AppendToDisk(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// The records (comma texts) of the bet lines whose mark is one of placedMarks: line i
+// of lines has mark i of marks (a line without a mark is skipped). Lines of the wrong
+// length give no record.
+QStringList Records(bool ipat, const QStringList &lines, const QString &marks, const QString &placedMarks,
+                    const QDate &raceDate, const QString &accountId, int slot, const QDateTime &now);
 
 } // namespace TohyoLog
 
 class TTohyoLogWriter {
 public:
-    using AppendFunction = std::function<bool(const QString &path, const QByteArray &bytes, QString *error)>;
+    using AppendFunction = std::function<DurableAppend::Result(const QString &path, const QByteArray &bytes, QString *error)>;
 
-    // folder: the TohyoLog folder. append: the file write (tests); TohyoLog::AppendToDisk
+    // folder: the TohyoLog folder. append: the file write (tests); DurableAppend::Append
     // when empty.
     explicit TTohyoLogWriter(QString folder, AppendFunction append = {});
 
-    // Appends the records (comma texts) to the log of the service for the second of now.
-    // Records that an earlier call could not write go first. A failed write is tried once
-    // more; when that fails too the records stay in memory for the next call and the
-    // result is false with the reason in *error. Never throws.
+    // Appends the records (comma texts) to the log of the service for the second of now,
+    // all of them or none. A write that added nothing is tried once more; one that could
+    // not be cut back is never tried again over the torn end. False with the reason in
+    // *error; the caller keeps the records on the disk (the vote's journal) for a later
+    // write. Never throws.
     bool Write(bool ipat, const QStringList &records, const QDateTime &now, QString *error = nullptr);
 
-    // Records kept in memory after failed writes.
-    int UnwrittenCount() const;
-
 private:
-    struct Unwritten {
-        bool Ipat = false;
-        QStringList Records;
-    };
-
     QString folder_;
     AppendFunction append_;
-    QList<Unwritten> unwritten_;
 };

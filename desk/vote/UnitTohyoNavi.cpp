@@ -18,8 +18,9 @@ namespace TohyoNavi {
 
 namespace {
 
-// What a navigator window keeps for its votes: the sender (with the vote-log lines it could
-// not write yet) and the screen side of the button. A child of the window, freed with it.
+// What a navigator window keeps for its votes: the sender and the screen side of the
+// button. A child of the window, freed with it (lines not yet logged wait in their journals
+// on the disk, not here).
 class TTohyoHolder : public QObject {
 public:
     explicit TTohyoHolder(TfrmBakenNavi &navi)

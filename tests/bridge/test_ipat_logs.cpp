@@ -6,6 +6,7 @@
 #include "bridge/ClassIpatRunLog.h"
 #include "bridge/UnitIpatVoteLog.h"
 #include "platform/Clock.h"
+#include "platform/FileWrite.h"
 #include "platform/Sjis.h"
 #include "tests/bridge/support/MemoryLog.h"
 #include "tests/support/TempHome.h"
@@ -91,6 +92,28 @@ TEST(IpatVoteLog, SameSecondIsAppended) {
     ASSERT_TRUE(WriteVoteLog(folder, {QStringLiteral("b,2"), QStringLiteral("c,3")}, at, nullptr, nullptr));
     EXPECT_EQ(name, folder + QStringLiteral("/ipat261219101530.log"));
     QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("a,1\r\nb,2\r\nc,3\r\n"));
+}
+
+// A page's records reach the log all together or not at all: a disk that fills part-way
+// leaves the file as it was and the call says so; the next call writes them whole.
+TEST(IpatVoteLog, AFullDiskLeavesNoPartOfAPage) {
+    TestSupport::TTempHome home;
+    const QString folder = home.AppDir() + QStringLiteral("/TohyoLog/new"); // created by the write
+    const QDateTime at(QDate(2026, 12, 19), QTime(10, 15, 30));
+    QString name;
+    ASSERT_TRUE(WriteVoteLog(folder, {QStringLiteral("a,1")}, at, &name, nullptr));
+    QString error;
+    FileWrite::SetSpaceForTests(4);
+    EXPECT_FALSE(WriteVoteLog(folder, {QStringLiteral("b,2"), QStringLiteral("c,3")}, at, nullptr, &error));
+    FileWrite::SetSpaceForTests(-1);
+    EXPECT_TRUE(error.contains(QStringLiteral("ipat261219101530.log"))) << error.toStdString();
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("a,1\r\n"));
+    f.close();
+    ASSERT_TRUE(WriteVoteLog(folder, {QStringLiteral("b,2"), QStringLiteral("c,3")}, at, nullptr, nullptr));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("a,1\r\nb,2\r\nc,3\r\n"));
 }

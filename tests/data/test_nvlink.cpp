@@ -378,7 +378,7 @@ TEST_F(NVLinkTest, RakutenRoutinesGoThroughTheImportsComponent) {
     EXPECT_EQ(form.RakutenTohyo(TestSupport::RakutenBetLine(3), amount, count, limit, marks), 0);
     EXPECT_EQ(amount, 300);
     EXPECT_EQ(marks, "0");
-    EXPECT_EQ(Config->NARLatestKonyuKingaku, 300);
+    EXPECT_EQ(Config->NARLatestKonyuKingaku, 0); // the voting path updates the figures once logged
     EXPECT_EQ(form.RakutenLogout(), 0);
     TestSupport::ExpectMessages(); // the deposit window's own message
     const TestSupport::TDepositWindowOk window("1357");

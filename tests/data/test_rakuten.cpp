@@ -81,29 +81,25 @@ TEST_F(Rakuten, LoginRetriesOnceAfterAnOpenLogin) {
     EXPECT_TRUE(ErrorLog->Lines.isEmpty()) << Log().toStdString();
 }
 
-TEST_F(Rakuten, BalanceFiguresFollowEveryVoteThatBought) {
+// The balance figures are the voting path's: it updates them after the batch's bets are in
+// the vote log (desk/vote). The gateway's vote reports and logs, and saves nothing.
+TEST_F(Rakuten, AVoteReportsItsFiguresAndSavesNothing) {
     struct Case {
         const char *name;
         int code, amount;
-        bool autoZandaka;
-        bool updated;
         bool errorLine;
     };
     const Case cases[] = {
-        {"accepted", 0, 300, true, true, false},
-        {"error code, yet bought", -10900, 500, true, true, true},
-        {"nothing bought", -10800, 0, true, false, true},
-        {"accepted with amount 0", 0, 0, true, false, false},
-        {"balance management off", 0, 300, false, false, false},
+        {"accepted", 0, 300, false},
+        {"error code, yet bought", -10900, 500, true},
+        {"nothing bought", -10800, 0, true},
     };
+    Config->AutoZandakaKanri = true;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ErrorLog->Lines.clear();
-        // The stored day is an older one: a vote of today starts a new day.
         Config->NARLatestKanriDate = kToday.addDays(-3);
         Config->NARLatestKonyuKingaku = 9999;
-        Config->NARLatestGendogaku = 1;
-        Config->AutoZandakaKanri = c.autoZandaka;
         fake_.QueueVote({c.code, c.amount, 7, 4200, "01"});
         ASSERT_EQ(gateway_->Login(), 0);
 
@@ -115,24 +111,11 @@ TEST_F(Rakuten, BalanceFiguresFollowEveryVoteThatBought) {
         EXPECT_EQ(limit, 4200);
         EXPECT_EQ(marks, "01");
         EXPECT_EQ(fake_.LastPin(), kPin);
-
-        EXPECT_EQ(Config->NARLatestKanriDate == kToday, c.updated);
-        EXPECT_EQ(Config->NARLatestKonyuKingaku, c.updated ? c.amount : 9999);
-        EXPECT_EQ(Config->NARLatestGendogaku, c.updated ? 4200 : 1);
-        EXPECT_EQ(Config->NARLatestKonyuKanouKensu, c.updated ? 7 : 0);
+        EXPECT_EQ(Config->NARLatestKanriDate, kToday.addDays(-3));
+        EXPECT_EQ(Config->NARLatestKonyuKingaku, 9999);
         EXPECT_EQ(Log().contains(QStringLiteral("楽天投票エラー エラーコード=") + QString::number(c.code)), c.errorLine);
         gateway_->Logout();
-        Config->NARLatestKonyuKanouKensu = 0;
     }
-
-    // Two votes of the same day add up.
-    Config->AutoZandakaKanri = true;
-    ASSERT_EQ(gateway_->Login(), 0);
-    gateway_->Vote(BetLine(2));
-    const TRakutenVoteResult v = gateway_->Vote(BetLine(3));
-    EXPECT_EQ(v.Code, 0);
-    EXPECT_EQ(Config->NARLatestKonyuKingaku, 500);
-    EXPECT_EQ(Config->NARLatestGendogaku, 500);
 }
 
 // NV-Link that accepts the vote and then fails the call (as a component can fail while
@@ -181,8 +164,8 @@ TEST_F(Rakuten, AVoteThatRaisesAfterBuyingKeepsItsFiguresAndMarks) {
     EXPECT_EQ(v.Marks, "01");
     EXPECT_EQ(v.Limit, 700);
     EXPECT_EQ(fake_.Placed().size(), 1);
-    // The figures follow what was bought; the failure is logged without the account.
-    EXPECT_EQ(Config->NARLatestKonyuKingaku, 300);
+    // The figures are the voting path's; the failure is logged without the account.
+    EXPECT_EQ(Config->NARLatestKonyuKingaku, 0);
     const QString log = Log();
     EXPECT_TRUE(log.contains(QStringLiteral("エラー : -999"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("楽天投票エラー エラーコード=-999")));

@@ -35,6 +35,7 @@
 #include "desk/app/FormMain.h"
 #include "desk/app/UnitMainClock.h"
 #include "desk/vote/ClassTohyoPorts.h"
+#include "desk/navi/FormBakenNavi.h"
 #include "platform/BusyState.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -388,6 +389,35 @@ TEST_F(MainCommandsBothLinksTest, WhileBusyEveryCommandThatReachesADataComponent
         EXPECT_EQ(dataCommands(), QList<bool>(6, false));
     }
     EXPECT_EQ(dataCommands(), allOn);
+}
+
+// A vote on either path: the navigator turns busy, the vote's own busy guard comes and goes
+// inside, and the navigator goes idle last. Every command comes back then, without a refresh,
+// and the account dialogs wait while the vote runs.
+TEST_F(MainCommandsBothLinksTest, AfterAVoteTheCommandsComeBackWhenTheNavigatorGoesIdle) {
+    Create();
+    TfrmBakenNavi *navi = TfrmBakenNavi::ShowForMain();
+    ASSERT_NE(navi, nullptr);
+    const auto commands = [this] {
+        return QList<bool>{window->mnuJvLinkProperties->isEnabled(), window->mnuNvLinkProperties->isEnabled(),
+                           window->mnuSokupatNyukin->isEnabled(),    window->mnuRakutenNyukin->isEnabled(),
+                           window->actOptionSettingShow->isEnabled(), window->btnDispLatestInfo->isEnabled(),
+                           window->mnuIpatNinshoCode->isEnabled(),    window->mnuRakutenNinshoCode->isEnabled()};
+    };
+    const QList<bool> allOn(8, true);
+    ASSERT_EQ(commands(), allOn);
+    for (const char *path : {"IPAT", "Rakuten"}) {
+        SCOPED_TRACE(path);
+        navi->SetBusy(true);
+        {
+            TBusyGuard vote; // the vote's own guard ends while the navigator is still busy
+            EXPECT_EQ(commands(), QList<bool>(8, false));
+        }
+        EXPECT_EQ(commands(), QList<bool>(8, false));
+        navi->SetBusy(false);
+        EXPECT_EQ(commands(), allOn);
+        EXPECT_FALSE(TBusyState::IsBusy());
+    }
 }
 
 TEST_F(MainCommandsTest, AnImportHoldsTheBusyState) {

@@ -63,11 +63,6 @@ TEST_F(HanteiTest, JudgesHitsPayoutsAndRefunds) {
     bigTrifecta.m2 = Mask({1});
     bigTrifecta.m3 = Mask({18});
     bigTrifecta.units = 100;
-    TBet exactaMulti = exacta; // method "0" counts one combination even with multi
-    exactaMulti.multi = 1;
-    exactaMulti.m1 = Mask({7});
-    exactaMulti.m2 = Mask({3});
-    exactaMulti.race = QStringLiteral("11");
     TBet local; // a local race: the other service's payout file
     local.tag = QStringLiteral("SIRKALOG001");
     local.course = QStringLiteral("44");
@@ -99,7 +94,6 @@ TEST_F(HanteiTest, JudgesHitsPayoutsAndRefunds) {
         {"a blank second slot ends the scan", wideBox.Line(), {"3", "600", "1", "1", "600", "0", "0"}},
         {"an exacta refund", exacta.Line(), {"1", "400", "1", "0", "0", "1", "400"}},
         {"the big payout", bigTrifecta.Line(), {"1", "10000", "1", "1", "2983295000", "0", "0"}},
-        {"method 0 with multi counts one", exactaMulti.Line(), {"1", "400", "1", "0", "0", "0", "0"}},
         {"a local race", local.Line(), {"1", "500", "1", "1", "750", "0", "0"}},
         {"bracket quinella same-frame refund", bracket.Line(), {"2", "200", "1", "1", "1520", "1", "100"}},
     };
@@ -150,22 +144,48 @@ TEST_F(HanteiTest, LinesLeftAsTheyCame) {
     TTekichuHantei hantei(*log_, DbDir());
     EXPECT_EQ(hantei.HanteiTekichu(emptyLine), emptyLine);
 
+    TBet bet14;
+    bet14.m1 = Mask({1});
+    bet14.m2 = Mask({4});
+
+    // Lines the program never writes: every number is read with its range checked (no
+    // narrowing read turns race 4294967307 into 11), a multi flag on a method without it is
+    // refused, and no bet is judged on more combinations than it was charged for.
+    WritePayoutFile(DbDir(), false, {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {1, 4}, 880).Line(),
+                                     TPayoutRecord("20240602", 5, 12).Runners(16).Slot(8, 0, {3, 5, 7}, 12345).Line()});
+    TBet trifecta; // 7>5>3
+    trifecta.race = QStringLiteral("12");
+    trifecta.betType = 8;
+    trifecta.m1 = Mask({7});
+    trifecta.m2 = Mask({5});
+    trifecta.m3 = Mask({3});
+    trifecta.units = 10;
+    TBet formation = trifecta; // 7>5>3 and 7>3>5 charged as one
+    formation.method = QStringLiteral("1");
+    formation.m2 = Mask({3, 5});
+    formation.m3 = Mask({3, 5});
     struct Bad {
         const char *name;
+        TBet bet;
         int field;
         const char *value;
     } bad[] = {
-        {"a date that does not exist", kRaceDate, "20240231"},
-        {"a bet type that is not a number", kBetType, "x"},
-        {"stake units that are not a number", kUnits, "1O"},
+        {"a date that does not exist", bet14, kRaceDate, "20240231"},
+        {"a bet type that is not a number", bet14, kBetType, "x"},
+        {"stake units that are not a number", bet14, kUnits, "1O"},
+        {"a negative stake", bet14, kUnits, "-5"},
+        {"a race beyond 32 bits", bet14, kRaceNo, "4294967307"},
+        {"a bet type beyond 32 bits", bet14, kBetType, "4294967300"},
+        {"method 0 with the multi flag", trifecta, kMulti, "1"},
+        {"charged for fewer combinations than it stands for", formation, kCombinations, "1"},
     };
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.name);
         TestSupport::ResetDialogs();
-        TBet bet;
-        bet.m1 = Mask({1});
-        bet.m2 = Mask({4});
-        QStringList f = bet.Fields();
+        log_->Lines.clear();
+        QStringList f = b.bet.Fields();
+        while (f.size() <= b.field)
+            f.append(QStringLiteral("0"));
         f[b.field] = QString::fromLatin1(b.value);
         const QString line = CommaText::Join(f);
         EXPECT_EQ(hantei.HanteiTekichu(line), line);

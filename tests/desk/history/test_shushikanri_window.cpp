@@ -17,6 +17,7 @@
 #include "data/ClassErrorLog.h"
 #include "desk/history/FormShushiKanri.h"
 #include "platform/Clock.h"
+#include "platform/FileWrite.h"
 #include "platform/Sjis.h"
 #include "platform/ui/AdvGrid.h"
 #include "tests/desk/history/support/HistoryFixture.h"
@@ -149,6 +150,38 @@ TEST_F(ShushiKanriWindow, OpensFoldsSearchesAndShowsTheThreeGrids) {
     EXPECT_EQ(config_->ColShushiKanriDetailKaime, 210);
     EXPECT_FALSE(config_->ChildFormMaximize);
     EXPECT_TRUE(log_->Lines.last().endsWith(QStringLiteral("[投票履歴] 終了")));
+}
+
+// The fold before a search stops on a full disk: the search says so and why, and leaves the
+// day file it was appending to for the next fold.
+TEST_F(ShushiKanriWindow, ASearchSaysThatTheFoldFailedAndWhy) {
+    TestSupport::ExpectMessages();
+    QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+    w->show();
+    TBet later;
+    later.m1 = Mask({1});
+    later.m2 = Mask({2});
+    QFile log(config_->AppDir + QStringLiteral("/TohyoLog/ipat240602110000.log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(Sjis::Encode(later.Line()) + "\r\n");
+    log.close();
+
+    FileWrite::SetSpaceForTests(0);
+    Search(*w);
+    FileWrite::SetSpaceForTests(-1);
+    QString warning;
+    for (const auto &m : TestSupport::Dialogs().messages)
+        if (m.text.contains(QStringLiteral("投票ログの取込が完了していません")))
+            warning = m.text;
+    EXPECT_TRUE(warning.contains(QStringLiteral("No space left on device"))) << warning.toStdString();
+
+    // Room again: the next search folds the log and shows every bet.
+    TestSupport::ResetDialogs();
+    Search(*w);
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    EXPECT_EQ(Find<TAdvGrid>(*w, "grdRace")->RowCount(), 3);
+    EXPECT_EQ(Find<TAdvGrid>(*w, "grdDetail")->RowCount(), 3); // the race's two bets
+    delete w;
 }
 
 TEST_F(ShushiKanriWindow, ACombinationColumnClickSortsByTypeMethodAndNumbers) {

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "data/ClassErrorLog.h"
+#include "desk/history/ClassShushiKanri.h"
+#include "desk/history/ClassTekichuHantei.h"
 #include "desk/history/ClassTohyoRireki.h"
 #include "desk/history/ClassTorikomiTohyoLog.h"
 #include "desk/history/UnitRirekiDayFile.h"
 #include "platform/CommaText.h"
+#include "platform/FileWrite.h"
 #include "platform/Sjis.h"
 #include "tests/desk/history/support/HistoryFixture.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TinyDisk.h"
 
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -81,10 +86,12 @@ TEST_F(TorikomiTest, FoldsEachLineIntoItsDayFile) {
     const TBet autoBet = Bet("VEDEVADE001_000123_001", "20240601", 12);
     const TBet oldTag = Bet("TOLVALOG001", "20240601", 1);
     const TBet narBet = Bet("SIRKALOG001", "2024602");
-    const TBet win5 = Bet("TOLVAWIN5LOG001", "20240602");
+    // The bridge's WIN5 record: 9 fields with 90 flags.
+    const QString win5 = CommaText::Join({"TOLVAWIN5LOG001", "20240601", "1234", "10:00", "01", "20240602",
+                                          "1" + QString(17, '0') + "1" + QString(71, '0'), "1", "abc*****"});
     WriteLog(QStringLiteral("ipat240601100000.log"), {mayBet.Line(), juneBet.Line(), autoBet.Line(), oldTag.Line()});
     WriteLog(QStringLiteral("nar240601100000.log"), {narBet.Line()});
-    WriteLog(QStringLiteral("ipatWin5240602090000.log"), {win5.Line()});
+    WriteLog(QStringLiteral("ipatWin5240602090000.log"), {win5});
     WriteLog(QStringLiteral("NAR240601100001.LOG"), {Bet("PELMOLOG001", "20240601").Line()});
 
     EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
@@ -95,7 +102,7 @@ TEST_F(TorikomiTest, FoldsEachLineIntoItsDayFile) {
         {"2024/06/skjra20240601.txt", {juneBet.Line(), autoBet.Line(), oldTag.Line()}},
         {"2024/06/sknar20240602.txt", {CommaText::Join(narPadded)}},
         {"2024/06/sknar20240601.txt", {Bet("PELMOLOG001", "20240601").Line()}},
-        {"2024/06/skwin520240602.txt", {win5.Line()}},
+        {"2024/06/skwin520240602.txt", {win5}},
     };
     EXPECT_EQ(Files(), Dump(expected)); // every log deleted, nothing else left behind
     EXPECT_EQ(LoggedErrors(), 0);
@@ -117,6 +124,73 @@ TEST_F(TorikomiTest, DoubtfulLinesAreKeptAsideWithAnEntry) {
     EXPECT_EQ(Files(), Dump(expected));
     EXPECT_EQ(LoggedErrors(), doubtful.size());
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+}
+
+// Every field of a vote-log line is checked before it is folded: a bad line goes aside with
+// an entry, and never empties the day or its totals.
+TEST_F(TorikomiTest, EveryFieldIsCheckedAndABadLineNeverSpoilsTheDay) {
+    QStringList good;
+    for (int units : {1, 1, 1, 2}) { // 4 bets, 500 yen
+        TBet b = Bet("SIRKALOG001", "20240601", good.size() + 1);
+        b.units = units;
+        good.append(b.Line());
+    }
+    const auto with = [](int field, const char *value) {
+        QStringList f = Bet("SIRKALOG001", "20240601").Fields();
+        f[field] = QString::fromLatin1(value);
+        return CommaText::Join(f);
+    };
+    TBet multiOnMethod0 = Bet("SIRKALOG001", "20240601");
+    multiOnMethod0.betType = 8;
+    multiOnMethod0.m3 = Mask({5});
+    multiOnMethod0.multi = 1;
+    const QStringList bad = {
+        with(kUnits, "99999999999999999999"), with(kUnits, "-5"), with(kUnits, "00000"), with(kUnits, "100000"),
+        with(kRaceNo, "4294967307"), with(kRaceNo, "13"), with(kBetType, "4294967300"), with(kBetType, "9"),
+        with(kMethod, "B"), with(kSelection, "1"), with(kMulti, "2"), with(kCourse, "5"), with(kSlot, "6"),
+        multiOnMethod0.Line(), Bet("SIRKALOG001", "20240601").Line() + QStringLiteral(",extra"),
+    };
+    WriteLog(QStringLiteral("nar240601100000.log"), QStringList{good.at(0), good.at(1)} + bad + good.mid(2));
+
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    const QMap<QString, QStringList> expected = {
+        {"2024/06/sknar20240601.txt", good},
+        {TTorikomiTohyoLog::AsideName(), bad},
+    };
+    EXPECT_EQ(Files(), Dump(expected));
+    EXPECT_EQ(LoggedErrors(), bad.size());
+    EXPECT_TRUE(log_->Lines.join('\n').contains(QStringLiteral("購入金額が不正です")));
+
+    TShushiKanri search(folder_, *log_);
+    TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
+    search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+    ASSERT_EQ(search.TorikomiWork(), 0);
+    ASSERT_TRUE(search.Shukei());
+    EXPECT_EQ(search.Details().size(), 4);
+    EXPECT_EQ(search.Totals().KonyuKingaku, 500);
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+}
+
+// A day file holding a line that an older version let through: the search totals the
+// other lines and says in the error log what it left out.
+TEST_F(TorikomiTest, ASearchLeavesOutABadDayFileLineNotTheDay) {
+    TBet one = Bet("SIRKALOG001", "20240601", 1);
+    TBet two = Bet("SIRKALOG001", "20240601", 2);
+    two.units = 4;
+    QStringList negative = Bet("SIRKALOG001", "20240601", 3).Fields();
+    negative[kUnits] = QStringLiteral("-5");
+    QDir().mkpath(folder_ + QStringLiteral("/2024/06"));
+    WriteLog(QStringLiteral("2024/06/sknar20240601.txt"), {one.Line(), CommaText::Join(negative), two.Line()});
+
+    TestSupport::ExpectMessages(); // the judgment refuses the line with its entry
+    TShushiKanri search(folder_, *log_);
+    TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
+    search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+    ASSERT_EQ(search.TorikomiWork(), 0);
+    ASSERT_TRUE(search.Shukei());
+    EXPECT_EQ(search.Details().size(), 2);
+    EXPECT_EQ(search.Totals().KonyuKingaku, 500);
+    EXPECT_TRUE(log_->Lines.join('\n').contains(QStringLiteral("集計から除きました")));
 }
 
 TEST_F(TorikomiTest, NothingToDo) {
@@ -258,6 +332,89 @@ TEST_F(TorikomiTest, AnUnreadableJournalStopsTheRun) {
         EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), -999);
         EXPECT_TRUE(QFile::exists(folder_ + QStringLiteral("/ipat240601100000.log"))); // nothing guessed
     }
+}
+
+} // namespace
+
+namespace {
+
+QByteArray Bytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A fold stopped half-way through line 1 of 2, then a search, then a fold: the day file
+// that the unfinished fold names is neither judged nor rewritten, and the next fold puts
+// both bets into it whole (none into horyu.txt). Stopped by a kill (the half line stays on
+// the disk) and by a full disk (the durable append cuts it back).
+TEST_F(TorikomiTest, AFoldStoppedHalfWayThenASearchThenAFold) {
+    const QStringList bets = {Bet("SIRKALOG001", "20240601", 1).Line(), Bet("SIRKALOG001", "20240601", 2).Line()};
+    const QString dayFile = folder_ + QStringLiteral("/2024/06/sknar20240601.txt");
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "disk full");
+        QDir(folder_).removeRecursively();
+        QDir().mkpath(folder_);
+        WriteLog(QStringLiteral("nar240601100000.log"), bets);
+        if (killed) {
+            EXPECT_EQ(FailingCollector(folder_, *log_, 0, true).Run(), -999);
+        } else {
+            // Room for the collector's two journal writes and half of line 1.
+            const QString claimed = QStringLiteral("nar240601100000.log.fold");
+            const qint64 journals =
+                CommaText::Join({"CLAIM", claimed, "0", "0", "", "0"}).size() + 2 +
+                CommaText::Join({"FOLD", claimed, "0", "2", "2024/06/sknar20240601.txt", "0"}).size() + 2;
+            FileWrite::SetSpaceForTests(journals + bets.first().size() / 2);
+            QString failure;
+            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, &failure), -999);
+            FileWrite::SetSpaceForTests(-1);
+            EXPECT_TRUE(failure.contains(QStringLiteral("sknar20240601.txt"))) << failure.toStdString();
+            EXPECT_EQ(Bytes(dayFile), QByteArray()); // cut back: no part of a line
+        }
+        const QByteArray before = Bytes(dayFile);
+        EXPECT_EQ(QDir::cleanPath(TTorikomiTohyoLog::UnfinishedDayFile(folder_)), QDir::cleanPath(dayFile));
+
+        TShushiKanri search(folder_, *log_);
+        search.SetUnfinishedDayFile(TTorikomiTohyoLog::UnfinishedDayFile(folder_));
+        TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
+        search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+        EXPECT_TRUE(search.Work().isEmpty());
+        EXPECT_EQ(Bytes(dayFile), before);
+
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+        EXPECT_EQ(TTorikomiTohyoLog::UnfinishedDayFile(folder_), QString());
+        const QMap<QString, QStringList> expected = {{"2024/06/sknar20240601.txt", bets}};
+        EXPECT_EQ(Files(), Dump(expected));
+    }
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+}
+
+// The disk fills between the fold and the judgment: the day file is never replaced by a
+// shorter one; the search says it could not be written.
+TEST_F(TorikomiTest, AFullDiskBeforeTheJudgmentLeavesTheDayFileWhole) {
+    TestSupport::TTinyDisk disk(folder_, 64 * 1024);
+    TINY_DISK_OR_SKIP(disk);
+    QStringList bets;
+    for (int race = 1; race <= 5; ++race)
+        bets.append(Bet("SIRKALOG001", "20240601", race).Line());
+    WriteLog(QStringLiteral("nar240601100000.log"), bets);
+    ASSERT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    const QString dayFile = folder_ + QStringLiteral("/2024/06/sknar20240601.txt");
+    const QByteArray folded = Bytes(dayFile);
+    ASSERT_EQ(folded.count('\n'), 5);
+
+    disk.FillUp();
+    TestSupport::ExpectMessages(); // the day file's read-and-judge reports its failure
+    TShushiKanri search(folder_, *log_);
+    TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
+    search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+    EXPECT_EQ(Bytes(dayFile), folded);
+    EXPECT_TRUE(log_->Lines.join('\n').contains(QStringLiteral("sknar20240601.txt")));
+
+    disk.Free(); // room again: the next search judges and saves the day file
+    TShushiKanri again(folder_, *log_);
+    again.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+    EXPECT_EQ(again.Work().size(), 5);
+    EXPECT_EQ(RirekiDayFile::ReadLines(dayFile).size(), 5);
 }
 
 } // namespace

@@ -385,6 +385,17 @@ TEST_F(BakenNaviTest, DistributionRefusals) {
     navi_->ExecNavi(*noOdds);
     EXPECT_EQ(Distribute(THaibunKind::KintoHaraimodoshi, "", "1000").Text,
               QStringLiteral("オッズデータがない時に均等払い戻し配分は指定できません"));
+
+    // Odds were loaded, but the ticked rows have none (as local combinations, whose odds
+    // are never loaded): the refusal names that, not a lack of rows.
+    PutRace(5, 13, 6);
+    PutTrifectaOdds(5, 13, 6); // trifecta odds only: the win rows have none
+    auto rowsWithoutOdds = LoadRace(5, 13);
+    MarkWin(*rowsWithoutOdds, {1, 2, 3});
+    navi_->ExecNavi(*rowsWithoutOdds);
+    EXPECT_EQ(Distribute(THaibunKind::KintoHaraimodoshi, "", "1000").Text,
+              QStringLiteral("チェックした買い目にオッズがないため、均等払い戻し配分はできません"));
+    EXPECT_EQ(Stakes(), (QList<qint64>{0, 0, 0}));
 }
 
 TEST_F(BakenNaviTest, EqualStakeRoundsTheUnitAndLeavesUncheckedRowsEmpty) {

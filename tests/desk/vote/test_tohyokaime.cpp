@@ -14,6 +14,7 @@
 #include "data/ClassErrorLog.h"
 #include "desk/vote/ClassTohyoButton.h"
 #include "desk/vote/ClassTohyoJournal.h"
+#include "desk/vote/UnitTohyoSettle.h"
 #include "desk/vote/ClassTohyoKaime.h"
 #include "platform/BusyState.h"
 #include "platform/Clock.h"
@@ -170,7 +171,7 @@ TEST_F(TohyoKaimeTest, AServiceThatRaisesAfterPlacingLeavesAJournalForTheNextSta
     delete ErrorLog;
     ErrorLog = new TErrorLog;
     ResetDialogs();
-    EXPECT_EQ(TohyoJournal::ReportLeftovers(*Config, *ErrorLog), 1);
+    EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 0); // answered "later"
     ASSERT_EQ(Dialogs().messages.size(), 1);
     const QString report = Dialogs().messages.first().text;
     for (const char *part : {"2024/06/02", "11R", "20点（合計4000円）", "楽天競馬の投票履歴", "再送信はしません"})
@@ -215,7 +216,7 @@ TEST_F(TohyoKaimeTest, AProcessKilledAfterTheAnswerLeavesAJournalForTheNextStart
     EXPECT_EQ(left.RaceDate, kRaceDate);
 
     ResetDialogs();
-    EXPECT_EQ(TohyoJournal::ReportLeftovers(*Config, *ErrorLog), 1);
+    EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 0); // answered "later"
     ASSERT_EQ(Dialogs().messages.size(), 1);
     EXPECT_TRUE(Dialogs().messages.first().text.contains("30点")) << Dialogs().messages.first().text.toStdString();
     EXPECT_EQ(Files("pending-*.jnl").size(), 1);

@@ -88,40 +88,67 @@ TEST_F(TohyoLogTest, RakutenAndIpatBetsOfOneCombinationShareTheirFields) {
     EXPECT_EQ(TohyoLog::MaskedId(kRakutenUser), "run*****");
 }
 
-TEST_F(TohyoLogTest, AFailedWriteIsTriedOnceMoreThenKeptAndShown) {
-    // The first attempt fails, the second writes: the lines reach the file once.
+TEST_F(TohyoLogTest, AWriteThatAddedNothingIsTriedOnceMoreATornOneNever) {
+    // The first attempt adds nothing, the second writes: the lines reach the file once.
     int calls = 0;
     TTohyoLogWriter flaky(TohyoDir(), [&](const QString &path, const QByteArray &bytes, QString *error) {
         if (++calls == 1) {
             *error = "disk full";
-            return false;
+            return DurableAppend::Result::NotWritten;
         }
-        return TohyoLog::AppendToDisk(path, bytes, error);
+        return DurableAppend::Append(path, bytes, error);
     });
     EXPECT_TRUE(flaky.Write(false, {"a,1", "a,2"}, kVoteNow));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(FileLines(TohyoDir() + "/nar240602143005.log"), QStringList({"a,1", "a,2"}));
 
-    // A vote whose log cannot be written: the bets stand, the vote stops, the journal stays,
-    // the end message says so, and the lines go first with the next write.
-    ASSERT_TRUE(QFile::remove(TohyoDir() + "/nar240602143005.log"));
-    ASSERT_TRUE(QDir().mkpath(TohyoDir() + "/nar240602143005.log")); // a folder in the file's place
-    TTohyoKaime kaime(*Config, *ErrorLog, rakuten_.get(), nullptr);
-    const TTohyoSummary s = kaime.RakutenTohyo(Lines([](int u) { return NarLine(u); }, 70, 1, 3000), QDate(2024, 6, 2));
-    EXPECT_EQ(s.Result, TTohyoSummary::Stop::LogFailed);
-    EXPECT_EQ(s.PlacedCount, 50);
-    EXPECT_EQ(fake_.Placed().size(), 50); // the second batch was not sent
-    EXPECT_EQ(kaime.LogWriter().UnwrittenCount(), 50);
-    EXPECT_EQ(Files("pending-*.jnl").size(), 1);
-    EXPECT_TRUE(s.Text().contains("投票ログに書けない")) << s.Text().toStdString();
-    EXPECT_TRUE(s.Text().contains("50点")) << s.Text().toStdString();
-    EXPECT_TRUE(LogText().contains("馬券ナビゲーション - 地方投票ログ出力"));
+    // A write whose part could not be cut back is never tried again over the torn end.
+    calls = 0;
+    TTohyoLogWriter torn(TohyoDir(), [&](const QString &, const QByteArray &, QString *error) {
+        ++calls;
+        *error = "torn";
+        return DurableAppend::Result::Torn;
+    });
+    QString error;
+    EXPECT_FALSE(torn.Write(false, {"b,1"}, kVoteNow, &error));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(error, "torn");
+}
 
+TEST_F(TohyoLogTest, PlacedLinesThatCannotBeLoggedWaitOnTheDiskForTheNextWrite) {
+    // A vote whose log cannot be written: the bets stand, the vote stops, the journal stays
+    // with the placed lines marked, and the end message says so.
+    ASSERT_TRUE(QDir().mkpath(TohyoDir() + "/nar240602143005.log")); // a folder in the file's place
+    {
+        TTohyoKaime kaime(*Config, *ErrorLog, rakuten_.get(), nullptr);
+        const TTohyoSummary s =
+            kaime.RakutenTohyo(Lines([](int u) { return NarLine(u); }, 70, 1, 3000), QDate(2024, 6, 2));
+        EXPECT_EQ(s.Result, TTohyoSummary::Stop::LogFailed);
+        EXPECT_EQ(s.PlacedCount, 50);
+        EXPECT_EQ(fake_.Placed().size(), 50); // the second batch was not sent
+        EXPECT_TRUE(s.Text().contains("投票ログに書けない")) << s.Text().toStdString();
+        EXPECT_TRUE(s.Text().contains("投票の控えに残し")) << s.Text().toStdString();
+        EXPECT_TRUE(LogText().contains("馬券ナビゲーション - 地方投票ログ出力"));
+    } // the navigator and its sender are gone: nothing is kept in memory
+    ASSERT_EQ(Files("pending-*.jnl").size(), 1);
+    const TTohyoJournalEntry left = TohyoJournal::FindAll(TohyoDir()).first();
+    EXPECT_TRUE(left.Deferred());
+    EXPECT_EQ(left.Count("0"), 50);
+    EXPECT_EQ(left.Account, "run*****");
+
+    // A later write of another sender logs them first, once, and the journal goes.
     ASSERT_TRUE(QDir(TohyoDir() + "/nar240602143005.log").removeRecursively());
     Clock::SetNow(kVoteNow.addSecs(1));
-    EXPECT_TRUE(kaime.WriteChihoTohyoLog(0, {}, QDate(2024, 6, 2)));
-    EXPECT_EQ(FileLines(TohyoDir() + "/nar240602143006.log").size(), 50);
-    EXPECT_EQ(kaime.LogWriter().UnwrittenCount(), 0);
+    TTohyoKaime next(*Config, *ErrorLog, rakuten_.get(), nullptr);
+    EXPECT_TRUE(next.WriteChihoTohyoLog(0, {}, QDate(2024, 6, 2)));
+    const QStringList written = FileLines(TohyoDir() + "/nar240602143006.log");
+    ASSERT_EQ(written.size(), 50);
+    EXPECT_EQ(CommaText::Split(written.first()).at(13), "run*****");
+    EXPECT_EQ(CommaText::Split(written.first()), TohyoLog::ChihoFields(NarLine(1), QDate(2024, 6, 2), kRakutenUser,
+                                                                        Config->ActiveRakutenSlot, kVoteNow.addSecs(1)));
+    EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
+    EXPECT_TRUE(next.WriteChihoTohyoLog(0, {}, QDate(2024, 6, 2)));
+    EXPECT_EQ(FileLines(TohyoDir() + "/nar240602143006.log").size(), 50); // not twice
 }
 
 TEST_F(TohyoLogTest, TheHistoryFoldsBothLogsAndLeavesThePendingJournal) {

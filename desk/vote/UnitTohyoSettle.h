@@ -1,0 +1,23 @@
+#pragma once
+// Settling the votes whose outcome never reached the vote log, at the start of the
+// program: each pending batch is shown with its report (service, race, bets, amount, time,
+// account, where to check) and the user says whether the service placed it. Nothing is
+// settled without the user's word: a batch the user leaves for later is asked again at the
+// next start.
+#include <QList>
+
+class QObject;
+class TConfig;
+class TErrorLog;
+struct TTohyoJournalEntry;
+
+namespace TohyoSettle {
+
+// Logs the deferred journals, then asks about each pending batch (message box: Yes placed,
+// No not placed, Cancel later) and settles it. The number of batches settled.
+int SettleAtStart(const TConfig &config, TErrorLog &log, QObject *parent = nullptr);
+
+// The question of one pending batch: its report and what each answer does.
+QString QuestionText(const TTohyoJournalEntry &entry);
+
+} // namespace TohyoSettle
