@@ -9,6 +9,7 @@ TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
 
 bool TIniFile::Load(QString *error) {
     sections_.clear();
+    sectionIndex_.clear();
     unreadable_.clear();
     QFile in(fileName_);
     if (!in.exists())
@@ -67,6 +68,7 @@ bool HasControlCharacter(const QByteArray &line) {
 
 void TIniFile::SetBytes(const QByteArray &bytes) {
     sections_.clear();
+    sectionIndex_.clear();
     unreadable_.clear();
     qsizetype current = -1;
     bool merging = false; // inside a repeated section, whose keys join the first one's
@@ -85,20 +87,16 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
         if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
             const QString name = t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
             // A repeated section adds to the first of its name, as lookups only see that one.
-            current = -1;
-            for (qsizetype i = 0; i < sections_.size(); ++i) {
-                if (sections_[i].header && sections_[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                    current = i;
-            }
+            current = sectionIndex_.value(name.toCaseFolded(), -1);
             merging = current >= 0;
             if (current < 0) {
-                sections_.append(Section{name, raw, true, {}});
+                AddSection(name, raw);
                 current = sections_.size() - 1;
             }
             continue;
         }
         if (current < 0) {
-            sections_.append(Section{QString(), QByteArray(), false, {}});
+            sections_.append(Section{QString(), QByteArray(), false, {}, {}, false});
             current = 0;
         }
         Section &target = sections_[current];
@@ -112,8 +110,10 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
                 target.lines.append(Line{raw, QString(), QString()});
             else if (merging)
                 AppendKey(target, key, value, raw);
-            else
+            else {
+                target.keys.insert(key.toCaseFolded(), target.lines.size());
                 target.lines.append(Line{raw, key, value});
+            }
             continue;
         }
         if (!comment && (unreadable_.isEmpty() || unreadable_.last() != number))
@@ -144,23 +144,38 @@ QByteArray TIniFile::Bytes() const {
 QString TIniFile::Text() const { return Sjis::DecodeLossy(Bytes()); }
 
 TIniFile::Section *TIniFile::FindSection(const QString &name) {
-    for (Section &sec : sections_) {
-        if (sec.header && sec.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &sec;
-    }
-    return nullptr;
+    const qsizetype at = sectionIndex_.value(name.toCaseFolded(), -1);
+    return at >= 0 ? &sections_[at] : nullptr;
 }
 
 const TIniFile::Section *TIniFile::FindSection(const QString &name) const {
     return const_cast<TIniFile *>(this)->FindSection(name);
 }
 
-qsizetype TIniFile::FindKey(const Section &section, const QString &key) {
-    for (qsizetype i = 0; i < section.lines.size(); ++i) {
-        if (!section.lines[i].key.isEmpty() && section.lines[i].key.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
+TIniFile::Section &TIniFile::AddSection(const QString &name, const QByteArray &raw) {
+    sections_.append(Section{name, raw, true, {}, {}, false});
+    sectionIndex_.insert(name.toCaseFolded(), sections_.size() - 1);
+    return sections_.last();
+}
+
+void TIniFile::IndexSections() {
+    sectionIndex_.clear();
+    for (qsizetype i = 0; i < sections_.size(); ++i) {
+        if (sections_[i].header)
+            sectionIndex_.insert(sections_[i].name.toCaseFolded(), i);
     }
-    return -1;
+}
+
+qsizetype TIniFile::FindKey(const Section &section, const QString &key) {
+    if (section.keysStale) {
+        section.keys.clear();
+        for (qsizetype i = 0; i < section.lines.size(); ++i) {
+            if (!section.lines[i].key.isEmpty())
+                section.keys.insert(section.lines[i].key.toCaseFolded(), i);
+        }
+        section.keysStale = false;
+    }
+    return section.keys.value(key.toCaseFolded(), -1);
 }
 
 bool TIniFile::SectionExists(const QString &section) const { return FindSection(section) != nullptr; }
@@ -180,10 +195,8 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value) {
     Section *sec = FindSection(section);
-    if (!sec) {
-        sections_.append(Section{section, QByteArray(), true, {}});
-        sec = &sections_.last();
-    }
+    if (!sec)
+        sec = &AddSection(section, QByteArray());
     // Line breaks would split the value into lines of their own.
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -205,7 +218,10 @@ void TIniFile::AppendKey(Section &section, const QString &key, const QString &va
     qsizetype at = section.lines.size();
     while (at > 0 && section.lines[at - 1].key.isEmpty() && section.lines[at - 1].raw.trimmed().isEmpty())
         --at;
+    // Only blank lines follow: no key line changes its place.
     section.lines.insert(at, Line{raw, key, value});
+    if (!section.keysStale)
+        section.keys.insert(key.toCaseFolded(), at);
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &key) {
@@ -213,14 +229,17 @@ void TIniFile::DeleteKey(const QString &section, const QString &key) {
     if (!sec)
         return;
     const qsizetype at = FindKey(*sec, key);
-    if (at >= 0)
+    if (at >= 0) {
         sec->lines.removeAt(at);
+        sec->keysStale = true;
+    }
 }
 
 void TIniFile::EraseSection(const QString &section) {
     for (qsizetype i = 0; i < sections_.size(); ++i) {
         if (sections_[i].header && sections_[i].name.compare(section, Qt::CaseInsensitive) == 0) {
             sections_.removeAt(i);
+            IndexSections();
             return;
         }
     }
