@@ -1,6 +1,7 @@
 // A C program without Qt and without a display places bets through libtolva.so in
 // automatic mode against the stand-in site and gets one mark per bet, twice (the library
-// makes its application object for each call).
+// makes its application object for each call); a call from a worker thread of such a host
+// is refused before anything is sent, and the host still ends cleanly.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -12,9 +13,13 @@ namespace {
 
 using TestSupport::BetRecords;
 
-TEST(TolvaCHost, PlacesBetsInAutomaticModeAndGetsItsMarks) {
-    TestSupport::TBridgeSite env;
-    ASSERT_TRUE(env.IsValid());
+struct THostRun {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString out, err;
+};
+
+THostRun RunHost(TestSupport::TBridgeSite &env, const QStringList &args) {
     const TIpatAccount a = env.Site().Account();
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
@@ -28,10 +33,27 @@ TEST(TolvaCHost, PlacesBetsInAutomaticModeAndGetsItsMarks) {
 
     QProcess host;
     host.setProcessEnvironment(e);
-    host.start(QStringLiteral(TOLVA_C_HOST), {BetRecords(3).join(QString())});
-    ASSERT_TRUE(host.waitForFinished(240000));
-    const QString out = QString::fromLatin1(host.readAllStandardOutput());
-    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    host.start(QStringLiteral(TOLVA_C_HOST), args);
+    THostRun run;
+    if (!host.waitForFinished(240000)) {
+        host.kill();
+        host.waitForFinished();
+        return run;
+    }
+    run.exitCode = host.exitCode();
+    run.status = host.exitStatus();
+    run.out = QString::fromLatin1(host.readAllStandardOutput());
+    run.err = QString::fromLatin1(host.readAllStandardError());
+    return run;
+}
+
+TEST(TolvaCHost, PlacesBetsInAutomaticModeAndGetsItsMarks) {
+    TestSupport::TBridgeSite env;
+    ASSERT_TRUE(env.IsValid());
+    const TIpatAccount a = env.Site().Account();
+    const THostRun run = RunHost(env, {BetRecords(3).join(QString())});
+    const QString &out = run.out;
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(out.contains("code=0 total=600 remainCount=599 result3=0 remainAmount=99400 marks=000\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("second code=0 total=100 marks=0\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("caption0=empty")) << out.toStdString();
@@ -39,6 +61,19 @@ TEST(TolvaCHost, PlacesBetsInAutomaticModeAndGetsItsMarks) {
     // The PIN reaches neither the output nor a file of the data folder.
     EXPECT_FALSE(out.contains(a.pin));
     EXPECT_FALSE(env.AllFiles().contains(a.pin.toLatin1()));
+}
+
+TEST(TolvaCHost, ACallFromAWorkerThreadIsRefusedAndTheHostEndsCleanly) {
+    TestSupport::TBridgeSite env;
+    ASSERT_TRUE(env.IsValid());
+    const THostRun run = RunHost(env, {BetRecords(3).join(QString()), QStringLiteral("thread")});
+    EXPECT_EQ(run.status, QProcess::NormalExit) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("worker code=-999 total=-1 marks=null\n")) << run.out.toStdString();
+    // The main thread's calls afterwards place their bets: two sends, none from the worker.
+    EXPECT_TRUE(run.out.contains("\ncode=0 total=600")) << run.out.toStdString();
+    EXPECT_EQ(env.Site().RequestsTo("/pw_070_i.cgi").size(), 2);
+    EXPECT_FALSE(run.err.contains("corrupted")) << run.err.toStdString();
 }
 
 } // namespace
