@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
+#include <QStringView>
+#include <utility>
 
 #include "platform/AtomicSave.h"
 #include "platform/Sjis.h"
@@ -55,6 +57,14 @@ QList<QByteArray> SplitLines(const QByteArray &bytes) {
     return lines;
 }
 
+bool IsAscii(const QByteArray &line) {
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 bool HasControlCharacter(const QByteArray &line) {
     for (const char c : line) {
         const auto u = static_cast<unsigned char>(c);
@@ -75,15 +85,18 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
     int number = 0;
     for (const QByteArray &raw : SplitLines(bytes)) {
         ++number;
-        bool ok = false;
-        QString text = Sjis::Decode(raw, &ok);
-        if (!ok)
+        bool ok = true;
+        QString text;
+        // ASCII reads the same in CP932: only other lines need the converter.
+        if (IsAscii(raw))
+            text = QString::fromLatin1(raw);
+        else if (text = Sjis::Decode(raw, &ok); !ok)
             text = Sjis::DecodeLossy(raw);
         // A line with bytes that are not CP932 text is still read (lossily) for what it
         // is, and reported; its bytes stay as they are unless its key is set anew.
         if (!ok || HasControlCharacter(raw))
             unreadable_.append(number);
-        const QString t = text.trimmed();
+        const QString t = std::move(text).trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
             const QString name = t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
             // A repeated section adds to the first of its name, as lookups only see that one.
@@ -103,16 +116,16 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         const bool comment = t.isEmpty() || t.startsWith(QLatin1Char(';'));
         if (target.header && eq > 0 && !comment) {
-            const QString key = t.left(eq).trimmed();
+            const QString key = QStringView(t).left(eq).trimmed().toString();
             // The first of a repeated key wins; the others stay as lines of their own.
-            const QString value = t.mid(eq + 1).trimmed();
-            if (FindKey(target, key) >= 0)
+            QString folded = key.toCaseFolded();
+            if (FindFolded(target, folded) >= 0)
                 target.lines.append(Line{raw, QString(), QString()});
             else if (merging)
-                AppendKey(target, key, value, raw);
+                AppendKey(target, key, QStringView(t).mid(eq + 1).trimmed().toString(), raw);
             else {
-                target.keys.insert(key.toCaseFolded(), target.lines.size());
-                target.lines.append(Line{raw, key, value});
+                target.keys.insert(std::move(folded), target.lines.size());
+                target.lines.append(Line{raw, key, QStringView(t).mid(eq + 1).trimmed().toString()});
             }
             continue;
         }
@@ -167,6 +180,10 @@ void TIniFile::IndexSections() {
 }
 
 qsizetype TIniFile::FindKey(const Section &section, const QString &key) {
+    return FindFolded(section, key.toCaseFolded());
+}
+
+qsizetype TIniFile::FindFolded(const Section &section, const QString &folded) {
     if (section.keysStale) {
         section.keys.clear();
         for (qsizetype i = 0; i < section.lines.size(); ++i) {
@@ -175,7 +192,7 @@ qsizetype TIniFile::FindKey(const Section &section, const QString &key) {
         }
         section.keysStale = false;
     }
-    return section.keys.value(key.toCaseFolded(), -1);
+    return section.keys.value(folded, -1);
 }
 
 bool TIniFile::SectionExists(const QString &section) const { return FindSection(section) != nullptr; }

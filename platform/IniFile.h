@@ -72,6 +72,7 @@ private:
     Section &AddSection(const QString &name, const QByteArray &raw);
     void IndexSections();
     static qsizetype FindKey(const Section &section, const QString &key);
+    static qsizetype FindFolded(const Section &section, const QString &folded);
     static void AppendKey(Section &section, const QString &key, const QString &value,
                           const QByteArray &raw = QByteArray());
 

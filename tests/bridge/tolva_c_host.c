@@ -9,7 +9,7 @@
 #include <string.h>
 #include <uchar.h>
 
-#include "bridge/tolva.h"
+#include <tolva.h>
 
 static const char *Env(const char *name) {
     const char *value = getenv(name);
