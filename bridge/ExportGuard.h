@@ -1,5 +1,6 @@
 #pragma once
-// The frame every export of libtolva.so runs in, so that an export is one small function:
+// The frame every export of the bridge runs in (in libtolva.so and in the program, which
+// links the exports), so that an export is one small function:
 //
 //   int32_t IPATDLLSomething(void *Wnd, ...) noexcept {
 //       return TolvaExport::Call(TolvaExport::Needs::Engine, [&]() -> int32_t {

@@ -1,4 +1,5 @@
-/* tolva: the IPAT betting bridge (libtolva.so).
+/* tolva: the IPAT betting bridge (libtolva.so.1; build against it with
+ * `pkg-config --cflags --libs tolva`).
  *
  * Sixteen functions with C linkage; no other name of the library is visible. Every call is
  * self-contained: it builds one session engine, runs one operation on the caller's thread,
