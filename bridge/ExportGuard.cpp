@@ -11,10 +11,10 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
-#include <limits>
-#include <exception>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <limits>
 #include <sys/syscall.h>
 #include <unistd.h>
 
