@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 
 #include <QDate>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -22,9 +23,28 @@ int DecimalField(const QString &text, const char *what) {
     return v;
 }
 
+// A position the code takes over from the record as it is: one ASCII digit or upper-case
+// letter, so that the code keeps one byte per character on the site's fixed-width fields.
+bool CopyableCode(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'); }
+
 } // namespace
 
 TTohyoConverter::TTohyoConverter(TIpatLog &log) : log_(log) {}
+
+qint64 TTohyoConverter::MostAmount(const QString &record) {
+    if (record.size() != kRecordLength)
+        return 0;
+    qint64 units = 0;
+    for (QChar c : record.mid(65, 5)) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        units = units * 10 + (c.unicode() - u'0');
+    }
+    qint64 combinations = record.at(71) == u'1' ? 6 : 1;
+    for (int field = 0; field < 3; ++field)
+        combinations *= std::max<qint64>(1, record.mid(11 + field * 18, 18).count(QLatin1Char('1')));
+    return units * 100 * combinations;
+}
 
 void TTohyoConverter::GetYobi(const QString &year, const QString &month, const QString &day, QString &weekday) {
     weekday.clear();
@@ -64,6 +84,10 @@ int TTohyoConverter::ConvertTohyoRecord(int place, const QString &record, QStrin
         log_.WriteLog(QStringLiteral("パラメタの長さが不正"));
         return -900;
     }
+    if (!CopyableCode(record.at(9)) || !CopyableCode(record.at(10)) || !CopyableCode(record.at(70))) {
+        log_.WriteLog(QStringLiteral("パラメタに変換できない文字がある:") + record);
+        return -900;
+    }
     indexList_.append(QStringLiteral("%1").arg(place, 2, 10, QLatin1Char('0')));
     try {
         const int course = DecimalField(record.mid(5, 2), "racecourse");
@@ -82,7 +106,9 @@ int TTohyoConverter::ConvertTohyoRecord(int place, const QString &record, QStrin
                + QString::number(course, 16).toUpper() + QString::number(race, 16).toUpper() + weekday
                + record.at(9) + record.at(10) + focus
                + QStringLiteral("%1").arg(stake, 4, 16, QLatin1Char('0'));
-        if (code.size() != kCodeLength) {
+        // Counted in bytes as the site counts: every character is ASCII by now.
+        if (code.size() != kCodeLength
+            || !std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
             log_.WriteLog(QStringLiteral("パラメタの変換後、不正な長さとなった:") + record);
             return -900;
         }

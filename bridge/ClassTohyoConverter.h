@@ -30,6 +30,11 @@ public:
     // that is not a number.
     static void GetYobi(const QString &year, const QString &month, const QString &day, QString &weekday);
 
+    // The most yen the site can confirm for one record: the stake times an upper bound of its
+    // combinations (the selected horses of each field multiplied, six orders for a multi);
+    // 0 for a record that cannot be converted.
+    static qint64 MostAmount(const QString &record);
+
     int PageCount() const { return pageCount_; }
     const QStringList &PageTexts() const { return pages_; }
     const QStringList &IndexList() const { return indexList_; }

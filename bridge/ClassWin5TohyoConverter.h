@@ -27,6 +27,11 @@ public:
     // The 25 upper-case hexadecimal digits of the 90 selection flags.
     static void MakeWin5FocusCode(const QString &flags, QString &code);
 
+    // The most yen the site can confirm for one record: the stake times its combinations
+    // (the selected horses of the five races multiplied); 0 for a record that cannot be
+    // converted.
+    static qint64 MostAmount(const QString &record);
+
     int PageCount() const { return pageCount_; }
     const QStringList &PageTexts() const { return pages_; }
 

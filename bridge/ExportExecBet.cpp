@@ -1,4 +1,5 @@
 // IPATDLLExecBet and its Retry, Auto and AutoRetry variants: bet records as a list.
+#include "bridge/ClassTohyoConverter.h"
 #include "bridge/ExportGuard.h"
 #include "bridge/UnitIPAT.h"
 #include "bridge/tolva.h"
@@ -6,7 +7,7 @@
 namespace {
 
 int32_t ExecBetCall(const TolvaExport::TBetArgs &c) noexcept {
-    return TolvaExport::ExecBet(c, &TIPAT::ExecBet, &TIPAT::ExecBetRetry);
+    return TolvaExport::ExecBet(c, &TTohyoConverter::MostAmount, &TIPAT::ExecBet, &TIPAT::ExecBetRetry);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // IPATDLLExecBetStr: bet records as one comma text.
+#include "bridge/ClassTohyoConverter.h"
 #include "bridge/ExportGuard.h"
 #include "bridge/UnitIPAT.h"
 #include "bridge/tolva.h"
@@ -7,7 +8,6 @@
 namespace {
 constexpr qsizetype kRecordLength = 72;
 constexpr qsizetype kMaxItems = 2700;
-constexpr int32_t kBadList = -2004;
 } // namespace
 
 extern "C" int32_t IPATDLLExecBetStr(void *Wnd, const char *InetId, const char *SubscriberNo, const char *Pin,
@@ -24,6 +24,8 @@ extern "C" int32_t IPATDLLExecBetStr(void *Wnd, const char *InetId, const char *
             if (bet.size() != kRecordLength)
                 return kBadList;
         }
+        if (!FitsTotal(bets, &TTohyoConverter::MostAmount))
+            return kTotalTooLarge;
         QWidget *owner = Owner(Wnd);
         auto engine = NewEngine();
         if (Mode == 1)

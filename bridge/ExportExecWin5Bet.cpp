@@ -1,4 +1,5 @@
 // IPATDLLExecWin5Bet and its Retry, Auto and AutoRetry variants: WIN5 bet records as a list.
+#include "bridge/ClassWin5TohyoConverter.h"
 #include "bridge/ExportGuard.h"
 #include "bridge/UnitIPAT.h"
 #include "bridge/tolva.h"
@@ -6,7 +7,7 @@
 namespace {
 
 int32_t ExecWin5BetCall(const TolvaExport::TBetArgs &c) noexcept {
-    return TolvaExport::ExecBet(c, &TIPAT::ExecWin5Bet, &TIPAT::ExecWin5BetRetry);
+    return TolvaExport::ExecBet(c, &TWin5TohyoConverter::MostAmount, &TIPAT::ExecWin5Bet, &TIPAT::ExecWin5BetRetry);
 }
 
 } // namespace

@@ -11,10 +11,12 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
-#include <exception>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <exception>
+#include <limits>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace TolvaExport {
 namespace {
@@ -27,18 +29,18 @@ bool HaveDisplay() {
            || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-// For a host without an application object the library makes one for the call and frees it
-// at the end. Qt binds its widgets to the first thread that made one, so later calls of
-// such a host must come from that thread too.
-bool gMadeOne = false;
-std::thread::id gOwnThread;
+// The process's main thread: the one whose thread id is the process id.
+bool OnMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
 
+// For a host without an application object the library makes one for the call and frees it
+// at the end. Qt's exit handlers run on the main thread and expect the objects of its
+// application there, so such a host may call only from its main thread.
 std::unique_ptr<QApplication> EnsureApplication() {
     std::unique_ptr<QApplication> own;
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) {
-        if (gMadeOne && gOwnThread != std::this_thread::get_id())
-            throw TExportError("called from a thread other than the application's");
+        if (!OnMainThread())
+            throw TExportError("called from a thread other than the process's main thread");
         // Qt keeps argc and argv for the life of the object and takes out what it read.
         static int argc = 1;
         static char name[] = "tolva";
@@ -54,8 +56,6 @@ std::unique_ptr<QApplication> EnsureApplication() {
         if (argc == 1)
             argv[1] = nullptr;
         own = std::make_unique<QApplication>(argc, argv);
-        gMadeOne = true;
-        gOwnThread = std::this_thread::get_id();
         app = own.get();
     }
     if (!qobject_cast<QApplication *>(app))
@@ -77,6 +77,33 @@ public:
     TBusy &operator=(const TBusy &) = delete;
 };
 
+// No state lives between calls: the data folder follows the environment of now for the
+// call. A program that runs the bridge on its own platform layer gets its folder back.
+class TAppDirScope {
+public:
+    TAppDirScope() = default;
+    ~TAppDirScope() = default;
+    TAppDirScope(const TAppDirScope &) = delete;
+    TAppDirScope &operator=(const TAppDirScope &) = delete;
+    void Resolve() {
+        before_ = AppPaths::AppDir();
+        set_ = true;
+        AppPaths::SetAppDir(QString());
+    }
+    void Restore() {
+        if (set_)
+            AppPaths::SetAppDir(before_);
+        set_ = false;
+    }
+
+private:
+    QString before_;
+    bool set_ = false;
+};
+
+// The stakes of a run add up to at most this (Total is a 32-bit out).
+constexpr qint64 kMaxTotal = std::numeric_limits<int32_t>::max();
+
 } // namespace
 
 int32_t Run(Needs needs, Body body, void *context) noexcept {
@@ -85,17 +112,19 @@ int32_t Run(Needs needs, Body body, void *context) noexcept {
         return kOverlap;
     TBusy busy;
     std::unique_ptr<QApplication> own;
+    TAppDirScope appDir;
     try {
         if (needs != Needs::Nothing) {
             own = EnsureApplication();
-            // No state lives between calls: the folder follows the environment of now.
-            AppPaths::SetAppDir(QString());
+            appDir.Resolve();
         }
         const int32_t code = body(context);
+        appDir.Restore();
         own.reset();
         return code;
     } catch (...) {
         try {
+            appDir.Restore();
             own.reset();
         } catch (...) {
         }
@@ -138,9 +167,31 @@ QStringList List(const char *const *items, int32_t high) {
     return list;
 }
 
-int32_t ExecBet(const TBetArgs &c, BetRun run, BetRetryRun retryRun) noexcept {
+bool FitsTotal(const QStringList &bets, AmountOf amountOf) {
+    qint64 sum = 0;
+    for (const QString &bet : bets) {
+        sum += amountOf(bet);
+        if (sum > kMaxTotal)
+            return false;
+    }
+    return true;
+}
+
+int32_t ExecBet(const TBetArgs &c, AmountOf amountOf, BetRun run, BetRetryRun retryRun) noexcept {
     return Call(Needs::Engine, [&]() -> int32_t {
         const QStringList bets = List(c.bets, c.high);
+        const auto refuse = [&](int32_t code) {
+            for (int32_t *out : {c.total, c.remainCount, c.result3, c.remainAmount})
+                Out(out, 0);
+            return code;
+        };
+        // An empty element would end the run of bets there and leave the rest unsent.
+        for (qsizetype i = 0; i + 1 < bets.size(); ++i) {
+            if (bets.at(i).isEmpty())
+                return refuse(kBadList);
+        }
+        if (!FitsTotal(bets, amountOf))
+            return refuse(kTotalTooLarge);
         QWidget *owner = Owner(c.wnd);
         auto engine = NewEngine();
         for (int32_t *out : {c.total, c.remainCount, c.result3, c.remainAmount})

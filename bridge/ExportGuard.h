@@ -1,5 +1,6 @@
 #pragma once
-// The frame every export of libtolva.so runs in, so that an export is one small function:
+// The frame every export of the bridge runs in (in libtolva.so and in the program, which
+// links the exports), so that an export is one small function:
 //
 //   int32_t IPATDLLSomething(void *Wnd, ...) noexcept {
 //       return TolvaExport::Call(TolvaExport::Needs::Engine, [&]() -> int32_t {
@@ -8,10 +9,11 @@
 //       });
 //   }
 //
-// Call refuses a call that overlaps one in progress with -900 before anything is touched,
-// makes the application object when the host has none, refuses a call from a thread other
-// than the application's with -999, resolves the data folder anew for the call, and turns
-// any exception into -999: nothing leaves an export.
+// Call refuses a call that overlaps one in progress with kOverlap before anything is touched,
+// makes the application object for the call when the host has none (only on the process's
+// main thread), refuses a call from a thread other than the application's with -999,
+// resolves the data folder anew for the call (and gives the host its folder back), and
+// turns any exception into -999: nothing leaves an export.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -24,8 +26,13 @@ class TIPAT;
 
 namespace TolvaExport {
 
-constexpr int32_t kOverlap = -900;
+// A call made while another is in progress (its own reason, captioned by GetErrorCaption).
+constexpr int32_t kOverlap = -902;
 constexpr int32_t kException = -999;
+// A run whose bets could add up beyond what the 32-bit Total can hold.
+constexpr int32_t kTotalTooLarge = -900;
+// A bet list the run could not send whole (an empty element before the last).
+constexpr int32_t kBadList = -2004;
 
 // What an export needs besides the overlap rule.
 enum class Needs {
@@ -98,9 +105,16 @@ using BetRetryRun = int (TIPAT::*)(QWidget *wnd, const QString &inetId, const QS
                                    const QString &pin, const QString &parsNo, const QStringList &bets, int retry,
                                    int &total, int &remainCount, int &result3, int &remainAmount);
 
-// A bet export in the frame: the four figures zeroed first, automatic mode set when asked,
+// The most yen a record of the run can cost (the converters' MostAmount).
+using AmountOf = qint64 (*)(const QString &record);
+// True when the bets together cannot cost more than Total can hold.
+bool FitsTotal(const QStringList &bets, AmountOf amountOf);
+
+// A bet export in the frame: a list with an empty element before its last is refused with
+// kBadList and one that could cost more than Total holds with kTotalTooLarge (figures 0)
+// before anything is sent; otherwise the four figures zeroed first, automatic mode set when asked,
 // run (retryRun when args.retry is set) guarded (an exception that leaves it goes to the run
 // log and the export returns -999), the figures written only after the run returned.
-int32_t ExecBet(const TBetArgs &args, BetRun run, BetRetryRun retryRun) noexcept;
+int32_t ExecBet(const TBetArgs &args, AmountOf amountOf, BetRun run, BetRetryRun retryRun) noexcept;
 
 } // namespace TolvaExport

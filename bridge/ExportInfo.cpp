@@ -51,7 +51,7 @@ extern "C" void IPATDLLGetErrorCaption(char16_t **Caption, int32_t Code) noexcep
         made = NewWide(GetErrorCaption(Code));
         return made ? 0 : kException;
     });
-    // An overlapping call changes nothing; a failure gives a null caption.
-    if (rc != kOverlap)
-        *Caption = made;
+    // A refused (overlapping) call and a failure both give a null caption: the caller never
+    // keeps a pointer it may already have freed.
+    *Caption = rc == 0 ? made : nullptr;
 }

@@ -1,4 +1,5 @@
 // IPATBet: one batch of up to 50 records as one wide string, with a mark per record.
+#include "bridge/ClassTohyoConverter.h"
 #include "bridge/ExportGuard.h"
 #include "bridge/UnitIPAT.h"
 #include "bridge/tolva.h"
@@ -24,9 +25,12 @@ extern "C" int32_t IPATBet(void *Wnd, const char *InetId, const char *Subscriber
         for (qsizetype i = 0; i < count; ++i)
             bets.append(text.mid(i * kRecordLength, kRecordLength));
         QWidget *owner = Owner(Wnd);
-        auto engine = NewEngine();
         for (int32_t *out : {Total, RemainCount, Result3, RemainAmount})
             Out(out, 0);
+        // Fifty records of the program always fit; a host may send boxes of many horses.
+        if (!FitsTotal(bets, &TTohyoConverter::MostAmount))
+            return kTotalTooLarge;
+        auto engine = NewEngine();
         engine->SetAutoFlag(Mode == 1);
         int total = 0, remainCount = 0, result3 = 0, remainAmount = 0;
         QString marks;

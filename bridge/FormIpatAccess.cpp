@@ -3,6 +3,7 @@
 #include "bridge/ClassIpatLog.h"
 #include "bridge/ClassTolvaSettings.h"
 #include "platform/Sjis.h"
+#include "platform/Termination.h"
 #include "platform/Wait.h"
 #include "platform/browser/WebBrowser.h"
 #include "platform/browser/WebTransport.h"
@@ -73,8 +74,9 @@ int TfrmIpatAccess::NavigateAndWait(const QString &url, int, const QString &, co
                                     const QByteArray &headers) {
     try {
         docDone_ = false;
-        // A window the user cancelled sends nothing more.
-        if (cancelFlag_)
+        // A window the user cancelled sends nothing more; nor does one of a program that is
+        // asked to end.
+        if (cancelFlag_ || Termination::Requested())
             return -901;
         webAccess->Navigate(url, postData, headers);
         const qint64 limitPolls = PollLimit(timeLimitMs_, pollMs_);
@@ -85,7 +87,7 @@ int TfrmIpatAccess::NavigateAndWait(const QString &url, int, const QString &, co
                 return 0;
             }
             QCoreApplication::processEvents();
-            if (cancelFlag_) {
+            if (cancelFlag_ || Termination::Requested()) {
                 webAccess->Stop();
                 return -901;
             }

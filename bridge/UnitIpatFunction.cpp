@@ -25,14 +25,26 @@ QByteArray GetBetweenStr(const QByteArray &text, const QString &first, const QSt
 
 int ExtractNumber(const QByteArray &text) {
     qint64 value = 0;
+    bool digits = false, negative = false;
     for (char c : text) {
-        if (c < '0' || c > '9')
+        if (c < '0' || c > '9') {
+            // A minus sign before the first digit ("-50,000円") belongs to the figure; a blank
+            // may stand between them. ASCII '-' and blanks are never the second byte of a
+            // double-byte CP932 character.
+            if (!digits) {
+                if (c == '-')
+                    negative = true;
+                else if (c != ' ')
+                    negative = false;
+            }
             continue;
+        }
+        digits = true;
         value = value * 10 + (c - '0');
         if (value > INT_MAX)
             throw TIpatNumberError("number too large: more than " + std::to_string(INT_MAX));
     }
-    return static_cast<int>(value);
+    return static_cast<int>(negative ? -value : value);
 }
 
 QString GetErrorCaption(qint64 code) {
@@ -89,6 +101,7 @@ QString GetErrorCaption(qint64 code) {
     case 804: reason = QStringLiteral("理由：投票ベット数の上限を超過しました。残ベット数をご確認下さい。"); break;
     case 805: reason = QStringLiteral("理由：全件が締切でした。"); break;
     case 891: reason = QStringLiteral("理由：締切または取消により、投票は受け付けられませんでした。"); break;
+    case 902: reason = QStringLiteral("理由：処理中の呼出しがあります"); break;
     case 898:
         reason = QStringLiteral("理由：投票結果を確認できませんでした。"
                                 "これまでの投票内容を必ずＩＰＡＴ照会メニューまたはＰＡＴサービスセンターにてご確認ください。");

@@ -25,7 +25,8 @@ QByteArray GetBetweenStr(const QByteArray &text, const QString &first, const QSt
 // included).
 QList<QByteArray> SplitLines(const QByteArray &text);
 
-// The digits of text, in order, read as a decimal number; 0 when there are none. A value
+// The digits of text, in order, read as a decimal number; 0 when there are none. A "-"
+// just before the first digit (blanks between allowed) makes it negative. A magnitude
 // beyond the Integer range throws TIpatNumberError.
 int ExtractNumber(const QByteArray &text);
 

@@ -18,6 +18,13 @@ int ConvertPages(TIpatLog &log, const QStringList &bets, int recordLength, const
             log.WriteLog(QStringLiteral("有効な投票が存在しない"));
             return -1;
         }
+        // A bet beyond the pages of the leading run would silently stay unsent.
+        for (qsizetype i = qsizetype(count + kPageSize - 1) / kPageSize * kPageSize; i < bets.size(); ++i) {
+            if (!bets.at(i).isEmpty()) {
+                log.WriteLog(QStringLiteral("ページに入らない投票がある:") + QString::number(i + 1) + QStringLiteral("件目"));
+                return -900;
+            }
+        }
         pageCount = (count + kPageSize - 1) / kPageSize;
         if (begin)
             begin();

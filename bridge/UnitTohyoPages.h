@@ -20,6 +20,7 @@ using Convert = std::function<int(int place, const QString &record, QString &cod
 // しない"), with pageCount and pages left as they were. Otherwise pageCount is set, pages is
 // cleared, begin is called, and each page is filled with "<entryPrefix>NN=<code>&" entries
 // (the entries past the records are "0"); the first non-zero result of convert is returned.
+// A non-empty element past the pages of that run gives -900 before anything is converted.
 // Success writes successLog(count) to log and returns 0; more than 54 pages or an exception
 // writes "パラメタ変換時に例外発生 …… " and returns -999.
 int ConvertPages(TIpatLog &log, const QStringList &bets, int recordLength, const QString &entryPrefix,

@@ -1,4 +1,5 @@
-/* tolva: the IPAT betting bridge (libtolva.so).
+/* tolva: the IPAT betting bridge (libtolva.so.1; build against it with
+ * `pkg-config --cflags --libs tolva`).
  *
  * Sixteen functions with C linkage; no other name of the library is visible. Every call is
  * self-contained: it builds one session engine, runs one operation on the caller's thread,
@@ -29,18 +30,49 @@
  * frees what the target held before; it overwrites the pointer.
  *
  * Threads and calls: call on the thread that owns the application object. A host without one
- * (a C program, a script) may call from any one thread: the library then makes its own
- * application object on the first call (offscreen when there is no display) and keeps it. A
- * call from another thread returns -999. Calls must not overlap: a call made while another
- * is in progress (for example from the caller's message handler while a window of the
- * library is open) returns -900 and changes nothing. No exception leaves an export: any
- * failure the library did not expect, the creation of the engine included, returns -999.
+ * (a C program, a script) must call from the process's main thread: the library then makes
+ * its own application object for each call (offscreen when there is no display) and frees it
+ * before the call returns, so nothing of Qt outlives the call. A call from any other thread
+ * returns -999 before anything is sent. Calls must not overlap: a call made while another is
+ * in progress (for example from the caller's message handler while a window of the library
+ * is open) returns -902 and changes nothing (IPATDLLGetErrorCaption then sets *Caption to
+ * NULL). No exception leaves an export: any failure the library did not expect, the creation
+ * of the engine included, returns -999.
  *
- * Codes returned by the exports themselves: -4 (IPATBet: no complete 72-character record, or
- * more than 50), -2004 (IPATDLLExecBetStr: no item, more than 2700, or an item that is not
- * 72 characters), -900 (an overlapping call), -999 (see above). The marks of IPATBet hold one
- * character per record: "0" placed, "1" not placed, "?" outcome unknown (the page was sent
- * but its result could not be read: check the IPAT inquiry page before betting again).
+ * Result codes. 0 is success; a failure is the negative of SSPPRRR, where SS is the screen of
+ * the confirmation window (31 bets posted, 32 total sent, 33 result page, 39 other; 00 none),
+ * PP the step (01 account codes, 02 bet conversion, 11 top page, 12 login, 13 notice page,
+ * 14 bet-input page, inquiry menu, WIN5 pages or deposit page, 22 balance page; 00 none) and
+ * RRR the reason. IPATDLLGetErrorCaption captions every code. Codes a host can get:
+ *   -4        IPATBet: no complete 72-character record, or more than 50
+ *   -900      a run whose bets could cost more than Total can hold (2,147,483,647 yen),
+ *             refused before anything is sent (the out integers 0)
+ *   -902      an overlapping call (see above)
+ *   -999      the call's frame failed: wrong thread, unknown Wnd, a data folder that cannot
+ *             be written, or an unexpected exception
+ *   -2004     IPATDLLExecBetStr: no item, more than 2700, or an item that is not 72
+ *             characters; the list exports: an empty or NULL element before the last
+ *   -1900     an account code of the wrong length
+ *   -2001     no valid bet record; -2900 a record the site's code cannot carry (wrong
+ *             length, a value beyond its field, a copied position that is not an ASCII digit
+ *             or upper-case letter, a bet past the pages of the leading records); -2999 a
+ *             field that is not a number, or more than 2700 bets
+ *   -11xxx, -12xxx, -13xxx, -14xxx, -22xxx  a site page of that step failed: RRR 002 time
+ *             limit, 003 page not recognised, 005 top page not recognised, 011 login
+ *             refused, 900 general, 901 cancelled in the access window, 999 exception;
+ *             nothing of the run was sent
+ *   -31xxxxx, -32xxxxx, -33xxxxx, -39xxxxx  the confirmation window of that screen: RRR 803
+ *             purchase limit, 804 bet count limit, 805 all closed, 899 refused by the site,
+ *             900 general, 901 closed without sending (-3100901: the user closed the page of
+ *             bets), 898 outcome unknown (-3200898, -3300898: the total was sent but its
+ *             result could not be read; the marks hold "?"), 999 exception
+ * A -3200xxx or -3300xxx code other than 898 means the site answered and refused the page.
+ * After 898 check the IPAT inquiry page before betting again: the bets may have been placed.
+ *
+ * Codes returned by the exports themselves are -4, -900, -902, -999 and -2004 (see above).
+ * The marks of IPATBet hold one character per record: "0" placed, "1" not placed, "?"
+ * outcome unknown (the page was sent but its result could not be read: check the IPAT
+ * inquiry page before betting again).
  */
 #ifndef TOLVA_H
 #define TOLVA_H
@@ -135,7 +167,7 @@ TOLVA_EXPORT int32_t IPATDLLSokuPatNyukin(void *Wnd, const char *InetId, const c
                                           const char *ParsNo) TOLVA_NOEXCEPT;
 
 /* 1: sets *Caption (when Caption is not NULL) to a malloc'ed caption of Code: an empty
- * string for 0, NULL when the caption could not be made. */
+ * string for 0; NULL when the caption could not be made or the call overlaps another. */
 TOLVA_EXPORT void IPATDLLGetErrorCaption(char16_t **Caption, int32_t Code) TOLVA_NOEXCEPT;
 
 #ifdef __cplusplus

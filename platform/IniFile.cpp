@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
+#include <QStringView>
+#include <utility>
 
 #include "platform/AtomicSave.h"
 #include "platform/Sjis.h"
@@ -9,6 +11,7 @@ TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
 
 bool TIniFile::Load(QString *error) {
     sections_.clear();
+    sectionIndex_.clear();
     unreadable_.clear();
     QFile in(fileName_);
     if (!in.exists())
@@ -54,6 +57,14 @@ QList<QByteArray> SplitLines(const QByteArray &bytes) {
     return lines;
 }
 
+bool IsAscii(const QByteArray &line) {
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 bool HasControlCharacter(const QByteArray &line) {
     for (const char c : line) {
         const auto u = static_cast<unsigned char>(c);
@@ -67,53 +78,55 @@ bool HasControlCharacter(const QByteArray &line) {
 
 void TIniFile::SetBytes(const QByteArray &bytes) {
     sections_.clear();
+    sectionIndex_.clear();
     unreadable_.clear();
     qsizetype current = -1;
     bool merging = false; // inside a repeated section, whose keys join the first one's
     int number = 0;
     for (const QByteArray &raw : SplitLines(bytes)) {
         ++number;
-        bool ok = false;
-        QString text = Sjis::Decode(raw, &ok);
-        if (!ok)
+        bool ok = true;
+        QString text;
+        // ASCII reads the same in CP932: only other lines need the converter.
+        if (IsAscii(raw))
+            text = QString::fromLatin1(raw);
+        else if (text = Sjis::Decode(raw, &ok); !ok)
             text = Sjis::DecodeLossy(raw);
         // A line with bytes that are not CP932 text is still read (lossily) for what it
         // is, and reported; its bytes stay as they are unless its key is set anew.
         if (!ok || HasControlCharacter(raw))
             unreadable_.append(number);
-        const QString t = text.trimmed();
+        const QString t = std::move(text).trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
             const QString name = t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
             // A repeated section adds to the first of its name, as lookups only see that one.
-            current = -1;
-            for (qsizetype i = 0; i < sections_.size(); ++i) {
-                if (sections_[i].header && sections_[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                    current = i;
-            }
+            current = sectionIndex_.value(name.toCaseFolded(), -1);
             merging = current >= 0;
             if (current < 0) {
-                sections_.append(Section{name, raw, true, {}});
+                AddSection(name, raw);
                 current = sections_.size() - 1;
             }
             continue;
         }
         if (current < 0) {
-            sections_.append(Section{QString(), QByteArray(), false, {}});
+            sections_.append(Section{QString(), QByteArray(), false, {}, {}, false});
             current = 0;
         }
         Section &target = sections_[current];
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         const bool comment = t.isEmpty() || t.startsWith(QLatin1Char(';'));
         if (target.header && eq > 0 && !comment) {
-            const QString key = t.left(eq).trimmed();
+            const QString key = QStringView(t).left(eq).trimmed().toString();
             // The first of a repeated key wins; the others stay as lines of their own.
-            const QString value = t.mid(eq + 1).trimmed();
-            if (FindKey(target, key) >= 0)
+            QString folded = key.toCaseFolded();
+            if (FindFolded(target, folded) >= 0)
                 target.lines.append(Line{raw, QString(), QString()});
             else if (merging)
-                AppendKey(target, key, value, raw);
-            else
-                target.lines.append(Line{raw, key, value});
+                AppendKey(target, key, QStringView(t).mid(eq + 1).trimmed().toString(), raw);
+            else {
+                target.keys.insert(std::move(folded), target.lines.size());
+                target.lines.append(Line{raw, key, QStringView(t).mid(eq + 1).trimmed().toString()});
+            }
             continue;
         }
         if (!comment && (unreadable_.isEmpty() || unreadable_.last() != number))
@@ -144,23 +157,42 @@ QByteArray TIniFile::Bytes() const {
 QString TIniFile::Text() const { return Sjis::DecodeLossy(Bytes()); }
 
 TIniFile::Section *TIniFile::FindSection(const QString &name) {
-    for (Section &sec : sections_) {
-        if (sec.header && sec.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &sec;
-    }
-    return nullptr;
+    const qsizetype at = sectionIndex_.value(name.toCaseFolded(), -1);
+    return at >= 0 ? &sections_[at] : nullptr;
 }
 
 const TIniFile::Section *TIniFile::FindSection(const QString &name) const {
     return const_cast<TIniFile *>(this)->FindSection(name);
 }
 
-qsizetype TIniFile::FindKey(const Section &section, const QString &key) {
-    for (qsizetype i = 0; i < section.lines.size(); ++i) {
-        if (!section.lines[i].key.isEmpty() && section.lines[i].key.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
+TIniFile::Section &TIniFile::AddSection(const QString &name, const QByteArray &raw) {
+    sections_.append(Section{name, raw, true, {}, {}, false});
+    sectionIndex_.insert(name.toCaseFolded(), sections_.size() - 1);
+    return sections_.last();
+}
+
+void TIniFile::IndexSections() {
+    sectionIndex_.clear();
+    for (qsizetype i = 0; i < sections_.size(); ++i) {
+        if (sections_[i].header)
+            sectionIndex_.insert(sections_[i].name.toCaseFolded(), i);
     }
-    return -1;
+}
+
+qsizetype TIniFile::FindKey(const Section &section, const QString &key) {
+    return FindFolded(section, key.toCaseFolded());
+}
+
+qsizetype TIniFile::FindFolded(const Section &section, const QString &folded) {
+    if (section.keysStale) {
+        section.keys.clear();
+        for (qsizetype i = 0; i < section.lines.size(); ++i) {
+            if (!section.lines[i].key.isEmpty())
+                section.keys.insert(section.lines[i].key.toCaseFolded(), i);
+        }
+        section.keysStale = false;
+    }
+    return section.keys.value(folded, -1);
 }
 
 bool TIniFile::SectionExists(const QString &section) const { return FindSection(section) != nullptr; }
@@ -180,10 +212,8 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value) {
     Section *sec = FindSection(section);
-    if (!sec) {
-        sections_.append(Section{section, QByteArray(), true, {}});
-        sec = &sections_.last();
-    }
+    if (!sec)
+        sec = &AddSection(section, QByteArray());
     // Line breaks would split the value into lines of their own.
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -205,7 +235,10 @@ void TIniFile::AppendKey(Section &section, const QString &key, const QString &va
     qsizetype at = section.lines.size();
     while (at > 0 && section.lines[at - 1].key.isEmpty() && section.lines[at - 1].raw.trimmed().isEmpty())
         --at;
+    // Only blank lines follow: no key line changes its place.
     section.lines.insert(at, Line{raw, key, value});
+    if (!section.keysStale)
+        section.keys.insert(key.toCaseFolded(), at);
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &key) {
@@ -213,14 +246,17 @@ void TIniFile::DeleteKey(const QString &section, const QString &key) {
     if (!sec)
         return;
     const qsizetype at = FindKey(*sec, key);
-    if (at >= 0)
+    if (at >= 0) {
         sec->lines.removeAt(at);
+        sec->keysStale = true;
+    }
 }
 
 void TIniFile::EraseSection(const QString &section) {
     for (qsizetype i = 0; i < sections_.size(); ++i) {
         if (sections_[i].header && sections_[i].name.compare(section, Qt::CaseInsensitive) == 0) {
             sections_.removeAt(i);
+            IndexSections();
             return;
         }
     }

@@ -5,7 +5,9 @@
 // Shift-JIS (CP932) with CR LF and is written as a whole, atomically. A missing file
 // reads as empty. Every line that is not changed keeps its exact bytes, also bytes that
 // are not CP932 (they read as "？"); only a key whose value is set to another text is
-// written anew.
+// written anew. Sections and keys are found through an index, so reading a file and
+// looking its keys up take time in proportion to its size.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,15 +61,24 @@ private:
         QByteArray raw;     // the header line's bytes
         bool header = true; // false for the lines before the first section
         QList<Line> lines;
+        // The case-folded key of each key line and its place in lines; rebuilt when a line
+        // was removed.
+        mutable QHash<QString, qsizetype> keys;
+        mutable bool keysStale = false;
     };
 
     Section *FindSection(const QString &name);
     const Section *FindSection(const QString &name) const;
+    Section &AddSection(const QString &name, const QByteArray &raw);
+    void IndexSections();
     static qsizetype FindKey(const Section &section, const QString &key);
+    static qsizetype FindFolded(const Section &section, const QString &folded);
     static void AppendKey(Section &section, const QString &key, const QString &value,
                           const QByteArray &raw = QByteArray());
 
     QString fileName_;
     QList<Section> sections_;
+    // The case-folded name of each section with a header and its place in sections_.
+    QHash<QString, qsizetype> sectionIndex_;
     QList<int> unreadable_;
 };

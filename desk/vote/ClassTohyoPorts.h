@@ -3,8 +3,8 @@
 //
 // TIpatBetPort: one call of the betting bridge for a batch of up to 50 TohyoRecord lines
 // (the bridge's IPATBet), and the bridge's instant deposit. The program installs the port over
-// libtolva.so (desk/vote/ClassTolvaPort); until one is installed the JRA vote ends before
-// sending anything.
+// the bridge's exports (desk/vote/ClassTolvaPort); until one is installed the JRA vote ends
+// before sending anything.
 //
 // TRakutenTohyoPort: the Rakuten betting gateway (login, logout, vote). The program's port
 // goes through the local-racing import window frmNVLink; tests and other hosts can wrap a

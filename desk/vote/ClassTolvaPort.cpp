@@ -7,9 +7,6 @@
 #include <QCoreApplication>
 #include <cstdlib>
 
-// The instant deposit may be missing from an older library: the call then refuses.
-#pragma weak IPATDLLSokuPatNyukin
-
 namespace {
 
 // A code as the bridge takes it: NUL-terminated CP932, empty never null.
@@ -48,8 +45,6 @@ TIpatBetResult TTolvaIpatPort::IpatBet(const TIpatCodes &codes, const QString &b
 }
 
 int TTolvaIpatPort::SokuPatNyukin(const TIpatCodes &codes) {
-    if (!&IPATDLLSokuPatNyukin)
-        return kNoDeposit;
     const QByteArray inetId = CodeBytes(codes.InetId), subscriber = CodeBytes(codes.KanyushaNo),
                      pin = CodeBytes(codes.AnshoNo), pars = CodeBytes(codes.ParsNo);
     return IPATDLLSokuPatNyukin(owner_ ? owner_() : nullptr, inetId.constData(), subscriber.constData(), pin.constData(),

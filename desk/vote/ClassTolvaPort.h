@@ -1,6 +1,8 @@
 #pragma once
-// The program's betting bridge: TIpatBetPort over libtolva.so, which the program links.
-// ExecIpatBet is the one call of IPATBet (the main window owns the bridge's windows).
+// The program's betting bridge: TIpatBetPort over the bridge's exports, which the program
+// links statically, so that the bridge runs on the program's own platform layers (a
+// termination request reaches its windows and waits). ExecIpatBet is the one call of IPATBet
+// (the main window owns the bridge's windows).
 #include <QString>
 #include <functional>
 

@@ -48,6 +48,13 @@ TEST(IpatFunction, ExtractNumberTable) {
         {"00000000000000000000000000001", 1},
         {"2147483647", INT_MAX},
         {"a1b2c3", 123},
+        // the sign of a figure is kept: a balance page may show a debt
+        {"-50,000", -50000},
+        {"<TD>-50,000", -50000},
+        {"- 1,200", -1200},
+        {"-a 1,200", 1200}, // a dash that is no sign of the figure
+        {"1-2", 12},
+        {"-2147483647", -INT_MAX},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -56,6 +63,7 @@ TEST(IpatFunction, ExtractNumberTable) {
     EXPECT_EQ(ExtractNumber(S(QStringLiteral("１２円"))), 0); // only ASCII digits count
     EXPECT_THROW(ExtractNumber("2147483648"), TIpatNumberError);
     EXPECT_THROW(ExtractNumber(QByteArray(40, '9')), TIpatNumberError);
+    EXPECT_EQ(ExtractNumber(S(QStringLiteral("-50,000円"))), -50000);
 }
 
 TEST(IpatFunction, ErrorCaptionTable) {
@@ -69,6 +77,7 @@ TEST(IpatFunction, ErrorCaptionTable) {
         {-12002, {"処理：ログイン", "理由：通信タイムオーバーとなりました"}},
         {-4, {"理由：パラメタが不正です"}},
         {-3900999, {"画面：その他", "理由：予期せぬエラーが発生しました"}},
+        {-902, {"理由：処理中の呼出しがあります"}},
         {-50000, {"不明(50)", "結果コード：正常"}},
         {-3000, {"処理：ブラウザオブジェクト生成", "結果コード：正常"}},
         {-2001, {"処理：投票パラメタ変換", "理由：パラメタにデータがありません"}},

@@ -93,6 +93,17 @@ TEST_F(TohyoConverterTest, RecordsThatCannotBeConvertedAreRefused) {
          QStringLiteral("パラメタ変換時に例外発生:")},
         {"racecourse with a sign", [] { Bet b; b.course = QStringLiteral("-1"); return b.Record(); }(), -999,
          QStringLiteral(" パラメタ:")},
+        // A copied position must stay one byte on the site's fixed-width fields.
+        {"bet type あ", [] { Bet b; b.type = QStringLiteral("あ"); return b.Record(); }(), -900,
+         QStringLiteral("パラメタに変換できない文字がある:")},
+        {"method あ", [] { Bet b; b.method = QStringLiteral("あ"); return b.Record(); }(), -900,
+         QStringLiteral("パラメタに変換できない文字がある:")},
+        {"position 71 あ", [] { Bet b; b.pos71 = QStringLiteral("あ"); return b.Record(); }(), -900,
+         QStringLiteral("パラメタに変換できない文字がある:")},
+        {"bet type a blank", [] { Bet b; b.type = QStringLiteral(" "); return b.Record(); }(), -900,
+         QStringLiteral("パラメタに変換できない文字がある:")},
+        {"method lower case", [] { Bet b; b.method = QStringLiteral("a"); return b.Record(); }(), -900,
+         QStringLiteral("パラメタに変換できない文字がある:")},
     };
     Clock::SetNow(QDateTime(QDate(2027, 2, 1), QTime(10, 0)));
     for (const Case &c : cases) {
@@ -153,6 +164,10 @@ TEST_F(TohyoConverterTest, BatchRefusals) {
         {"first element of another length", {good.left(50), good}, -1, QStringLiteral("有効な投票が存在しない")},
         {"a short element inside the page", {good, good.left(50)}, -900, QStringLiteral("パラメタの長さが不正")},
         {"an empty element inside the page", {good, QString(), good}, 0, QStringLiteral("パラメタ変換成功 件数:1")},
+        {"50 bets, an empty element, 10 bets", QStringList(50, good) + QStringList{QString()} + QStringList(10, good),
+         -900, QStringLiteral("ページに入らない投票がある:52件目")},
+        {"empty elements past the pages", QStringList{good, QString()} + QStringList(60, QString()), 0,
+         QStringLiteral("パラメタ変換成功 件数:1")},
         {"more than 54 pages", tooMany, -999, QStringLiteral("パラメタ変換時に例外発生 …… ")},
         {"54 pages", atLimit, 0, QStringLiteral("パラメタ変換成功 件数:2700")},
     };
@@ -165,6 +180,23 @@ TEST_F(TohyoConverterTest, BatchRefusals) {
     // The empty element keeps its place as "0"; the bet after it is converted in place 02.
     ASSERT_EQ(conv_.ConvertTohyoParam({good, QString(), good}), 0);
     EXPECT_TRUE(conv_.PageTexts().at(0).contains(QStringLiteral("&02=0&03=10025B706")));
+}
+
+TEST(TohyoConverterAmount, MostAmountOfARecord) {
+    const auto record = [](const QString &flags, const QString &stake, const QString &multi) {
+        Bet b;
+        b.flags = flags;
+        b.stake = stake;
+        b.multi = multi;
+        return b.Record();
+    };
+    const QString one = QStringLiteral("1") + QString(53, QLatin1Char('0'));
+    const QString box = QString(54, QLatin1Char('1'));
+    EXPECT_EQ(TTohyoConverter::MostAmount(record(one, QStringLiteral("00003"), QStringLiteral("0"))), 300);
+    EXPECT_EQ(TTohyoConverter::MostAmount(record(one, QStringLiteral("65535"), QStringLiteral("1"))), 6553500LL * 6);
+    EXPECT_EQ(TTohyoConverter::MostAmount(record(box, QStringLiteral("00001"), QStringLiteral("0"))), 100LL * 18 * 18 * 18);
+    EXPECT_EQ(TTohyoConverter::MostAmount(record(one, QStringLiteral("0000A"), QStringLiteral("0"))), 0);
+    EXPECT_EQ(TTohyoConverter::MostAmount(one), 0);
 }
 
 TEST_F(TohyoConverterTest, WeekdayOfADate) {

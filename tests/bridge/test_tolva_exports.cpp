@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bridge/UnitIpatFunction.h"
 #include "bridge/tolva.h"
@@ -157,6 +158,92 @@ TEST_F(ExportsTest, ExecBetStrChecksItsListBeforeAnything) {
     EXPECT_TRUE(o.Zero());
 }
 
+// Lists that could not be sent as given are refused before any page: an empty element
+// before the last (the bets after it would stay unsent), a run that could cost more than
+// the 32-bit Total holds, and a record whose copied positions are not ASCII.
+TEST_F(ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
+    const TIpatAccount a = env_.Site().Account();
+    const QByteArray id = a.inetId.toLatin1(), no = a.subscriberNo.toLatin1(), pin = a.pin.toLatin1(),
+                     pars = a.pars.toLatin1();
+    const QString good = BetRecords(1).at(0);
+    const QString big = TestSupport::BetRecord(5, 11, 65535); // 6,553,500 yen
+    const auto list = [](const QStringList &bets) {
+        QList<QByteArray> bytes;
+        for (const QString &b : bets)
+            bytes.append(b.toLatin1());
+        return bytes;
+    };
+    const auto execBet = [&](const QList<QByteArray> &bytes, bool nullAt1, Outs &o) {
+        std::vector<const char *> v;
+        for (const QByteArray &b : bytes)
+            v.push_back(b.constData());
+        if (nullAt1)
+            v[1] = nullptr;
+        return ::IPATDLLExecBet(nullptr, id.constData(), no.constData(), pin.constData(), pars.constData(), v.data(),
+                                int32_t(v.size()) - 1, &o.total, &o.remainCount, &o.result3, &o.remainAmount);
+    };
+    struct Case {
+        const char *name;
+        QStringList bets;
+        bool nullAt1;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"50 bets, an empty element, 10 bets", QStringList(50, good) + QStringList{QString()} + QStringList(10, good),
+         false, -2004},
+        {"a null element before the last", {good, good, good}, true, -2004},
+        {"two empty elements at the end", {good, QString(), QString()}, false, -2004},
+        {"328 stakes of 6,553,500 yen", QStringList(328, big), false, -900},
+        {"2,700 stakes of 6,553,500 yen", QStringList(2700, big), false, -900},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Outs o;
+        EXPECT_EQ(execBet(list(c.bets), c.nullAt1, o), c.code);
+        EXPECT_TRUE(o.Zero());
+    }
+    Outs o;
+    EXPECT_EQ(ExecBetStr(QStringList(328, big).join(','), 1, o), -900);
+    EXPECT_TRUE(o.Zero());
+    // A box of 18 horses in each field with the multi flag, in the program's own export.
+    QString box = big;
+    for (int i = 11; i < 65; ++i)
+        box[i] = QLatin1Char('1');
+    box[71] = QLatin1Char('1');
+    char16_t *marks = nullptr;
+    EXPECT_EQ(IpatBet(box, 1, o, &marks), -900);
+    EXPECT_EQ(marks, nullptr);
+    EXPECT_TRUE(o.Zero());
+    // A character that is two bytes for the site, in a position copied into the code.
+    for (int position : {10, 11, 71}) {
+        SCOPED_TRACE(position);
+        QString record = good;
+        record[position - 1] = QChar(u'あ');
+        EXPECT_EQ(IpatBet(record, 1, o, &marks), -2900);
+        EXPECT_EQ(Caption(marks), QString()); // nothing was sent
+        marks = nullptr;
+        record[position - 1] = QLatin1Char('-');
+        EXPECT_EQ(IpatBet(record, 1, o, &marks), -2900);
+        Caption(marks);
+        marks = nullptr;
+    }
+    EXPECT_TRUE(env_.Site().Requests().isEmpty());
+
+    // At the limit, and with one empty element at the end, the run goes on (and stops at
+    // the account check here).
+    for (const QStringList &bets : {QStringList(327, big), QStringList{good, QString()}}) {
+        std::vector<const char *> v;
+        const QList<QByteArray> bytes = list(bets);
+        for (const QByteArray &b : bytes)
+            v.push_back(b.constData());
+        const int32_t code = ::IPATDLLExecBet(nullptr, "", "", "", "", v.data(), int32_t(v.size()) - 1, &o.total,
+                                              &o.remainCount, &o.result3, &o.remainAmount);
+        EXPECT_NE(code, -900);
+        EXPECT_NE(code, -2004);
+        EXPECT_LT(code, 0);
+    }
+}
+
 TEST_F(ExportsTest, ExecBetStrInAutomaticModeTagsTheVoteLogPlainly) {
     Outs o;
     ASSERT_EQ(ExecBetStr(BetRecords(2).join(','), 1, o), 0);
@@ -227,6 +314,7 @@ TEST_F(ExportsTest, AConfirmedPageIsSentOnceAndAnOverlappingCallIsRefused) {
     owner.setGeometry(100, 100, 800, 600);
     owner.show();
     int32_t overlapCode = 0, overlapName = 0;
+    char16_t *overlapCaption = nullptr;
     Outs overlapOuts;
     char16_t *overlapMarks = reinterpret_cast<char16_t *>(&overlapOuts);
     bool clicked = false;
@@ -252,6 +340,8 @@ TEST_F(ExportsTest, AConfirmedPageIsSentOnceAndAnOverlappingCallIsRefused) {
             // The host's handler calls again while the library's window is open.
             overlapCode = IpatBet(BetRecords(2).join(QString()), 1, overlapOuts, &overlapMarks);
             overlapName = IPATDLLGetName(nullptr, 0);
+            overlapCaption = reinterpret_cast<char16_t *>(&overlapOuts); // a pointer the host freed
+            IPATDLLGetErrorCaption(&overlapCaption, -4);
             w->findChild<QPushButton *>("btnSendTohyo")->click();
             w->findChild<QPushButton *>("btnSendTohyo")->click(); // a second click sends nothing
         }
@@ -266,8 +356,9 @@ TEST_F(ExportsTest, AConfirmedPageIsSentOnceAndAnOverlappingCallIsRefused) {
     EXPECT_EQ(parentSeen, &owner);
     EXPECT_EQ(Caption(marks), "000");
     EXPECT_EQ(Sends(), 1);
-    EXPECT_EQ(overlapCode, -900);
-    EXPECT_EQ(overlapName, -900);
+    EXPECT_EQ(overlapCode, -902);
+    EXPECT_EQ(overlapName, -902);
+    EXPECT_EQ(overlapCaption, nullptr);
     EXPECT_TRUE(overlapOuts.Untouched());
     EXPECT_EQ(overlapMarks, reinterpret_cast<char16_t *>(&overlapOuts));
     // Once the call is over the next one runs.

@@ -110,4 +110,33 @@ TEST_F(Win5ExportsTest, RecordsOfTheWrongLengthAreRefusedBeforeAnyPage) {
     EXPECT_TRUE(env_.Site().Requests().isEmpty());
 }
 
+TEST_F(Win5ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
+    // Eight horses in each race: 32,768 combinations of 9,999 units, far beyond the 32-bit Total.
+    QByteArray wide = Win5Record(0, 9999);
+    for (int race = 0; race < 5; ++race)
+        for (int horse = 0; horse < 8; ++horse)
+            wide[11 + race * 18 + horse] = '1';
+    const QByteArray one = Win5Record(0, 1), empty;
+    struct Case {
+        const char *name;
+        std::vector<const char *> bets;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"a run that could cost more than Total holds", {wide.constData()}, -900},
+        {"an empty element before the last", {one.constData(), empty.constData(), one.constData()}, -2004},
+    };
+    for (const Case &c : cases) {
+        Outs o;
+        EXPECT_EQ(IPATDLLExecWin5Bet(nullptr, id_.constData(), no_.constData(), pin_.constData(), pars_.constData(),
+                                     c.bets.data(), int32_t(c.bets.size()) - 1, &o.total, &o.remainCount, &o.result3,
+                                     &o.remainAmount),
+                  c.code)
+            << c.name;
+        EXPECT_EQ(o.total, 0) << c.name;
+        EXPECT_EQ(o.remainAmount, 0) << c.name;
+    }
+    EXPECT_TRUE(env_.Site().Requests().isEmpty());
+}
+
 } // namespace

@@ -1,22 +1,43 @@
 /* A host without Qt: places the bets given as its first argument (72-character records
  * joined, ASCII) through IPATBet in automatic mode with no window, and prints the code,
- * the figures and the marks. The account codes come from the environment. */
+ * the figures and the marks. The account codes come from the environment. With "thread"
+ * as its second argument it first calls from a worker thread, which the library refuses. */
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <uchar.h>
 
-#include "bridge/tolva.h"
+#include <tolva.h>
 
 static const char *Env(const char *name) {
     const char *value = getenv(name);
     return value ? value : "";
 }
 
+static void *CallFromWorker(void *text) {
+    const char *records = text;
+    char16_t bets[73];
+    for (size_t i = 0; i <= 72; ++i)
+        bets[i] = i < 72 ? (unsigned char)records[i] : 0;
+    int32_t total = -1, remainCount = -1, result3 = -1, remainAmount = -1;
+    char16_t *marks = NULL;
+    int32_t code = IPATBet(NULL, Env("HOST_INETID"), Env("HOST_SUBSCRIBER"), Env("HOST_PIN"), Env("HOST_PARS"), bets, 1,
+                           &total, &remainCount, &result3, &remainAmount, &marks);
+    printf("worker code=%d total=%d marks=%s\n", code, total, marks ? "set" : "null");
+    free(marks);
+    return NULL;
+}
+
 int main(int argc, char **argv) {
-    if (argc < 2)
+    if (argc < 2 || strlen(argv[1]) < 72)
         return 2;
+    if (argc > 2 && strcmp(argv[2], "thread") == 0) {
+        pthread_t worker;
+        if (pthread_create(&worker, NULL, CallFromWorker, argv[1]) != 0 || pthread_join(worker, NULL) != 0)
+            return 2;
+    }
     size_t n = strlen(argv[1]);
     char16_t *bets = malloc((n + 1) * sizeof(char16_t));
     if (!bets)

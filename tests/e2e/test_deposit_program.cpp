@@ -1,7 +1,7 @@
-// The main window's instant deposit through the program's bridge port over libtolva.so to the
-// stand-in IPAT site: with an account, the deposit page opens in the bridge's window over the
-// main window, its amount and PIN fields with the page's labels beside them; with no account
-// and the account dialog cancelled, the bridge is not called.
+// The main window's instant deposit through the program's bridge port (the bridge linked into
+// the program) to the stand-in IPAT site: with an account, the deposit page opens in the
+// bridge's window over the main window, its amount and PIN fields with the page's labels beside
+// them; with no account and the account dialog cancelled, the bridge is not called.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -97,7 +97,10 @@ TEST(DepositProgram, TheMenusDepositOpensTheSitesDepositPageInTheBridgesWindow) 
         }
     });
     poll.start();
-    window->mnuSokupatNyukin->trigger();
+    {
+        const TestSupport::TRealModals realModals; // the bridge's window runs its own loop
+        window->mnuSokupatNyukin->trigger();
+    }
     poll.stop();
     EXPECT_EQ(title, QStringLiteral("即PAT入金"));
     EXPECT_EQ(labels, (QStringList{QStringLiteral("入金額"), QStringLiteral("暗証番号")}));

@@ -1,11 +1,11 @@
 // A JRA bet in the running program: the program starts offscreen on a generated day with
 // the stand-in IPAT site on 127.0.0.1; the card of a JRA race opens the navigator with two
 // horses, stakes are typed, the navigator's vote button sends the rows through the vote
-// sender, the program's bridge port over libtolva.so to the site, and the bridge's
-// confirmation window is confirmed with its send button. The site holds exactly one send,
-// and the program's vote log holds exactly the two bets the site accepted. A bet on a race
-// whose post time has passed (before the bets are posted, or while the total page waits) is
-// refused by the site and bought nowhere; the end-of-vote message says so.
+// sender and the program's bridge port (the bridge linked into the program) to the site, and
+// the bridge's confirmation window is confirmed with its send button. The site holds exactly
+// one send, and the program's vote log holds exactly the two bets the site accepted. A bet on a
+// race whose post time has passed (before the bets are posted, or while the total page waits)
+// is refused by the site and bought nowhere; the end-of-vote message says so.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -65,6 +65,7 @@ TEST(NaviIpatProgram, AJraBetFromTheCardThroughTheBridgeToTheSite) {
 
     TTolvaIpatPort port([]() -> void * { return frmMain ? static_cast<QWidget *>(frmMain) : nullptr; });
     SetIpatBetPort(&port);
+    const TestSupport::TRealModals realModals; // the bridge's window runs its own loop
 
     int h1 = 0, h2 = 0;
     const TSampleRace *picked = E2E::PickJraRace(day, &h1, &h2);

@@ -141,4 +141,30 @@ TEST(IniFile, DeleteKeyAndEraseSection) {
     EXPECT_FALSE(ini.SectionExists("B"));
 }
 
+// Lookups go through an index: it must follow every edit that moves sections or lines.
+TEST(IniFile, LookupsFollowEveryEdit) {
+    TIniFile ini("unused");
+    ini.SetText("[A]\r\nx=1\r\ny=2\r\nz=3\r\n\r\n[B]\r\nw=4\r\n[a]\r\nv=5\r\nx=9\r\n[C]\r\nq=1\r\n");
+    // The repeated section joins the first: its new key is found there, its repeated key is not.
+    EXPECT_EQ(ini.ReadString("A", "V"), "5");
+    EXPECT_EQ(ini.ReadString("a", "x"), "1");
+    ini.DeleteKey("A", "x");
+    EXPECT_FALSE(ini.ValueExists("A", "x"));
+    EXPECT_EQ(ini.ReadString("A", "y"), "2");
+    EXPECT_EQ(ini.ReadString("A", "Z"), "3");
+    EXPECT_EQ(ini.ReadString("A", "v"), "5");
+    ini.WriteString("A", "n", "6");
+    ini.WriteString("a", "Y", "7");
+    EXPECT_EQ(ini.ReadString("A", "N"), "6");
+    ini.EraseSection("B");
+    EXPECT_FALSE(ini.SectionExists("b"));
+    EXPECT_EQ(ini.ReadString("c", "Q"), "1");
+    ini.WriteString("C", "q", "2");
+    ini.WriteString("D", "k", "8");
+    ini.WriteString("d", "K", "9");
+    EXPECT_EQ(ini.Keys("A"), QStringList({"y", "z", "v", "n"}));
+    EXPECT_EQ(ini.Sections(), QStringList({"A", "C", "D"}));
+    EXPECT_EQ(ini.Text(), "[A]\r\ny=7\r\nz=3\r\nv=5\r\n\r\nx=9\r\nn=6\r\n[C]\r\nq=2\r\n[D]\r\nk=9\r\n");
+}
+
 } // namespace

@@ -31,6 +31,10 @@ void ResetDialogs() {
 
 void ExpectMessages() { Dialogs().messagesExpected = true; }
 
+TRealModals::TRealModals() { ::Dialogs::SetModalHandler(nullptr); }
+
+TRealModals::~TRealModals() { InstallDefaultDialogHandlers(); }
+
 void InstallDefaultDialogHandlers() {
     ::Dialogs::SetMessageHandler([](const ::Dialogs::MessageRequest &r) {
         Dialogs().messages << r;

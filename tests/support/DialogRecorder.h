@@ -30,6 +30,17 @@ void ResetDialogs();
 // The running test expects message boxes: they are recorded and answered, not failed.
 void ExpectMessages();
 
+// While it lives, modal dialogs run their own loop through the program's one registry of open
+// dialogs (for windows a test drives itself, such as the betting bridge's); the recording
+// handlers come back when it ends.
+class TRealModals {
+public:
+    TRealModals();
+    ~TRealModals();
+    TRealModals(const TRealModals &) = delete;
+    TRealModals &operator=(const TRealModals &) = delete;
+};
+
 // Installs the handlers that record into Dialogs(), and a listener that starts every test
 // with an empty log; called by the test main.
 void InstallDefaultDialogHandlers();
