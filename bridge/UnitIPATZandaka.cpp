@@ -169,6 +169,7 @@ int TIPAT::ShowShokaiMenu() {
                                          F("zj", zj_)}
                                  .join(QLatin1Char('&'));
         auto w = NewBrowseWindow(false);
+        w->setWindowTitle(QStringLiteral("IPAT照会"));
         w->BrowsePage(settings_.IpatHttpsBaseUrl + action_, kFlags, QString(), StrToPostData(body), kFormHeader);
         w.reset();
         WriteLog(QStringLiteral("照会メニュー表示OK"));
@@ -230,6 +231,7 @@ int TIPAT::ShowNyukinPage(const QString &html) {
                                          F("inetid", inetId_), F("uh", uh_), F("u", u_)}
                                  .join(QLatin1Char('&'));
         auto w = NewBrowseWindow(false);
+        w->setWindowTitle(QStringLiteral("即PAT入金"));
         w->resize(w->width(), 640);
         w->BrowsePage(url, kFlags, QString(), StrToPostData(body), kFormHeader);
         w.reset();

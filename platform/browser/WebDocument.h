@@ -15,6 +15,9 @@ struct TWebField {
     QString name;
     QString id;
     QString value;
+    // The text the page shows for the field: its <label>, else the text of the cell
+    // before its own in a table row, else the text just before it; plain text, one line.
+    QString label;
 };
 
 class TWebForm {

@@ -27,6 +27,7 @@
 #include "bridge/tolva.h"
 #include "tests/bridge/support/BridgeSite.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/UiClick.h"
 
 namespace {
 
@@ -252,7 +253,8 @@ TEST_F(ExportsTest, AConfirmedPageIsSentOnceAndAnOverlappingCallIsRefused) {
             // The host's handler calls again while the library's window is open.
             overlapCode = IpatBet(BetRecords(2).join(QString()), 1, overlapOuts, &overlapMarks);
             overlapName = IPATDLLGetName(nullptr, 0);
-            w->findChild<QPushButton *>("btnSendTohyo")->click();
+            QString why;
+            EXPECT_TRUE(TestSupport::ClickWhereDrawn(w->findChild<QPushButton *>("btnSendTohyo"), &why)) << why.toStdString();
             w->findChild<QPushButton *>("btnSendTohyo")->click(); // a second click sends nothing
         }
     });
