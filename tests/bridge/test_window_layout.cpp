@@ -68,7 +68,6 @@ TEST_F(WindowLayoutTest, ConfirmationOnATotalPageShowsItsBetsAndMaskedAccountFie
     env_.RunWindows([&](TfrmBrowse &w) {
         QApplication::processEvents();
         faults = TestSupport::LayoutFaults(&w);
-        if (!qEnvironmentVariableIsEmpty("SHOTS")) w.grab().save(qEnvironmentVariable("SHOTS") + QStringLiteral("/total.png"));
         page = w.findChild<QTextBrowser *>(QStringLiteral("webView"))->toPlainText();
         labels = Labels(w);
         for (const char *name : {"i", "p", "r", "s"}) {
@@ -128,7 +127,6 @@ TEST_F(WindowLayoutTest, Win5ConfirmationAccessWindowAndDepositPageFitTheirContr
         (void)QTest::qWaitFor([&w] { return !w.Browser().Busy() && w.findChild<QLineEdit *>(QStringLiteral("kingaku")); }, 10000);
         QApplication::processEvents();
         faults = TestSupport::LayoutFaults(&w);
-        if (!qEnvironmentVariableIsEmpty("SHOTS")) w.grab().save(qEnvironmentVariable("SHOTS") + QStringLiteral("/deposit.png"));
         labels = Labels(w);
         title = w.windowTitle();
         w.findChild<QPushButton *>(QStringLiteral("btnClose"))->click();

@@ -13,6 +13,8 @@
 #include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSplitter>
 #include <csignal>
 
 #include "data/ui/FormProgress.h"
@@ -24,6 +26,7 @@
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/UiClick.h"
 #include "tools/hanarei-sample/ClassSampleDay.h"
 
 namespace {
@@ -50,7 +53,6 @@ TEST(WindowLayout, EveryWindowOfTheProgramShowsItsControlsWhole) {
     QStringList checked;
     const auto check = [&](const QWidget *w, const QString &name) {
         checked << name;
-        if (!qEnvironmentVariableIsEmpty("SHOTS")) const_cast<QWidget *>(w)->grab().save(qEnvironmentVariable("SHOTS") + QLatin1Char('/') + name + QStringLiteral(".png"));
         for (const QString &f : TestSupport::LayoutFaults(w))
             faults << name + QStringLiteral(": ") + f;
     };
@@ -108,6 +110,75 @@ TEST(WindowLayout, EveryWindowOfTheProgramShowsItsControlsWhole) {
                                     QStringLiteral("frmIpatNinshoCode"), QStringLiteral("frmRakutenNinshoCode"),
                                     QStringLiteral("frmProgress")}));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+QMdiSubWindow *HistoryFrame() {
+    for (QMdiSubWindow *sub : frmMain->mdiMain->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == QLatin1String("frmShushiKanri"))
+            return sub;
+    return nullptr;
+}
+
+// The betting history opened, resized, closed with its own button and opened again keeps
+// its size and its race panel's height; closing leaves no frame behind, maximised or not.
+TEST(WindowLayout, HistoryWindowKeepsItsSizeAndSplitterAndLeavesNoFrame) {
+    TestSupport::TTempHome home;
+    const E2E::TSampleDayFiles sample;
+    ASSERT_TRUE(sample.IsValid());
+    QSize opened, reopened, resized;
+    QList<int> splitBefore, splitAfter;
+    int framesAfterClose = -1, framesAfterMaxClose = -1;
+    bool startsMaximised = false;
+    QString why;
+    bool reached = false;
+    const auto closeWithButton = [&why](QMdiSubWindow *sub) {
+        auto *button = sub->widget()->findChild<QPushButton *>(QStringLiteral("btnClose"));
+        if (!TestSupport::ClickWhereDrawn(button, &why))
+            sub->close();
+        QApplication::processEvents();
+    };
+    const int code = E2E::RunProgramAfterStartUp([&] {
+        frmMain->actShushiKanriShow->trigger();
+        QApplication::processEvents();
+        if (QMdiSubWindow *sub = HistoryFrame()) {
+            opened = sub->widget()->size();
+            sub->resize(sub->size() + QSize(-40, 60));
+            QApplication::processEvents();
+            resized = sub->widget()->size();
+            auto *splitter = sub->widget()->findChild<QSplitter *>(QStringLiteral("splitter"));
+            splitter->setSizes({200, splitter->height() - 200 - splitter->handleWidth()});
+            splitBefore = splitter->sizes();
+            closeWithButton(sub);
+        }
+        framesAfterClose = int(frmMain->mdiMain->subWindowList().size());
+        frmMain->actShushiKanriShow->trigger();
+        QApplication::processEvents();
+        if (QMdiSubWindow *sub = HistoryFrame()) {
+            reopened = sub->widget()->size();
+            splitAfter = sub->widget()->findChild<QSplitter *>(QStringLiteral("splitter"))->sizes();
+            sub->showMaximized();
+            QApplication::processEvents();
+            closeWithButton(sub);
+        }
+        framesAfterMaxClose = int(frmMain->mdiMain->subWindowList().size());
+        frmMain->actShushiKanriShow->trigger();
+        QApplication::processEvents();
+        if (QMdiSubWindow *sub = HistoryFrame()) {
+            startsMaximised = sub->isMaximized(); // as it was closed
+            sub->close();
+        }
+        std::raise(SIGTERM);
+    }, &reached);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    EXPECT_EQ(opened, QSize(971, 579)); // the designed size, not the layout's least
+    EXPECT_EQ(reopened, resized);
+    EXPECT_EQ(splitAfter.value(0), 200);
+    EXPECT_EQ(splitBefore.value(0), 200);
+    EXPECT_EQ(framesAfterClose, 0);
+    EXPECT_EQ(framesAfterMaxClose, 0);
+    EXPECT_TRUE(startsMaximised);
 }
 
 } // namespace
