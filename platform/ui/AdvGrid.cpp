@@ -676,7 +676,9 @@ QSize TAdvGrid::TextSize(int col, int row) const {
         AdvGridHtml::Build(doc, cell->text, font, style.foreground, style.alignment & Qt::AlignHorizontal_Mask);
         need = QSizeF(doc.idealWidth(), doc.size().height());
     }
-    return QSize(qCeil(need.width()) + 2 * kTextMargin, qCeil(need.height()) + 2);
+    // A cell is drawn inside the grid line at its right and bottom edge.
+    const int line = showGrid() ? 1 : 0;
+    return QSize(qCeil(need.width()) + 2 * kTextMargin + line, qCeil(need.height()) + 2 + line);
 }
 
 bool TAdvGrid::TextFits(int col, int row) const {
