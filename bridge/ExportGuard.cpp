@@ -2,6 +2,7 @@
 
 #include "bridge/UnitIPAT.h"
 #include "platform/AppPaths.h"
+#include "platform/QtTranslations.h"
 #include "platform/Sjis.h"
 #include "platform/ui/Dialogs.h"
 
@@ -56,6 +57,7 @@ std::unique_ptr<QApplication> EnsureApplication() {
         if (argc == 1)
             argv[1] = nullptr;
         own = std::make_unique<QApplication>(argc, argv);
+        QtTranslations::InstallJapanese(*own);
         app = own.get();
     }
     if (!qobject_cast<QApplication *>(app))

@@ -50,6 +50,7 @@ TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *o
         pnlClient->setObjectName(QStringLiteral("pnlClient"));
         webMain = new TWebBrowser(pnlClient);
         webMain->setObjectName(QStringLiteral("webMain"));
+        webMain->SetShowFields(true); // the total page's account fields, masked
         TWebTransport &t = webMain->Transport();
         t.SetCaFile(settings.CaFile);
         t.SetTimeoutMs(settings.TimeoutSec * 1000);
@@ -61,9 +62,14 @@ TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *o
 
         pnlBottom = new QWidget(this);
         pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
-        pnlBottom->setFixedHeight(59);
+        // The panel is as high as the vote group needs with the installed font, whether
+        // the group is shown or not, so the window does not jump when a total page comes.
+        pnlBottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         grpTohyo = new QGroupBox(QStringLiteral("投票"), pnlBottom);
         grpTohyo->setObjectName(QStringLiteral("grpTohyo"));
+        QSizePolicy keep = grpTohyo->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        grpTohyo->setSizePolicy(keep);
         grpTohyo->setVisible(false);
         edtKakuninKingaku = new TRightEdit(QStringLiteral("0"), grpTohyo);
         edtKakuninKingaku->setObjectName(QStringLiteral("edtKakuninKingaku"));
@@ -97,14 +103,23 @@ TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *o
         stbStatusBar = new QStatusBar(this);
         stbStatusBar->setObjectName(QStringLiteral("stbStatusBar"));
         stbStatusBar->setSizeGripEnabled(false);
+        // The panels show page titles and messages as plain text: a title is the site's,
+        // never markup to render.
         panel0_ = new QLabel(stbStatusBar);
         panel0_->setObjectName(QStringLiteral("stbPanel0"));
+        panel0_->setTextFormat(Qt::PlainText);
         panel0_->setFixedWidth(150);
         panel1_ = new QLabel(stbStatusBar);
         panel1_->setObjectName(QStringLiteral("stbPanel1"));
-        panel1_->setFixedWidth(400);
+        panel1_->setTextFormat(Qt::PlainText);
+        panel1_->setMinimumWidth(400);
         stbStatusBar->addWidget(panel0_);
-        stbStatusBar->addWidget(panel1_);
+        stbStatusBar->addWidget(panel1_, 1);
+        // As high as a line of text in its panels, empty or not (the bar's own height
+        // follows its panels' texts at the time of the last layout).
+        for (QLabel *panel : {panel0_, panel1_})
+            panel->setMinimumHeight(panel->fontMetrics().height());
+        stbStatusBar->setFixedHeight(panel0_->fontMetrics().height() + 10);
 
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);

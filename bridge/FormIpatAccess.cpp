@@ -35,7 +35,7 @@ TfrmIpatAccess::TfrmIpatAccess(const TTolvaSettings &settings, TIpatLog &log, QW
 
     pnlBottom = new QWidget(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
-    pnlBottom->setFixedHeight(41);
+
     btnCancel = new QPushButton(QStringLiteral("キャンセル"), pnlBottom);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
@@ -48,6 +48,8 @@ TfrmIpatAccess::TfrmIpatAccess(const TTolvaSettings &settings, TIpatLog &log, QW
     bottom->addStretch();
     bottom->addWidget(btnCancel);
     bottom->addStretch();
+    // 41 high as designed, or what the button needs with the installed font.
+    pnlBottom->setFixedHeight(qMax(41, bottom->minimumSize().height()));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -115,11 +117,19 @@ bool TfrmIpatAccess::CheckBody(const QString &text) {
     return webAccess->Document().BodyInnerHtmlSjis().contains(Sjis::EncodeLossy(text));
 }
 
-void TfrmIpatAccess::PlaceAtBottomRight() {
-    QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+void TfrmIpatAccess::PlaceOnOwner() {
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
     const QSize size = frameGeometry().size();
-    move(area.x() + area.width() - size.width(), area.y() + area.height() - size.height());
+    QPoint at(area.x() + area.width() - size.width(), area.y() + area.height() - size.height());
+    if (owner && owner->isVisible()) {
+        const QPoint centre = owner->frameGeometry().center();
+        at = QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
+        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() + 1 - size.width())));
+        at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() + 1 - size.height())));
+    }
+    move(at);
 }

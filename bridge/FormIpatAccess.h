@@ -31,8 +31,9 @@ public:
     bool CheckTitle(const QString &text);
     bool CheckBody(const QString &text);
 
-    // Bottom right of the screen's work area.
-    void PlaceAtBottomRight();
+    // Centred on the owner window, kept inside the owner's screen; without an owner (a
+    // host without windows) at the bottom right of the screen's work area.
+    void PlaceOnOwner();
 
     TWebBrowser &Browser() { return *webAccess; }
     bool DocDone() const { return docDone_; }

@@ -95,7 +95,7 @@ void TIPAT::OpenAccessWindow() {
     if (accessPollMs_ >= 0)
         access_->SetTimings(accessPollMs_, accessLimitMs_, accessSettleMs_);
     access_->show();
-    access_->PlaceAtBottomRight();
+    access_->PlaceOnOwner();
     QCoreApplication::processEvents();
 }
 

@@ -166,6 +166,7 @@ int TIPAT::ShowShokaiMenu(const TIpatSessionValues &menu) {
                                          F("nm", menu.nm), F("zj", menu.zj)}
                                  .join(QLatin1Char('&'));
         auto w = NewBrowseWindow(false);
+        w->setWindowTitle(QStringLiteral("IPAT照会"));
         w->BrowsePage(settings_.IpatHttpsBaseUrl + menu.action, kFlags, QString(), StrToPostData(body), kFormHeader);
         w.reset();
         WriteLog(QStringLiteral("照会メニュー表示OK"));
@@ -222,6 +223,7 @@ int TIPAT::ShowNyukinPage(const QString &html, const TIpatSessionValues &menu) {
                                          F("inetid", inetId_), F("uh", menu.uh), F("u", menu.u)}
                                  .join(QLatin1Char('&'));
         auto w = NewBrowseWindow(false);
+        w->setWindowTitle(QStringLiteral("即PAT入金"));
         w->resize(w->width(), 640);
         w->BrowsePage(url, kFlags, QString(), StrToPostData(body), kFormHeader);
         w.reset();

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libgumbo-dev libsodium-dev libcpp-httplib-dev libssl-dev
-  fonts-noto-cjk xauth xvfb
+  qt6-translations-l10n fonts-noto-cjk xauth xvfb
   clang libclang-rt-dev
 )
 

@@ -100,7 +100,9 @@ QGroupBox *TfrmProgress::BuildGroup(const QString &name, const QString &caption,
     gauge->setValue(0);
     gauge->setTextVisible(true);
     gauge->setStyleSheet(QStringLiteral(
-        "QProgressBar { font-weight: bold; font-size: 20px; color: white; text-align: center; }"
+        // White figures stay readable where the bar is not yet filled: the groove is dark.
+        "QProgressBar { font-weight: bold; font-size: 20px; color: white; text-align: center;"
+        " background: #37474f; border: 1px solid #263238; border-radius: 2px; }"
         "QProgressBar::chunk { background: green; }"));
     raceLabel = new QLabel(QString::fromUtf8(kStatusStart), group);
     grid->addWidget(new QLabel(QStringLiteral("騎手・調教師データ"), group), 0, 0);

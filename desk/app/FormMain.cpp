@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QtMath>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
@@ -264,7 +265,6 @@ void TfrmMain::BuildToolBar() {
     toolbarMain->setObjectName(QStringLiteral("toolbarMain"));
     toolbarMain->setMovable(false);
     toolbarMain->setFloatable(false);
-    toolbarMain->setFixedHeight(25);
     const auto button = [this](const char *name, QAction *action) {
         auto *b = new QToolButton(toolbarMain);
         b->setObjectName(QLatin1String(name));
@@ -294,21 +294,24 @@ void TfrmMain::BuildDesk() {
     QVBoxLayout *deskLayout = Column(desk);
 
     pnlTop = Panel("pnlTop", desk, kCream);
-    pnlTop->setFixedHeight(64);
     memMain = new QPlainTextEdit(pnlTop);
     memMain->setObjectName(QStringLiteral("memMain"));
     memMain->setReadOnly(true);
     memMain->setFont(PixelFont(QStringLiteral("MS UI Gothic"), 19));
-    // 584 wide as designed; it gives way first when the panel is narrower, so that the
-    // button and the clock are never covered or cut.
-    memMain->setFixedHeight(50);
+    // Two whole lines of the installed font (the hints and notices have two), so the panel
+    // grows with it; 584 wide as designed, giving way first when the panel is narrower,
+    // so that the button and the clock are never covered or cut.
+    const int twoLines = 2 * memMain->fontMetrics().lineSpacing()
+                         + qCeil(2 * memMain->document()->documentMargin()) + 2 * memMain->frameWidth();
+    memMain->setFixedHeight(qMax(50, twoLines));
+    pnlTop->setFixedHeight(memMain->height() + 14);
     memMain->setMinimumWidth(160);
     memMain->setMaximumWidth(584);
     memMain->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     memMain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     btnDispLatestInfo = new QPushButton(QStringLiteral("記念と成績を更新する"), pnlTop);
     btnDispLatestInfo->setObjectName(QStringLiteral("btnDispLatestInfo"));
-    btnDispLatestInfo->setFixedHeight(50);
+    btnDispLatestInfo->setFixedHeight(memMain->height());
     btnDispLatestInfo->setMinimumWidth(btnDispLatestInfo->sizeHint().width());
     btnDispLatestInfo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(btnDispLatestInfo, &QPushButton::clicked, this, &TfrmMain::btnDispLatestInfoClick);
@@ -341,14 +344,16 @@ void TfrmMain::BuildDesk() {
 
     pnlMainRaceList = Panel("pnlMainRaceList", pnlMain);
     pnlMainRaceList->setFixedWidth(120);
+    // The race list takes the panel's height above the bet controls, which keep the height
+    // they need.
     pnlMainRaceListTop = Panel("pnlMainRaceListTop", pnlMainRaceList);
-    pnlMainRaceListTop->setFixedHeight(268);
     grdRaceList = Grid("grdRaceList", pnlMainRaceListTop);
     Column(pnlMainRaceListTop)->addWidget(grdRaceList);
     pnlDenmaTop = Panel("pnlDenmaTop", pnlMainRaceList);
+    pnlDenmaTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QVBoxLayout *raceListLayout = Column(pnlMainRaceList);
-    raceListLayout->addWidget(pnlMainRaceListTop);
-    raceListLayout->addWidget(pnlDenmaTop, 1);
+    raceListLayout->addWidget(pnlMainRaceListTop, 1);
+    raceListLayout->addWidget(pnlDenmaTop);
 
     pnlMainRight = Panel("pnlMainRight", pnlMain);
     pnlDenmaMiddle = Panel("pnlDenmaMiddle", pnlMainRight);
@@ -713,8 +718,24 @@ void TfrmMain::ShowProgress(bool localRacingGroup) {
     progress->hide();
     if (auto *group = progress->findChild<QGroupBox *>(QStringLiteral("grbNAR")))
         group->setVisible(localRacingGroup);
-    if (QScreen *s = progress->screen())
-        progress->move(s->availableGeometry().center() - progress->rect().center());
+    // Centred on the main window (where it stands or will be shown), inside its screen.
+    if (QScreen *s = screen()) {
+        const QRect area = s->availableGeometry();
+        const QSize size = progress->frameGeometry().size();
+        // Before it is shown the main window takes the stored bounds (see FormShow).
+        QRect owner = geometry();
+        if (Config) {
+            owner.moveTopLeft(QPoint(Config->FormMainLeft, Config->FormMainTop));
+            if (Config->FormMainWidth > 0 && Config->FormMainHeight > 0)
+                owner.setSize(QSize(Config->FormMainWidth, Config->FormMainHeight));
+            if (Config->FormMainMaximize)
+                owner = area;
+        }
+        QPoint at = owner.center() - QPoint(size.width() / 2, size.height() / 2);
+        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() + 1 - size.width())));
+        at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() + 1 - size.height())));
+        progress->move(at);
+    }
     progress->show(); // the showing check reads the environment check's flags
     progress->repaint();
     // The imports report into it until it is freed.

@@ -8,6 +8,7 @@
 #include "desk/app/FormMain.h"
 #include "desk/app/UnitMainSignals.h"
 #include "platform/AppPaths.h"
+#include "platform/QtTranslations.h"
 #include "platform/Termination.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LinkPropertyDialog.h"
@@ -50,6 +51,7 @@ void ConnectRaise(TSingleInstance &instance) {
 
 int RunProgram(QApplication &app, const QString &dataFolder) {
     QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    QtTranslations::InstallJapanese(app); // Qt's own buttons in Japanese
     Dialogs::InstallScreenHandlers(); // message boxes, busy cursor and beep of the core seam
     // From here on a termination signal is kept until the loop can act on it.
     TTerminationSignals termination;

@@ -118,6 +118,10 @@ TfrmShushiKanri::TfrmShushiKanri(TConfig &config, TErrorLog &errorLog, QWidget *
     detailLayout->addWidget(grdDetail);
     splitter_->addWidget(pnlRace);
     splitter_->addWidget(pnlDetail);
+    // A taller or shorter window changes the detail grid; the race grid keeps its height.
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setChildrenCollapsible(false);
     top->addWidget(splitter_, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -132,7 +136,8 @@ TfrmShushiKanri::TfrmShushiKanri(TConfig &config, TErrorLog &errorLog, QWidget *
     top->addLayout(bottom);
 
     connect(btnKensaku, &QPushButton::clicked, this, &TfrmShushiKanri::btnKensakuClick);
-    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    // Closes the MDI frame with the window, so that no empty frame stays behind.
+    connect(btnClose, &QPushButton::clicked, this, [this] { Frame()->close(); });
     connect(chkKaisaiYMDRange, &QCheckBox::toggled, this, &TfrmShushiKanri::chkKaisaiYMDRangeClick);
     connect(grdRace, &TAdvGrid::cellClicked, this, &TfrmShushiKanri::grdRaceClickCell);
     connect(grdDetail, &TAdvGrid::clickSorted, this, &TfrmShushiKanri::grdDetailClickSort);
@@ -180,8 +185,8 @@ void TfrmShushiKanri::FormCreate() {
     grdGokei->SetRowCount(2);
     grdGokei->SetDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    const int raceHeight = c.ShushiKanriRaceHeight > 0 ? c.ShushiKanriRaceHeight : 168;
-    splitter_->setSizes({raceHeight, 579 - raceHeight});
+    // The race panel gets its height once the window has its size (see showEvent).
+    raceHeight_ = c.ShushiKanriRaceHeight > 0 ? c.ShushiKanriRaceHeight : 168;
 
     const QDate today = Clock::Now().date();
     edtYY1->setText(QString::number(today.year()));
@@ -189,8 +194,9 @@ void TfrmShushiKanri::FormCreate() {
     edtDD1->setText(QString::number(today.day()));
     chkKaisaiYMDRangeClick();
 
-    if (c.FormShushiKanriHeight != 0 && c.FormShushiKanriWidth != 0)
-        resize(c.FormShushiKanriWidth, c.FormShushiKanriHeight);
+    if (c.FormShushiKanriHeight > 0 && c.FormShushiKanriWidth > 0)
+        openingSize_ = QSize(c.FormShushiKanriWidth, c.FormShushiKanriHeight);
+    resize(openingSize_);
     startMaximized_ = c.ChildFormMaximize;
 
     FoldVoteLogs();
@@ -206,6 +212,15 @@ QWidget *TfrmShushiKanri::Frame() {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         return sub;
     return this;
+}
+
+void TfrmShushiKanri::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (splitterPlaced_)
+        return;
+    splitterPlaced_ = true;
+    const int total = splitter_->height() - splitter_->handleWidth();
+    splitter_->setSizes({raceHeight_, qMax(1, total - raceHeight_)});
 }
 
 void TfrmShushiKanri::closeEvent(QCloseEvent *event) {
@@ -229,7 +244,8 @@ void TfrmShushiKanri::FormClose() {
                          &config_.ColShushiKanriDetailHenkanKingaku, &config_.ColShushiKanriDetailBetShushi};
     for (int i = 0; i < 11; ++i)
         *widths[i] = static_cast<quint16>(std::clamp(grdDetail->ColWidth(i + 2), 0, 65535));
-    config_.ShushiKanriRaceHeight = static_cast<quint16>(std::clamp(splitter_->sizes().value(0), 0, 65535));
+    const int raceHeight = splitterPlaced_ ? splitter_->sizes().value(0) : raceHeight_;
+    config_.ShushiKanriRaceHeight = static_cast<quint16>(std::clamp(raceHeight, 1, 65535));
     errorLog_.Trace(kCaption, QStringLiteral("終了"));
 }
 

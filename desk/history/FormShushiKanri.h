@@ -3,6 +3,7 @@
 // one race day or a period, judges the bets and shows totals per race, the bets of one
 // race and the grand totals. The main window's command creates it and shows it in its MDI
 // area (maximised when StartMaximized()); closing frees it.
+#include <QSize>
 #include <QWidget>
 #include <memory>
 
@@ -24,6 +25,8 @@ public:
     ~TfrmShushiKanri() override;
 
     bool StartMaximized() const { return startMaximized_; }
+    // The designed or stored size: the MDI frame opens the window at it.
+    QSize sizeHint() const override { return openingSize_; }
 
     // Handlers, public for the window's tests.
     void btnKensakuClick();
@@ -33,6 +36,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void FormCreate();
@@ -48,6 +52,9 @@ private:
     TErrorLog &errorLog_;
     std::unique_ptr<TShushiKanri> search_;
     bool startMaximized_ = false;
+    QSize openingSize_{971, 579};
+    int raceHeight_ = 168;
+    bool splitterPlaced_ = false;
 
     QLineEdit *edtYY1 = nullptr;
     QLineEdit *edtMM1 = nullptr;

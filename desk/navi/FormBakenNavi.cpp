@@ -174,7 +174,6 @@ void TfrmBakenNavi::BuildControls() {
     // The totals bar: the count under the row numbers, the sum under the stakes.
     auto *totals = new QWidget(this);
     totals->setObjectName(QStringLiteral("pnlGokei"));
-    totals->setFixedHeight(24);
     edtGokeiTensu = new TRightEdit(totals);
     edtGokeiTensu->setObjectName(QStringLiteral("edtGokeiTensu"));
     edtGokeiTensu->setReadOnly(true);
@@ -183,6 +182,7 @@ void TfrmBakenNavi::BuildControls() {
     edtGokeiKingaku->setObjectName(QStringLiteral("edtGokeiKingaku"));
     edtGokeiKingaku->setReadOnly(true);
     lblGokeiYen = Label(QStringLiteral("lblGokeiYen"), QStringLiteral("円"), totals);
+    totals->setFixedHeight(24);
     layout->addWidget(totals);
     connect(grdNavi->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceTotals(); });
 
@@ -283,6 +283,11 @@ void TfrmBakenNavi::BuildControls() {
     PlaceTotals();
 }
 
+void TfrmBakenNavi::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    PlaceTotals(); // the font is the MDI area's once the window is in it
+}
+
 void TfrmBakenNavi::PlaceTotals() {
     // The bar lies under the grid in the same layout: a column starts at the grid's frame
     // plus the widths of the columns before it.
@@ -292,12 +297,15 @@ void TfrmBakenNavi::PlaceTotals() {
             x += grdNavi->columnWidth(c);
         return x;
     };
+    // As high as a line edit of the window's font needs (22 at the least), the bar with it.
+    const int height = std::max(22, edtGokeiTensu->minimumSizeHint().height());
+    edtGokeiTensu->parentWidget()->setFixedHeight(height + 2);
     edtGokeiTensu->setGeometry(columnStart(TNaviGridModel::ColNo), 0,
-                               std::max(grdNavi->columnWidth(TNaviGridModel::ColNo), 46), 22);
-    lblGokeiTen->setGeometry(edtGokeiTensu->geometry().right() + 1 + 3, 0, 20, 22);
+                               std::max(grdNavi->columnWidth(TNaviGridModel::ColNo), 46), height);
+    lblGokeiTen->setGeometry(edtGokeiTensu->geometry().right() + 1 + 3, 0, 20, height);
     edtGokeiKingaku->setGeometry(columnStart(TNaviGridModel::ColStake), 0,
-                                 std::max(grdNavi->columnWidth(TNaviGridModel::ColStake), 70), 22);
-    lblGokeiYen->setGeometry(edtGokeiKingaku->geometry().right() + 1 + 3, 0, 20, 22);
+                                 std::max(grdNavi->columnWidth(TNaviGridModel::ColStake), 70), height);
+    lblGokeiYen->setGeometry(edtGokeiKingaku->geometry().right() + 1 + 3, 0, 20, height);
 }
 
 void TfrmBakenNavi::Trace(const QString &text) { log_.Trace(QString::fromUtf8(TBakenNavi::Caption), text); }

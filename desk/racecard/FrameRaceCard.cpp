@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
@@ -130,6 +131,9 @@ void TRaceCardFrame::BuildBetControls() {
     for (QWidget *w : {static_cast<QWidget *>(cboKakeshiki), static_cast<QWidget *>(cboHoshiki),
                        static_cast<QWidget *>(edtPackTensu), static_cast<QWidget *>(btnSeiseki),
                        static_cast<QWidget *>(btnTohyo)}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true); // the race list above keeps its height
+        w->setSizePolicy(keep);
         layout->addWidget(w);
         w->hide(); // shown with a card
     }
@@ -162,7 +166,9 @@ void TRaceCardFrame::BuildHeaderControls() {
     lblRaceHeaderMain = Label("lblRaceHeaderMain", panel);
     lblRaceHeaderMain->setFont(PixelFont(QString(), 21, true));
     lblRaceHeaderSub = Label("lblRaceHeaderSub", panel);
-    lblRaceHeaderSub->setFont(PixelFont(QString(), 16, true));
+    // 13 pixels (16 designed): the conditions, weight rule and distance fit beside the
+    // weather and going boxes at the screen's width.
+    lblRaceHeaderSub->setFont(PixelFont(QString(), 13, true));
     for (QLabel *label : {lblRaceHeaderMain, lblRaceHeaderSub}) {
         QPalette grey = label->palette();
         grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
@@ -191,6 +197,10 @@ void TRaceCardFrame::BuildHeaderControls() {
     layout->addLayout(titles, 1);
     layout->addWidget(tenko);
     layout->addWidget(baba);
+    // 60 high as designed, or what the titles and the two boxes need with the installed font.
+    panel->setMinimumHeight(60);
+    panel->setMaximumHeight(QWIDGETSIZE_MAX);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 TRaceCard *TRaceCardFrame::Card() {
@@ -346,7 +356,36 @@ void TRaceCardFrame::FillTexts() {
                 grid->SetCheckBoxState(col, row, false);
         }
     }
+    FitCellsToText();
     grid->EndUpdate();
+}
+
+// The card's widths and heights are its design's least; a column or row grows where the
+// installed fonts need more, so that no number wraps and no line is cut. Hidden columns
+// stay hidden.
+void TRaceCardFrame::FitCellsToText() {
+    TAdvGrid *grid = FControls.grdDenmaMain;
+    std::vector<int> heights(static_cast<size_t>(grid->RowCount()), 0);
+    for (int col = 0; col < grid->ColCount(); ++col) {
+        if (grid->ColWidth(col) <= 0)
+            continue;
+        int width = grid->ColWidth(col);
+        for (int row = 0; row < grid->RowCount(); ++row) {
+            const QSize need = grid->TextSize(col, row);
+            width = qMax(width, need.width());
+            const bool merged = row > 0 && grid->rowSpan(row - 1, col) > 1;
+            if (!merged)
+                heights[static_cast<size_t>(row)] = qMax(heights[static_cast<size_t>(row)], need.height());
+        }
+        if (width != grid->ColWidth(col))
+            grid->SetColWidth(col, width);
+    }
+    for (int row = 0; row < grid->RowCount(); ++row) {
+        const int least = row == 0 ? kHeaderHeight : kRowHeight;
+        const int height = qMax(least, heights[static_cast<size_t>(row)]);
+        if (height != grid->RowHeight(row))
+            grid->SetRowHeight(row, height);
+    }
 }
 
 void TRaceCardFrame::ShowHeader() {

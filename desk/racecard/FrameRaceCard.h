@@ -94,6 +94,7 @@ private:
     void FillGrid();
     // Copies the cell texts only (after the odds button).
     void FillTexts();
+    void FitCellsToText();
     void ShowHeader();
     void ShowSilks();
     void ShowMessage(const RaceCard::TMessage &message);

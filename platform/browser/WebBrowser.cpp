@@ -31,6 +31,46 @@ public:
     QVariant loadResource(int, const QUrl &) override { return QVariant(); }
 };
 
+// A read-only, masked box over one field of the current document: it shows the value the
+// document holds when it is drawn, so values written after the page was shown appear.
+class TFieldBox : public QLineEdit {
+public:
+    TFieldBox(TWebBrowser *browser, int form, int field, QWidget *parent)
+        : QLineEdit(parent), browser_(browser), form_(form), field_(field) {
+        setReadOnly(true);
+        setFocusPolicy(Qt::NoFocus);
+        setEchoMode(QLineEdit::Password);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override {
+        const QList<TWebForm> &forms = browser_->Document().Forms();
+        const QString value = form_ < forms.size() && field_ < forms.at(form_).fields.size()
+                                  ? forms.at(form_).fields.at(field_).value
+                                  : QString();
+        if (value != text())
+            setText(value);
+        QLineEdit::paintEvent(e);
+    }
+
+private:
+    TWebBrowser *browser_;
+    int form_;
+    int field_;
+};
+
+QString FieldCaption(const TWebField &f) {
+    if (!f.label.isEmpty())
+        return f.label;
+    return f.name.isEmpty() ? f.id : f.name;
+}
+
+QLabel *PlainLabel(const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
 bool IsSubmitControl(const TWebField &f) {
     if (f.tag == u"button")
         return f.type.isEmpty() || f.type == u"submit";
@@ -97,6 +137,11 @@ QString TWebBrowser::LocationUrl() const { return transport_->LocationUrl(); }
 
 void TWebBrowser::SetFollowLinks(bool on) {
     followLinks_ = on;
+    BuildForms();
+}
+
+void TWebBrowser::SetShowFields(bool on) {
+    showFields_ = on;
     BuildForms();
 }
 
@@ -218,7 +263,8 @@ void TWebBrowser::BuildForms() {
                 visible = visible || IsTextField(f) || IsSubmitControl(f);
             if (!visible)
                 continue;
-            auto *box = new QGroupBox(form.name.isEmpty() ? form.id : form.name, forms_);
+            // The form's name is the site's internal one: the box has no title.
+            auto *box = new QGroupBox(forms_);
             box->setObjectName(QStringLiteral("form_%1").arg(i));
             auto *rows = new QFormLayout(box);
             auto *buttons = new QHBoxLayout;
@@ -237,8 +283,7 @@ void TWebBrowser::BuildForms() {
                             forms[i].fields[j].value = text;
                     });
                     connect(edit, &QLineEdit::returnPressed, this, [this, i] { SubmitForm(i); });
-                    // The page's label of the field, else its name.
-                    rows->addRow(new QLabel(f.label.isEmpty() ? f.name : f.label, box), edit);
+                    rows->addRow(PlainLabel(FieldCaption(f), box), edit);
                 } else if (IsSubmitControl(f)) {
                     auto *b = new QPushButton(f.value.isEmpty() ? QStringLiteral("送信") : f.value, box);
                     b->setObjectName(QStringLiteral("submit_%1_%2").arg(i).arg(j));
@@ -259,6 +304,26 @@ void TWebBrowser::BuildForms() {
             rows->addRow(buttons);
             formsLayout_->addWidget(box);
             any = true;
+        }
+    } else if (showFields_) {
+        for (int i = 0; i < doc.Forms().size(); ++i) {
+            const TWebForm &form = doc.Forms().at(i);
+            QFormLayout *rows = nullptr;
+            for (int j = 0; j < form.fields.size(); ++j) {
+                const TWebField &f = form.fields.at(j);
+                if (!IsTextField(f))
+                    continue;
+                if (!rows) {
+                    auto *box = new QGroupBox(forms_);
+                    box->setObjectName(QStringLiteral("form_%1").arg(i));
+                    rows = new QFormLayout(box);
+                    formsLayout_->addWidget(box);
+                }
+                auto *edit = new TFieldBox(this, i, j, rows->parentWidget());
+                edit->setObjectName(f.name.isEmpty() ? f.id : f.name);
+                rows->addRow(PlainLabel(FieldCaption(f), rows->parentWidget()), edit);
+                any = true;
+            }
         }
     }
     forms_->setVisible(any);

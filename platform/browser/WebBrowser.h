@@ -40,6 +40,10 @@ public:
 
     // Links and forms of the page open in this control (browse mode); off by default.
     void SetFollowLinks(bool on);
+    // Without links followed: the page's fields are shown below it read-only and masked,
+    // each with the page's own label, following the values the program writes into the
+    // document (the confirmation window's account fields); off by default.
+    void SetShowFields(bool on);
     // The origins the user's navigations may reach (each address's scheme, host and
     // port count); with none, every navigation of the user is refused.
     void SetAllowedOrigins(const QList<QUrl> &urls) { allowed_ = urls; }
@@ -68,5 +72,6 @@ private:
     QWidget *forms_;
     QVBoxLayout *formsLayout_;
     bool followLinks_ = false;
+    bool showFields_ = false;
     QList<QUrl> allowed_;
 };

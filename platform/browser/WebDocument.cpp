@@ -137,6 +137,56 @@ struct FormBuild {
     qint64 end = -1; // -1: no end tag
 };
 
+bool IsField(GumboTag tag) {
+    return tag == GUMBO_TAG_INPUT || tag == GUMBO_TAG_SELECT || tag == GUMBO_TAG_TEXTAREA || tag == GUMBO_TAG_BUTTON;
+}
+
+QString OneLine(const QString &text) {
+    return text.simplified().left(60);
+}
+
+bool IsElement(const GumboNode *node, GumboTag tag) {
+    return node && node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == tag;
+}
+
+// The nearest non-empty text among the siblings before child (nearest first).
+QString TextBefore(const GumboNode *child) {
+    const GumboNode *parent = child->parent;
+    if (!parent || (parent->type != GUMBO_NODE_ELEMENT && parent->type != GUMBO_NODE_TEMPLATE))
+        return QString();
+    for (unsigned i = child->index_within_parent; i-- > 0;) {
+        const auto *n = static_cast<const GumboNode *>(parent->v.element.children.data[i]);
+        if (n->type == GUMBO_NODE_ELEMENT
+            && (n->v.element.tag == GUMBO_TAG_SCRIPT || n->v.element.tag == GUMBO_TAG_STYLE || IsField(n->v.element.tag)))
+            continue;
+        QString text;
+        TextOf(n, text);
+        text = OneLine(text);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+QString FieldLabel(const GumboNode *node) {
+    for (const GumboNode *up = node->parent; up && up->type == GUMBO_NODE_ELEMENT; up = up->parent) {
+        if (IsElement(up, GUMBO_TAG_LABEL)) {
+            QString text;
+            TextOf(up, text);
+            return OneLine(text);
+        }
+        if (IsElement(up, GUMBO_TAG_TD) || IsElement(up, GUMBO_TAG_TH)) {
+            const QString before = TextBefore(node);
+            if (!before.isEmpty())
+                return before;
+            return TextBefore(up); // the row's earlier cells
+        }
+        if (IsElement(up, GUMBO_TAG_FORM) || IsElement(up, GUMBO_TAG_BODY))
+            break;
+    }
+    return TextBefore(node);
+}
+
 TWebField FieldOf(const GumboNode *node) {
     const GumboElement &el = node->v.element;
     TWebField f;
@@ -197,11 +247,8 @@ TWebField FieldOf(const GumboNode *node) {
     default:
         break;
     }
+    f.label = FieldLabel(node);
     return f;
-}
-
-bool IsField(GumboTag tag) {
-    return tag == GUMBO_TAG_INPUT || tag == GUMBO_TAG_SELECT || tag == GUMBO_TAG_TEXTAREA || tag == GUMBO_TAG_BUTTON;
 }
 
 // Forms in document order. A field belongs to the form around it; a field that the parser
@@ -252,7 +299,7 @@ void CollectLabels(const GumboNode *node, QHash<QString, QString> &labels) {
     if (el.tag == GUMBO_TAG_LABEL && HasAttr(el, "for")) {
         QString text;
         TextOf(node, text);
-        labels.insert(Attr(el, "for"), TrimAscii(text));
+        labels.insert(Attr(el, "for"), text);
     }
     const GumboVector &c = el.children;
     for (unsigned i = 0; i < c.length; ++i)
@@ -393,8 +440,8 @@ void TWebDocument::ParseMarkup() {
         CollectLabels(html, labels);
         for (FormBuild &f : forms) {
             for (TWebField &field : f.form.fields)
-                if (!field.id.isEmpty())
-                    field.label = labels.value(field.id);
+                if (!field.id.isEmpty() && labels.contains(field.id))
+                    field.label = OneLine(labels.value(field.id));
             forms_.append(f.form);
         }
     }

@@ -15,7 +15,10 @@ struct TWebField {
     QString name;
     QString id;
     QString value;
-    QString label; // the text of the page's <label for="id">, empty when none
+    // The text the page shows for the field: the <label for="id"> that names it, else the
+    // <label> around it, else the text of the cell before its own in a table row, else the
+    // text just before it; plain text, one line.
+    QString label;
 };
 
 class TWebForm {

@@ -1,5 +1,7 @@
 #include "platform/ui/AdvGrid.h"
 
+#include <QtMath>
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCache>
@@ -656,6 +658,45 @@ QRect TAdvGrid::CellRect(int col, int row) const {
         return QRect(header->sectionViewportPosition(col), 0, header->sectionSize(col), header->height());
     }
     return visualRect(model_->index(row - 1, col));
+}
+
+QSize TAdvGrid::TextSize(int col, int row) const {
+    const TAdvCell *cell = model_->Find(col, row);
+    if (!cell || cell->text.isEmpty())
+        return QSize(0, 0);
+    const QFont font = (row == 0 && fixedFont_) ? *fixedFont_ : this->font();
+    QSizeF need;
+    if (!AdvGridHtml::IsHtml(cell->text)) {
+        QString shown = cell->text;
+        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        need = QFontMetrics(font).size(0, shown);
+    } else {
+        QTextDocument doc;
+        const TAdvCellStyle style = CellStyle(col, row);
+        AdvGridHtml::Build(doc, cell->text, font, style.foreground, style.alignment & Qt::AlignHorizontal_Mask);
+        need = QSizeF(doc.idealWidth(), doc.size().height());
+    }
+    // A cell is drawn inside the grid line at its right and bottom edge.
+    const int line = showGrid() ? 1 : 0;
+    return QSize(qCeil(need.width()) + 2 * kTextMargin + line, qCeil(need.height()) + 2 + line);
+}
+
+bool TAdvGrid::TextFits(int col, int row) const {
+    const QSize need = TextSize(col, row);
+    if (need.isEmpty())
+        return true;
+    int width = 0;
+    int height = 0;
+    if (row == 0) {
+        width = ColWidth(col);
+        height = horizontalHeader()->height();
+    } else {
+        for (int c = col; c < col + qMax(1, columnSpan(row - 1, col)); ++c)
+            width += ColWidth(c);
+        for (int r = row; r < row + qMax(1, rowSpan(row - 1, col)); ++r)
+            height += RowHeight(r);
+    }
+    return need.width() <= width && need.height() <= height;
 }
 
 void TAdvGrid::keyPressEvent(QKeyEvent *event) {

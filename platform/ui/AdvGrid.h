@@ -165,6 +165,12 @@ public:
 
     // Where a cell is drawn, in viewport coordinates (row 0: header coordinates).
     QRect CellRect(int col, int row) const;
+    // The cell's text is drawn whole in its column width and row height with the grid's
+    // fonts: no line wrapped or cut (true for an empty cell).
+    bool TextFits(int col, int row) const;
+    // The column width and row height the cell's text needs to be drawn whole, one line per
+    // line break, with the cell's margins and grid line (0 x 0 for an empty cell).
+    QSize TextSize(int col, int row) const;
 
     TAdvGridModel *GridModel() const { return model_; }
 

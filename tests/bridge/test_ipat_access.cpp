@@ -113,15 +113,25 @@ TEST_F(IpatAccessTest, CancelSticksForEveryLaterWait) {
     EXPECT_FALSE(form_->DocDone());
 }
 
-TEST_F(IpatAccessTest, WindowSitsAtTheBottomRightOfTheWorkArea) {
+TEST_F(IpatAccessTest, WindowSitsAtTheBottomRightOfTheWorkAreaWithoutAnOwner) {
     EXPECT_EQ(form_->windowTitle(), QStringLiteral("投票アクセス実行中 （お待ち下さい）"));
     EXPECT_EQ(form_->size(), QSize(394, 168));
     form_->show();
-    form_->PlaceAtBottomRight();
+    form_->PlaceOnOwner();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect frame = form_->frameGeometry();
     EXPECT_EQ(frame.right(), area.right());
     EXPECT_EQ(frame.bottom(), area.bottom());
+}
+
+TEST_F(IpatAccessTest, WindowIsCentredOnItsOwner) {
+    QWidget owner;
+    owner.setGeometry(100, 80, 900, 600);
+    owner.show();
+    TfrmIpatAccess form(settings_, log_, &owner);
+    form.show();
+    form.PlaceOnOwner();
+    EXPECT_LE((form.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
 }
 
 } // namespace

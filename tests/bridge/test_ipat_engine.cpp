@@ -23,6 +23,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/bridge/support/BridgeSite.h"
 #include "tests/bridge/support/MemoryLog.h"
+#include "tests/support/UiClick.h"
 
 namespace {
 
@@ -477,7 +478,9 @@ TEST_F(EngineTest, ManualSendUsesThePageAmount) {
         EXPECT_TRUE(edit->isReadOnly());
         EXPECT_TRUE(w.Browser().Document().Form(QStringLiteral("s")).Value(QStringLiteral("p")).isEmpty());
         edit->setText(QStringLiteral("999999"));
-        w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo"))->click();
+        QString why;
+        EXPECT_TRUE(TestSupport::ClickWhereDrawn(w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo")), &why))
+            << why.toStdString();
         auto *closer = new QTimer(&w);
         QObject::connect(closer, &QTimer::timeout, &w, [&w] {
             auto *close = w.findChild<QPushButton *>(QStringLiteral("btnClose"));

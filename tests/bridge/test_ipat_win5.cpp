@@ -31,6 +31,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/bridge/support/BridgeSite.h"
 #include "tests/bridge/support/MemoryLog.h"
+#include "tests/support/UiClick.h"
 
 namespace {
 
@@ -166,8 +167,13 @@ protected:
                     if (grp && !grp->isHidden() && send->isEnabled()) {
                         if (!shown.isValid())
                             shown.start();
-                        if (shown.elapsed() >= holdMs_)
-                            send->click();
+                        if (shown.elapsed() >= holdMs_) {
+                            QString why;
+                            if (!TestSupport::ClickWhereDrawn(send, &why)) {
+                                ADD_FAILURE() << why.toStdString();
+                                send->click();
+                            }
+                        }
                     } else if (close->isEnabled() && (w->GetStatus() != 0 || w->GetGamenCode() == TfrmBrowse::kGamenResult)) {
                         close->click();
                     }

@@ -28,6 +28,7 @@
 #include "bridge/tolva.h"
 #include "tests/bridge/support/BridgeSite.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/UiClick.h"
 
 namespace {
 
@@ -342,7 +343,8 @@ TEST_F(ExportsTest, AConfirmedPageIsSentOnceAndAnOverlappingCallIsRefused) {
             overlapName = IPATDLLGetName(nullptr, 0);
             overlapCaption = reinterpret_cast<char16_t *>(&overlapOuts); // a pointer the host freed
             IPATDLLGetErrorCaption(&overlapCaption, -4);
-            w->findChild<QPushButton *>("btnSendTohyo")->click();
+            QString why;
+            EXPECT_TRUE(TestSupport::ClickWhereDrawn(w->findChild<QPushButton *>("btnSendTohyo"), &why)) << why.toStdString();
             w->findChild<QPushButton *>("btnSendTohyo")->click(); // a second click sends nothing
         }
     });

@@ -36,6 +36,7 @@
 #include "tests/e2e/support/ProgramHarness.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/UiClick.h"
 #include "tools/hanarei-sample/ClassSampleDay.h"
 #include "tools/ipat-site/IpatSite.h"
 
@@ -88,7 +89,13 @@ TEST(NaviIpatProgram, AJraBetFromTheCardThroughTheBridgeToTheSite) {
             } else if (sendClicks == 0 && grp && w->isVisible() && !grp->isHidden() && w->isEnabled()) {
                 confirmOwner = w->parentWidget();
                 ++sendClicks;
-                w->findChild<QPushButton *>(QStringLiteral("btnSendTohyo"))->click();
+                // As a person sends it: a click where the button is drawn.
+                QString why;
+                if (!TestSupport::ClickWhereDrawn(w->findChild<QPushButton *>(QStringLiteral("btnSendTohyo")), &why)) {
+                    ADD_FAILURE() << why.toStdString();
+                    closed = true;
+                    w->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+                }
             }
         }
     });

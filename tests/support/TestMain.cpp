@@ -8,7 +8,9 @@
 #include "tests/support/DialogRecorder.h"
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen always; a test may name the offscreen platform's options (a screen size).
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     Dialogs::InstallScreenHandlers(); // the busy cursor and the beep as the program has them

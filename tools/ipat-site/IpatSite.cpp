@@ -122,6 +122,45 @@ std::optional<TCodeRace> RaceOfCode(const QString &code, const QDate &today) {
     return std::nullopt;
 }
 
+// The bets of a total page as the site lists them: race, bet type, combination and stake,
+// read back from the 27-character codes (course and race in positions 5-6, the bet type in
+// 9, the selection's 54 flags in 10-23, three fields of 18 horses, the stake in 24-27).
+QString BetTable(const QStringList &codes) {
+    static const char *const kCourses[] = {"札幌", "函館", "福島", "新潟", "東京", "中山", "中京", "京都", "阪神", "小倉"};
+    static const char *const kTypes[] = {"単勝", "複勝", "枠連", "馬連", "ワイド", "馬単", "３連複", "３連単"};
+    QString s = QStringLiteral("<TABLE class=\"bets\" border=\"1\">\r\n"
+                               "<TR><TH>No</TH><TH>レース</TH><TH>式別</TH><TH>組番</TH><TH>金額</TH></TR>\r\n");
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const QString &c = codes.at(i);
+        if (c.size() != 27)
+            continue;
+        const int course = HexDigit(c.at(4));
+        const int race = HexDigit(c.at(5));
+        const int type = c.at(8).digitValue();
+        QStringList fields;
+        for (int f = 0; f < 3; ++f) {
+            QStringList horses;
+            for (int h = 0; h < 18; ++h) {
+                const int bit = f * 18 + h;
+                const int digit = HexDigit(c.at(9 + bit / 4));
+                if (digit > 0 && (digit >> (3 - bit % 4) & 1))
+                    horses.append(QString::number(h + 1));
+            }
+            if (!horses.isEmpty())
+                fields.append(horses.join(QLatin1Char(',')));
+        }
+        s += QStringLiteral("<TR><TD>%1</TD><TD>%2%3R</TD><TD>%4</TD><TD>%5</TD><TD align=\"right\">%6円</TD></TR>\r\n")
+                 .arg(i + 1)
+                 .arg(course >= 1 && course <= 10 ? QString::fromUtf8(kCourses[course - 1]) : QStringLiteral("?"))
+                 .arg(race)
+                 .arg(type >= 1 && type <= 8 ? QString::fromUtf8(kTypes[type - 1]) : QStringLiteral("?"))
+                 .arg(fields.join(QStringLiteral("-")))
+                 .arg(Money(StakeYen(c)));
+    }
+    s += QStringLiteral("</TABLE>\r\n");
+    return s;
+}
+
 } // namespace
 
 QByteArray TIpatRequest::Header(const QByteArray &name) const {
@@ -411,6 +450,7 @@ struct TIpatSite::Impl {
             return IpatSiteWin5::TotalPage(codes, total, Uh(), G(8), ybcd, lastMode, lastDelay);
         QString s = QStringLiteral("<DIV class=\"ttl\">IPAT　合計金額入力</DIV>\r\n");
         s += CodeLines(codes, "Nb");
+        s += BetTable(codes);
         s += QStringLiteral("<FORM name=\"s\" method=\"POST\" action=\"pw_070_i.cgi\">\r\n<TABLE>\r\n");
         s += QStringLiteral("<TR><TD>合計金額:%1円</TD></TR>\r\n").arg(Money(total));
         s += QStringLiteral("<TR><TH>加入者番号</TH><TD><INPUT type=\"password\" name=\"i\" value=\"\"></TD></TR>\r\n"

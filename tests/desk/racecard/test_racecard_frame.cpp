@@ -121,9 +121,13 @@ TEST_F(RaceCardFrameTest, ACardOfTheGeneratedDay) {
             EXPECT_TRUE(frame_->Card()->IsScratched(row));
         }
     }
-    // The first six columns stay in place.
+    // The first six columns stay in place, as wide as designed or as their texts need.
     ASSERT_NE(grid->FrozenView(), nullptr);
-    EXPECT_EQ(grid->FrozenView()->width(), 24 * 3 + 152);
+    int frozenWidth = 0;
+    for (int col = 0; col < grid->FrozenCols(); ++col)
+        frozenWidth += grid->ColWidth(col);
+    EXPECT_EQ(grid->FrozenView()->width(), frozenWidth);
+    EXPECT_GE(frozenWidth, 24 * 3 + 152);
 
     // A click on a column tells what it shows.
     emit grid->cellClicked(12, 1);

@@ -1,0 +1,145 @@
+// The bridge's windows as a person sees them, at their default size with the installed
+// Japanese font, on the stand-in site's pages: the confirmation window on a total page (its
+// send button reachable, the page's bets readable, the account fields masked boxes with the
+// page's labels), the WIN5 confirmation window, the deposit page in browse mode (the page's
+// own labels, a title that says what the window is for) and the access window. Every named
+// control has an area and its minimum size, no two sibling buttons overlap, and every
+// button's and single-line label's text fits.
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "bridge/ClassTolvaSettings.h"
+#include "bridge/FormBrowse.h"
+#include "bridge/FormIpatAccess.h"
+#include "bridge/FormWin5Browse.h"
+#include "bridge/UnitIPAT.h"
+#include "platform/browser/WebBrowser.h"
+#include "tests/bridge/support/BridgeSite.h"
+#include "tests/bridge/support/MemoryLog.h"
+#include "tests/support/LayoutCheck.h"
+#include "tests/support/UiClick.h"
+
+namespace {
+
+using TestSupport::BetRecords;
+using TestSupport::TBridgeSite;
+
+class WindowLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(env_.IsValid()); }
+    std::unique_ptr<TIPAT> Engine() {
+        auto e = std::make_unique<TIPAT>();
+        e->SetAutoMode(false, 0, 0);
+        e->SetAccessTimings(10, 5000, 0);
+        e->SetBrowseTimings(0, 30);
+        return e;
+    }
+    TTolvaSettings Settings() {
+        TTolvaSettings s;
+        s.IpatHttpBaseUrl = env_.Site().HttpBaseUrl();
+        s.IpatHttpsBaseUrl = env_.Site().HttpsBaseUrl();
+        s.DepositHttpsBaseUrl = env_.Site().DepositBaseUrl();
+        s.CaFile = env_.Site().CaFile();
+        return s;
+    }
+    QStringList Labels(const QWidget &w) {
+        QStringList texts;
+        for (const QLabel *l : w.findChildren<QLabel *>())
+            if (l->isVisibleTo(&w))
+                texts << l->text();
+        return texts;
+    }
+
+    TBridgeSite env_{5};
+};
+
+TEST_F(WindowLayoutTest, ConfirmationOnATotalPageShowsItsBetsAndMaskedAccountFieldsWhole) {
+    QStringList faults, labels;
+    QString page;
+    int masked = 0, filled = 0;
+    QString why;
+    bool clicked = false;
+    env_.RunWindows([&](TfrmBrowse &w) {
+        QApplication::processEvents();
+        faults = TestSupport::LayoutFaults(&w);
+        page = w.findChild<QTextBrowser *>(QStringLiteral("webView"))->toPlainText();
+        labels = Labels(w);
+        for (const char *name : {"i", "p", "r", "s"}) {
+            auto *box = w.findChild<QLineEdit *>(QString::fromLatin1(name));
+            if (box && box->echoMode() == QLineEdit::Password && box->isReadOnly() && box->isVisible())
+                ++masked;
+            if (box && !box->text().isEmpty())
+                ++filled; // the subscriber and P-ARS numbers the window wrote, never shown
+        }
+        clicked = TestSupport::ClickWhereDrawn(w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo")), &why);
+        QTimer::singleShot(0, &w, [&w] {
+            (void)QTest::qWaitFor([&w] { return w.findChild<QPushButton *>(QStringLiteral("btnClose"))->isEnabled(); }, 10000);
+            w.findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+        });
+    });
+    auto e = Engine();
+    const TIpatAccount a = env_.Site().Account();
+    int total = 0, remainCount = 0, result3 = 0, remainAmount = 0;
+    EXPECT_EQ(e->ExecBet(nullptr, a.inetId, a.subscriberNo, a.pin, a.pars, BetRecords(2), total, remainCount, result3,
+                         remainAmount),
+              0);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(clicked) << why.toStdString();
+    EXPECT_EQ(env_.Site().RequestsTo("/pw_070_i.cgi").size(), 1);
+    // The page's bet list: race, bet type, combination and amount of each bet.
+    EXPECT_TRUE(page.contains(QStringLiteral("単勝"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("100円")) && page.contains(QStringLiteral("200円"))) << page.toStdString();
+    EXPECT_EQ(masked, 4);
+    EXPECT_EQ(filled, 2);
+    for (const char *label : {"加入者番号", "暗証番号", "P-ARS番号"})
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(label))) << label;
+}
+
+TEST_F(WindowLayoutTest, Win5ConfirmationAccessWindowAndDepositPageFitTheirControls) {
+    const TTolvaSettings settings = Settings();
+    TestSupport::TMemoryLog log;
+    {
+        TfrmWin5Browse win5(settings, log);
+        win5.show();
+        win5.findChild<QGroupBox *>(QStringLiteral("grpTohyo"))->show(); // as on a total page
+        QApplication::processEvents();
+        const QStringList faults = TestSupport::LayoutFaults(&win5);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+    {
+        TfrmIpatAccess access(settings, log);
+        access.show();
+        QApplication::processEvents();
+        const QStringList faults = TestSupport::LayoutFaults(&access);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+
+    env_.Site().SetDepositMenu({QStringLiteral("jraaccount2036")});
+    QStringList faults, labels;
+    QString title;
+    env_.RunWindows(nullptr, [&](TfrmBrowse &w) {
+        (void)QTest::qWaitFor([&w] { return !w.Browser().Busy() && w.findChild<QLineEdit *>(QStringLiteral("kingaku")); }, 10000);
+        QApplication::processEvents();
+        faults = TestSupport::LayoutFaults(&w);
+        labels = Labels(w);
+        title = w.windowTitle();
+        w.findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+    });
+    const TIpatAccount a = env_.Site().Account();
+    EXPECT_EQ(Engine()->SokuPatNyukin(nullptr, a.inetId, a.subscriberNo, a.pin, a.pars), 0);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(title, QStringLiteral("即PAT入金"));
+    // The page's own texts beside its fields, never the fields' names.
+    EXPECT_TRUE(labels.contains(QStringLiteral("入金額")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("暗証番号")));
+    for (const char *raw : {"kingaku", "p", "nyukin"})
+        EXPECT_FALSE(labels.contains(QString::fromLatin1(raw))) << raw;
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// Every window of the program as a person sees it: the program runs offscreen on a
+// generated day with the installed Japanese font; the main window with a race card, the
+// bet navigator, the betting history, the options dialog, the About box, both account
+// dialogs and the progress window are each shown at their default size and checked: every
+// named control has an area and its minimum size, no two sibling buttons overlap, every
+// button's and single-line label's text fits, and every text of the race card's grid fits
+// its cell.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSplitter>
+#include <csignal>
+
+#include "data/ui/FormProgress.h"
+#include "desk/app/FormMain.h"
+#include "desk/navi/FormBakenNavi.h"
+#include "platform/ui/AdvGrid.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/e2e/support/ProgramHarness.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/LayoutCheck.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/UiClick.h"
+#include "tools/hanarei-sample/ClassSampleDay.h"
+
+namespace {
+
+// "grid(col,row) "text"" for every cell whose text does not fit.
+QStringList CellsCut(const TAdvGrid *grid) {
+    QStringList cut;
+    for (int row = 0; row < grid->RowCount(); ++row)
+        for (int col = 0; col < grid->ColCount(); ++col)
+            if (grid->ColWidth(col) > 0 && grid->RowHeight(row) > 0 && !grid->TextFits(col, row))
+                cut << QStringLiteral("%1(%2,%3) \"%4\"").arg(grid->objectName()).arg(col).arg(row).arg(grid->Cell(col, row));
+    return cut;
+}
+
+TEST(WindowLayout, EveryWindowOfTheProgramShowsItsControlsWhole) {
+    TestSupport::TTempHome home;
+    const E2E::TSampleDayFiles sample;
+    ASSERT_TRUE(sample.IsValid());
+    ASSERT_TRUE(QFontInfo(QApplication::font()).family().contains(QLatin1String("Noto"), Qt::CaseInsensitive)
+                || QFontDatabase::families().join(QLatin1Char(' ')).contains(QLatin1String("Noto Sans CJK")))
+        << "the Japanese font of scripts/install-deps.sh is not installed";
+
+    QStringList faults;
+    QStringList checked;
+    const auto check = [&](const QWidget *w, const QString &name) {
+        checked << name;
+        for (const QString &f : TestSupport::LayoutFaults(w))
+            faults << name + QStringLiteral(": ") + f;
+    };
+    // The dialogs are shown as they open, checked and closed.
+    Dialogs::SetModalHandler([&](QDialog *d) {
+        d->show();
+        QApplication::processEvents();
+        check(d, d->objectName());
+        return int(QDialog::Rejected);
+    });
+    TestSupport::ExpectMessages();
+
+    int h1 = 0, h2 = 0;
+    const TSampleRace *race = E2E::PickJraRace(sample.Day(), &h1, &h2);
+    ASSERT_NE(race, nullptr);
+    bool reached = false;
+    const int code = E2E::RunProgramAfterStartUp([&] {
+        // A race card with its odds, and the navigator it opens.
+        E2E::BetFromRaceList(race->Key(), h1, h2);
+        QApplication::processEvents();
+        check(frmMain, QStringLiteral("frmMain"));
+        if (auto *card = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdDenmaMain")))
+            for (const QString &c : CellsCut(card))
+                faults << QStringLiteral("race card: ") + c;
+        if (TfrmBakenNavi *navi = TfrmBakenNavi::Instance()) {
+            check(navi, QStringLiteral("frmBakenNavi"));
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(navi->parentWidget()))
+                sub->close();
+        }
+        QApplication::processEvents();
+
+        frmMain->actShushiKanriShow->trigger();
+        QApplication::processEvents();
+        for (QMdiSubWindow *sub : frmMain->mdiMain->subWindowList()) {
+            if (sub->widget() && sub->widget()->objectName() == QLatin1String("frmShushiKanri")) {
+                check(sub->widget(), QStringLiteral("frmShushiKanri"));
+                sub->close();
+            }
+        }
+        frmMain->actOptionSettingShow->trigger();
+        frmMain->actAboutShow->trigger();
+        frmMain->actIpatNinshoCodeShow->trigger();
+        frmMain->actRakutenNinshoCodeShow->trigger();
+
+        auto *progress = new TfrmProgress(nullptr);
+        QApplication::processEvents();
+        check(progress, QStringLiteral("frmProgress"));
+        delete progress;
+        std::raise(SIGTERM);
+    }, &reached);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(checked, (QStringList{QStringLiteral("frmMain"), QStringLiteral("frmBakenNavi"), QStringLiteral("frmShushiKanri"),
+                                    QStringLiteral("frmOptionSetting"), QStringLiteral("frmAbout"),
+                                    QStringLiteral("frmIpatNinshoCode"), QStringLiteral("frmRakutenNinshoCode"),
+                                    QStringLiteral("frmProgress")}));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+QMdiSubWindow *HistoryFrame() {
+    for (QMdiSubWindow *sub : frmMain->mdiMain->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == QLatin1String("frmShushiKanri"))
+            return sub;
+    return nullptr;
+}
+
+// The betting history opened, resized, closed with its own button and opened again keeps
+// its size and its race panel's height; closing leaves no frame behind, maximised or not.
+TEST(WindowLayout, HistoryWindowKeepsItsSizeAndSplitterAndLeavesNoFrame) {
+    TestSupport::TTempHome home;
+    const E2E::TSampleDayFiles sample;
+    ASSERT_TRUE(sample.IsValid());
+    QSize opened, reopened, resized;
+    QList<int> splitBefore, splitAfter;
+    int framesAfterClose = -1, framesAfterMaxClose = -1;
+    bool startsMaximised = false;
+    QString why;
+    bool reached = false;
+    const auto closeWithButton = [&why](QMdiSubWindow *sub) {
+        auto *button = sub->widget()->findChild<QPushButton *>(QStringLiteral("btnClose"));
+        if (!TestSupport::ClickWhereDrawn(button, &why))
+            sub->close();
+        QApplication::processEvents();
+    };
+    const int code = E2E::RunProgramAfterStartUp([&] {
+        frmMain->actShushiKanriShow->trigger();
+        QApplication::processEvents();
+        if (QMdiSubWindow *sub = HistoryFrame()) {
+            opened = sub->widget()->size();
+            sub->resize(sub->size() + QSize(-40, 60));
+            QApplication::processEvents();
+            resized = sub->widget()->size();
+            auto *splitter = sub->widget()->findChild<QSplitter *>(QStringLiteral("splitter"));
+            splitter->setSizes({200, splitter->height() - 200 - splitter->handleWidth()});
+            splitBefore = splitter->sizes();
+            closeWithButton(sub);
+        }
+        framesAfterClose = int(frmMain->mdiMain->subWindowList().size());
+        frmMain->actShushiKanriShow->trigger();
+        QApplication::processEvents();
+        if (QMdiSubWindow *sub = HistoryFrame()) {
+            reopened = sub->widget()->size();
+            splitAfter = sub->widget()->findChild<QSplitter *>(QStringLiteral("splitter"))->sizes();
+            sub->showMaximized();
+            QApplication::processEvents();
+            closeWithButton(sub);
+        }
+        framesAfterMaxClose = int(frmMain->mdiMain->subWindowList().size());
+        frmMain->actShushiKanriShow->trigger();
+        QApplication::processEvents();
+        if (QMdiSubWindow *sub = HistoryFrame()) {
+            startsMaximised = sub->isMaximized(); // as it was closed
+            sub->close();
+        }
+        std::raise(SIGTERM);
+    }, &reached);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    EXPECT_EQ(opened, QSize(971, 579)); // the designed size, not the layout's least
+    EXPECT_EQ(reopened, resized);
+    EXPECT_EQ(splitAfter.value(0), 200);
+    EXPECT_EQ(splitBefore.value(0), 200);
+    EXPECT_EQ(framesAfterClose, 0);
+    EXPECT_EQ(framesAfterMaxClose, 0);
+    EXPECT_TRUE(startsMaximised);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#include "tests/support/UiClick.h"
+
+#include <QTest>
+#include <QWidget>
+
+namespace TestSupport {
+
+QWidget *WidgetAtCentre(const QWidget *w) {
+    if (!w || !w->isVisible() || w->width() <= 0 || w->height() <= 0)
+        return nullptr;
+    QWidget *top = w->window();
+    const QPoint at = w->mapTo(top, w->rect().center());
+    if (!top->rect().contains(at))
+        return nullptr;
+    QWidget *hit = top->childAt(at);
+    return hit ? hit : top;
+}
+
+bool ClickWhereDrawn(QWidget *w, QString *why) {
+    QWidget *hit = WidgetAtCentre(w);
+    // A button's own label or icon child counts as the button.
+    for (QWidget *up = hit; up; up = up->parentWidget()) {
+        if (up == w) {
+            if (!w->isEnabled()) {
+                if (why)
+                    *why = w->objectName() + QStringLiteral(" is disabled");
+                return false;
+            }
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+            return true;
+        }
+        if (up->isWindow())
+            break;
+    }
+    if (why) {
+        *why = !hit ? (w ? w->objectName() : QStringLiteral("(none)")) + QStringLiteral(" is not drawn (hidden or 0 px: ")
+                          + (w ? QStringLiteral("%1x%2)").arg(w->width()).arg(w->height()) : QStringLiteral(")"))
+                    : QStringLiteral("the point of %1 reaches %2 (%3)")
+                          .arg(w->objectName(), hit->objectName(), QString::fromLatin1(hit->metaObject()->className()));
+    }
+    return false;
+}
+
+} // namespace TestSupport
