@@ -2,6 +2,7 @@
 BUILD      ?= build
 BENCHBUILD ?= build-bench
 FUZZBUILD  ?= build-fuzz
+RUNBUILD   ?= build-run
 JOBS       ?= $(shell nproc)
 RUNDIR     ?= $(CURDIR)/run
 
@@ -11,7 +12,8 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHANAREI_SANITIZE=ON -DHANAREI_TESTS=ON >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHANAREI_SANITIZE=ON -DHANAREI_TESTS=ON \
+		-DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -33,9 +35,9 @@ bench: deps
 	@for b in $(BENCHBUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 run: deps
-	@cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHANAREI_TESTS=OFF >/dev/null
-	@cmake --build $(BENCHBUILD) -j $(JOBS)
-	@bash scripts/run.sh $(BENCHBUILD) $(RUNDIR)
+	@cmake -S . -B $(RUNBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHANAREI_TESTS=OFF >/dev/null
+	@cmake --build $(RUNBUILD) -j $(JOBS)
+	@bash scripts/run.sh $(RUNBUILD) $(RUNDIR)
 
 clean:
-	rm -rf $(BUILD) $(BENCHBUILD) $(FUZZBUILD)
+	rm -rf $(BUILD) $(BENCHBUILD) $(FUZZBUILD) $(RUNBUILD)

@@ -3,7 +3,7 @@
 # The day is that of $HANAREI_NOW ("yyyy-MM-dd HH:mm:ss") when set, else today; races
 # posted before its time carry results. The sample is written once per day.
 set -euo pipefail
-build=${1:-build-bench}
+build=${1:-build-run}
 home=${2:-run}
 mkdir -p "$home"
 export HANAREI_HOME=$(cd "$home" && pwd)
