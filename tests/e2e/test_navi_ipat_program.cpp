@@ -189,6 +189,7 @@ TEST_P(NaviIpatClosedRace, ABetOnARaceWhosePostTimeHasPassedIsRefusedBySite) {
     const E2E::TSampleDayFiles sample;
     ASSERT_TRUE(sample.IsValid());
     TestSupport::ExpectMessages(); // the end-of-vote message
+    const TestSupport::TRealModals realModals; // the bridge's window runs its own loop
 
     // The stand-in site sells the sample day's races and stops at their post times.
     TIpatSite site;
@@ -227,7 +228,8 @@ TEST_P(NaviIpatClosedRace, ABetOnARaceWhosePostTimeHasPassedIsRefusedBySite) {
             if (grp && send && !grp->isHidden() && send->isEnabled() && sendClicks == 0) {
                 ++sendClicks;
                 Clock::SetNow(started);
-                send->click();
+                QString why;
+                EXPECT_TRUE(TestSupport::ClickWhereDrawn(send, &why)) << why.toStdString();
             } else if (close && hint && !closed && close->isEnabled()
                        && hint->text().startsWith(QStringLiteral("正常に処理されませんでした"))) {
                 closed = true;
