@@ -225,7 +225,7 @@ QString TLinkImporter::ErrorText(int code) const {
 
 int TLinkImporter::ImportData(const QString &spec, const QString &fromTime, int option) {
     TBusy busy(*this);
-    const auto stepLine = [this](const QString &line) {
+    const auto stepLine = [](const QString &line) {
         if (!line.isEmpty())
             LogLine(line);
     };

@@ -14,6 +14,7 @@
 
 #include "bridge/ClassIpatLog.h"
 #include "bridge/ClassTohyoConverter.h"
+#include "bridge/UnitTohyoPages.h"
 #include "bridge/ClassWin5TohyoConverter.h"
 #include "bridge/UnitIpatFunction.h"
 #include "bridge/UnitIpatVoteLog.h"
@@ -118,9 +119,15 @@ void FuzzConverter(FuzzedDataProvider &in, const TConverterCase &c) {
         std::fprintf(stderr, "%d records: %d, %d pages\n", int(bets.size()), rc, int(pages.size()));
     if (rc != 0)
         return;
+    // The run's pages hold every bet up to the first record that is not one and the bets
+    // after an empty place on the run's last page (an empty record keeps its place as "0").
     int run = 0;
     while (run < bets.size() && bets.at(run).size() == c.recordLength)
         ++run;
+    const qsizetype onPages = qMin<qsizetype>(bets.size(), qsizetype(run + TohyoPages::kPageSize - 1) / TohyoPages::kPageSize * TohyoPages::kPageSize);
+    int expected = 0;
+    for (qsizetype i = 0; i < onPages; ++i)
+        expected += bets.at(i).isEmpty() ? 0 : 1;
     int sent = 0;
     for (const QString &page : pages) {
         for (const QString &entry : page.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
@@ -140,8 +147,8 @@ void FuzzConverter(FuzzedDataProvider &in, const TConverterCase &c) {
             }
         }
     }
-    Check(sent == run, "one code is sent for each record of the run",
-          QStringLiteral("%1 records, %2 codes").arg(run).arg(sent));
+    Check(sent == expected, "one code is sent for each record of the run",
+          QStringLiteral("%1 records, %2 codes").arg(expected).arg(sent));
 }
 
 TConverterCase BetConverter(TIpatLog &log) {

@@ -7,8 +7,10 @@
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <cstring>
 
 #include "data/ClassErrorLog.h"
@@ -41,14 +43,9 @@ struct TProcess {
 // Oracles that the current code does not hold yet, whose mends are under way: the harnesses
 // check them, but a failure does not stop the run. Remove a name once its mend has landed
 // (and move its inputs from pending/ to regress/).
-const char *const kPendingOracles[] = {
-    "amounts and counts are never negative",
-    "every combination paid is charged",
-    "every combination refunded is charged",
-    "a figure read after a minus sign is never positive",
-    "a code sent is ASCII letters and digits of its length",
-    "one code is sent for each record of the run",
-};
+// Oracles whose mends are under way elsewhere: their failures are written to the error
+// stream but do not fail the run (none at present).
+constexpr std::array<const char *, 0> kPendingOracles{};
 
 bool IsPending(const char *oracle) {
     if (qgetenv("HANAREI_FUZZ_STRICT") == "1")

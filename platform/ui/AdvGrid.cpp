@@ -114,7 +114,7 @@ private:
 // delegate, whose rows scroll with the grid's and whose clicks are the grid's.
 class TAdvGridFrozen : public QTableView {
 public:
-    explicit TAdvGridFrozen(TAdvGrid *grid) : QTableView(grid), grid_(grid) {
+    explicit TAdvGridFrozen(TAdvGrid *grid) : QTableView(grid) {
         setObjectName(QStringLiteral("frozenColumns"));
         auto *header = new TAdvGridHeader(grid);
         header->setSectionsClickable(true);
@@ -143,8 +143,6 @@ public:
         connect(grid->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
     }
 
-private:
-    TAdvGrid *grid_;
 };
 
 TAdvGrid::TAdvGrid(QWidget *parent)
