@@ -32,18 +32,9 @@ bool CopyableCode(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c 
 TTohyoConverter::TTohyoConverter(TIpatLog &log) : log_(log) {}
 
 qint64 TTohyoConverter::MostAmount(const QString &record) {
-    if (record.size() != kRecordLength)
-        return 0;
-    qint64 units = 0;
-    for (QChar c : record.mid(65, 5)) {
-        if (c < u'0' || c > u'9')
-            return 0;
-        units = units * 10 + (c.unicode() - u'0');
-    }
-    qint64 combinations = record.at(71) == u'1' ? 6 : 1;
-    for (int field = 0; field < 3; ++field)
-        combinations *= std::max<qint64>(1, record.mid(11 + field * 18, 18).count(QLatin1Char('1')));
-    return units * 100 * combinations;
+    // A multi bet is up to six orders of its horses.
+    const qint64 multi = record.size() == kRecordLength && record.at(71) == u'1' ? 6 : 1;
+    return TohyoPages::MostAmount(record, kRecordLength, 65, 5, 3, multi);
 }
 
 void TTohyoConverter::GetYobi(const QString &year, const QString &month, const QString &day, QString &weekday) {

@@ -9,18 +9,7 @@
 TWin5TohyoConverter::TWin5TohyoConverter(TIpatLog &log) : log_(log) {}
 
 qint64 TWin5TohyoConverter::MostAmount(const QString &record) {
-    if (record.size() != kRecordLength)
-        return 0;
-    qint64 units = 0;
-    for (QChar c : record.mid(101, 4)) {
-        if (c < u'0' || c > u'9')
-            return 0;
-        units = units * 10 + (c.unicode() - u'0');
-    }
-    qint64 combinations = 1;
-    for (int race = 0; race < 5; ++race)
-        combinations *= std::max<qint64>(1, record.mid(11 + race * 18, 18).count(QLatin1Char('1')));
-    return units * 100 * combinations;
+    return TohyoPages::MostAmount(record, kRecordLength, 101, 4, 5, 1);
 }
 
 void TWin5TohyoConverter::MakeWin5FocusCode(const QString &flags, QString &code) {

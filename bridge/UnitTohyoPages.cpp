@@ -2,10 +2,27 @@
 
 #include "bridge/ClassIpatLog.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 namespace TohyoPages {
+
+qint64 MostAmount(const QString &record, int recordLength, int stakeAt, int stakeDigits, int fields,
+                  qint64 multiFactor) {
+    if (record.size() != recordLength)
+        return 0;
+    qint64 units = 0;
+    for (QChar c : record.mid(stakeAt, stakeDigits)) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        units = units * 10 + (c.unicode() - u'0');
+    }
+    qint64 combinations = multiFactor;
+    for (int field = 0; field < fields; ++field)
+        combinations *= std::max<qint64>(1, record.mid(11 + field * 18, 18).count(QLatin1Char('1')));
+    return units * 100 * combinations;
+}
 
 int ConvertPages(TIpatLog &log, const QStringList &bets, int recordLength, const QString &entryPrefix,
                  const Convert &convert, int &pageCount, QStringList &pages, const std::function<void()> &begin,
