@@ -6,7 +6,11 @@
  * frees everything and returns a result code (0 success, negative failure; the caption of a
  * code comes from IPATDLLGetErrorCaption). Only files survive a call: the session cache
  * tolvasetting.ini, the run logs "IpatLog/Ipat<yyyymmdd_hhnnss>.txt" and the vote logs in
- * "TohyoLog", all in the data folder: $HANAREI_HOME when set, else the host program's folder
+ * "TohyoLog", and, for the calls that write vote logs (IPATDLLExecBet* and the WIN5 family), a
+ * record "IpatLog/sending-<time>-<n>.jnl" of each page written before its send (page, bets and
+ * amount, no account code) and removed once its result is read and logged; one that is left
+ * (the host ended, or the outcome stayed unknown) is named in the run log of every later call
+ * and never resent: check those bets on IPAT's inquiry page. All are in the data folder: $HANAREI_HOME when set, else the host program's folder
  * when writable, else $XDG_DATA_HOME/Hanarei (the same as the Hanarei program). The bridge's
  * settings are in tolva.ini in that folder. $HANAREI_NOW ("yyyy-MM-dd HH:mm:ss") fixes the
  * clock as it does for Hanarei.
