@@ -1,12 +1,13 @@
 #include "data/ClassRecordFile.h"
 
+#include "platform/FileWrite.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -101,14 +102,8 @@ public:
         if (::rename(temp_.constData(), path_.constData()) != 0)
             return Fail(errno, "cannot rename over");
         renamed_ = true;
-        if (synced) {
-            const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path_)).absolutePath());
-            const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-            if (dir >= 0) {
-                ::fsync(dir);
-                ::close(dir);
-            }
-        }
+        if (synced)
+            FileWrite::SyncFolder(QFileInfo(QFile::decodeName(path_)).absolutePath());
         return true;
     }
     const QString &Error() const { return error_; }

@@ -10,21 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-// The folder's entry of the renamed file reaches the disk too.
-void SyncFolder(const QString &folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-} // namespace
 
 namespace AtomicSave {
 
@@ -60,7 +45,7 @@ bool Write(const QString &path, const QByteArray &bytes, QString *error) {
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     temp.setAutoRemove(false);
-    SyncFolder(folder);
+    FileWrite::SyncFolder(folder);
     return true;
 }
 

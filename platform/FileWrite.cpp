@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,14 @@ bool WriteAndSync(QFile &file, const QByteArray &bytes, QString *reason) {
     if (::fsync(fd) != 0)
         return fail(SystemReason(errno));
     return true;
+}
+
+void SyncFolder(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 qint64 SizeOnDisk(QFile &file) {

@@ -15,6 +15,10 @@ namespace FileWrite {
 // a buffer of ours) and syncs the file to the disk. False with *reason on any failure.
 bool WriteAndSync(QFile &file, const QByteArray &bytes, QString *reason);
 
+// Syncs a folder, so that a file just renamed or created in it keeps its entry after a
+// power cut. Best effort: a folder that cannot be opened is left as it is.
+void SyncFolder(const QString &folder);
+
 // The file's size on the disk as the system reports it; -1 when it cannot tell.
 qint64 SizeOnDisk(QFile &file);
 

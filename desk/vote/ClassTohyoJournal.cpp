@@ -80,17 +80,6 @@ QString Write(const QString &folder, const TTohyoJournalEntry &entry, QString *e
     return path;
 }
 
-QString Write(const QString &folder, bool ipat, const QDate &raceDate, int batch, const QStringList &lines,
-              const QDateTime &now, QString *error) {
-    TTohyoJournalEntry e;
-    e.Ipat = ipat;
-    e.Written = now;
-    e.RaceDate = raceDate;
-    e.Batch = batch;
-    e.Lines = lines;
-    return Write(folder, e, error);
-}
-
 bool Rewrite(const TTohyoJournalEntry &entry, QString *error) { return AtomicSave::Write(entry.Path, Bytes(entry), error); }
 
 bool Remove(const QString &path, QString *error) {

@@ -53,9 +53,6 @@ namespace TohyoJournal {
 // empty with *error when it is not on the disk whole (then nothing may be sent). The
 // entry's Written is the time of writing; its Path is not used.
 QString Write(const QString &folder, const TTohyoJournalEntry &entry, QString *error = nullptr);
-// The same without an account or marks.
-QString Write(const QString &folder, bool ipat, const QDate &raceDate, int batch, const QStringList &lines,
-              const QDateTime &now, QString *error = nullptr);
 // Writes the entry over its own file (Path) at once; false with *error, the old file then
 // as it was.
 bool Rewrite(const TTohyoJournalEntry &entry, QString *error = nullptr);

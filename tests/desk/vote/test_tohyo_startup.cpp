@@ -55,8 +55,13 @@ TEST(TohyoStartup, ALeftoverJournalIsReportedAfterTheProgressWindowAndKept) {
     TestSupport::ResetDialogs();
     const QString folder = TohyoLog::Folder(AppPaths::AppDir());
     const QString line = *TohyoRecord({QDate(2024, 6, 2), "05", 11, 1, 7, 0, 0, 3});
-    const QString path = TohyoJournal::Write(folder, true, QDate(2024, 6, 2), 3, {line, line},
-                                             QDateTime(QDate(2024, 6, 2), QTime(14, 30)));
+    TTohyoJournalEntry entry;
+    entry.Ipat = true;
+    entry.Written = QDateTime(QDate(2024, 6, 2), QTime(14, 30));
+    entry.RaceDate = QDate(2024, 6, 2);
+    entry.Batch = 3;
+    entry.Lines = {line, line};
+    const QString path = TohyoJournal::Write(folder, entry);
     ASSERT_FALSE(path.isEmpty());
 
     TQuietHost host;

@@ -155,8 +155,12 @@ TEST_F(TohyoLogTest, TheHistoryFoldsBothLogsAndLeavesThePendingJournal) {
     TTohyoKaime kaime(*Config, *ErrorLog, rakuten_.get(), &ipat_);
     kaime.IpatTohyo(Lines([](int u) { return JraLine(u); }, 2, 3, 2700), QDate(2024, 6, 2));
     kaime.RakutenTohyo(Lines([](int u) { return NarLine(u); }, 3, 2, 3000), QDate(2024, 6, 2));
-    const QString journal =
-        TohyoJournal::Write(TohyoDir(), false, QDate(2024, 6, 2), 1, {NarLine(1)}, kVoteNow, nullptr);
+    TTohyoJournalEntry entry;
+    entry.Written = kVoteNow;
+    entry.RaceDate = QDate(2024, 6, 2);
+    entry.Batch = 1;
+    entry.Lines = {NarLine(1)};
+    const QString journal = TohyoJournal::Write(TohyoDir(), entry);
     ASSERT_FALSE(journal.isEmpty());
 
     EXPECT_EQ(TTorikomiTohyoLog(TohyoDir(), *ErrorLog).Run(), 0);
