@@ -40,14 +40,7 @@ protected:
         e->SetBrowseTimings(0, 30);
         return e;
     }
-    TTolvaSettings Settings() {
-        TTolvaSettings s;
-        s.IpatHttpBaseUrl = env_.Site().HttpBaseUrl();
-        s.IpatHttpsBaseUrl = env_.Site().HttpsBaseUrl();
-        s.DepositHttpsBaseUrl = env_.Site().DepositBaseUrl();
-        s.CaFile = env_.Site().CaFile();
-        return s;
-    }
+    TTolvaSettings Settings() { return TestSupport::SiteSettings(env_.Site()); }
     QStringList Labels(const QWidget &w) {
         QStringList texts;
         for (const QLabel *l : w.findChildren<QLabel *>())

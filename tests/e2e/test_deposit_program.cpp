@@ -16,11 +16,11 @@
 #include <QTimer>
 #include <memory>
 
-#include "bridge/ClassTolvaSettings.h"
 #include "data/ClassConfig.h"
 #include "desk/app/FormMain.h"
 #include "desk/vote/ClassTolvaPort.h"
 #include "platform/Clock.h"
+#include "tests/bridge/support/BridgeSite.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
 #include "tools/ipat-site/IpatSite.h"
@@ -44,12 +44,7 @@ TEST(DepositProgram, TheMenusDepositOpensTheSitesDepositPageInTheBridgesWindow) 
     TIpatSite site;
     QString error;
     ASSERT_TRUE(site.Start(home.AppDir() + QStringLiteral("/site-ca.pem"), 0, 0, &error)) << error.toStdString();
-    TTolvaSettings settings;
-    settings.IpatHttpBaseUrl = site.HttpBaseUrl();
-    settings.IpatHttpsBaseUrl = site.HttpsBaseUrl();
-    settings.DepositHttpsBaseUrl = site.DepositBaseUrl();
-    settings.CaFile = site.CaFile();
-    ASSERT_TRUE(settings.Save(home.AppDir() + QStringLiteral("/tolva.ini")));
+    ASSERT_TRUE(TestSupport::SiteSettings(site).Save(home.AppDir() + QStringLiteral("/tolva.ini")));
     const TIpatAccount account = site.Account();
 
     auto window = std::make_unique<TfrmMain>();

@@ -23,6 +23,7 @@
 #include "desk/vote/ClassTolvaPort.h"
 #include "platform/Sjis.h"
 #include "tests/e2e/support/ProgramHarness.h"
+#include "tests/bridge/support/BridgeSite.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
 #include "tools/ipat-site/IpatSite.h"
@@ -63,11 +64,7 @@ TEST_P(IpatTerminationProgram, EndsWithinSecondsAndSendsNothingAfterTheRequest) 
         site.SetPageMode(TIpatPage::Top, TPageMode::Hang);
     if (state == TVoteState::JustAfterTheSend)
         site.SetPageMode(TIpatPage::Result, TPageMode::Hang);
-    TTolvaSettings settings;
-    settings.IpatHttpBaseUrl = site.HttpBaseUrl();
-    settings.IpatHttpsBaseUrl = site.HttpsBaseUrl();
-    settings.DepositHttpsBaseUrl = site.DepositBaseUrl();
-    settings.CaFile = site.CaFile();
+    TTolvaSettings settings = TestSupport::SiteSettings(site);
     settings.TimeoutSec = 60;
     ASSERT_TRUE(settings.Save(home.AppDir() + QStringLiteral("/tolva.ini")));
     const TIpatAccount account = site.Account();

@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <csignal>
 
-#include "bridge/ClassTolvaSettings.h"
 #include "data/ClassConfig.h"
 #include "desk/app/FormMain.h"
 #include "desk/navi/ClassNaviGridModel.h"
@@ -34,6 +33,7 @@
 #include "platform/Sjis.h"
 #include "platform/ui/AdvGrid.h"
 #include "tests/e2e/support/ProgramHarness.h"
+#include "tests/bridge/support/BridgeSite.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UiClick.h"
@@ -56,12 +56,7 @@ TEST(NaviIpatProgram, AJraBetFromTheCardThroughTheBridgeToTheSite) {
     TIpatSite site;
     QString error;
     ASSERT_TRUE(site.Start(home.AppDir() + QStringLiteral("/site-ca.pem"), 0, 0, &error)) << error.toStdString();
-    TTolvaSettings settings;
-    settings.IpatHttpBaseUrl = site.HttpBaseUrl();
-    settings.IpatHttpsBaseUrl = site.HttpsBaseUrl();
-    settings.DepositHttpsBaseUrl = site.DepositBaseUrl();
-    settings.CaFile = site.CaFile();
-    ASSERT_TRUE(settings.Save(home.AppDir() + QStringLiteral("/tolva.ini")));
+    ASSERT_TRUE(TestSupport::SiteSettings(site).Save(home.AppDir() + QStringLiteral("/tolva.ini")));
     const TIpatAccount account = site.Account();
 
     TTolvaIpatPort port([]() -> void * { return frmMain ? static_cast<QWidget *>(frmMain) : nullptr; });
@@ -196,12 +191,7 @@ TEST_P(NaviIpatClosedRace, ABetOnARaceWhosePostTimeHasPassedIsRefusedBySite) {
     QString error;
     ASSERT_TRUE(site.Start(home.AppDir() + QStringLiteral("/site-ca.pem"), 0, 0, &error)) << error.toStdString();
     site.SetRaceFolder(sample.JVLinkDir());
-    TTolvaSettings settings;
-    settings.IpatHttpBaseUrl = site.HttpBaseUrl();
-    settings.IpatHttpsBaseUrl = site.HttpsBaseUrl();
-    settings.DepositHttpsBaseUrl = site.DepositBaseUrl();
-    settings.CaFile = site.CaFile();
-    ASSERT_TRUE(settings.Save(home.AppDir() + QStringLiteral("/tolva.ini")));
+    ASSERT_TRUE(TestSupport::SiteSettings(site).Save(home.AppDir() + QStringLiteral("/tolva.ini")));
     const TIpatAccount account = site.Account();
     TTolvaIpatPort port([]() -> void * { return frmMain ? static_cast<QWidget *>(frmMain) : nullptr; });
     SetIpatBetPort(&port);

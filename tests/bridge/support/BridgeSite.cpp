@@ -29,17 +29,22 @@ QStringList BetRecords(int count, const QString &mmdd) {
     return out;
 }
 
+TTolvaSettings SiteSettings(const TIpatSite &site) {
+    TTolvaSettings s;
+    s.IpatHttpBaseUrl = site.HttpBaseUrl();
+    s.IpatHttpsBaseUrl = site.HttpsBaseUrl();
+    s.DepositHttpsBaseUrl = site.DepositBaseUrl();
+    s.CaFile = site.CaFile();
+    return s;
+}
+
 TBridgeSite::TBridgeSite(int timeoutSec, const QDateTime &now) : home_(std::make_unique<TTempHome>()) {
     Clock::SetNow(now);
     QString error;
     if (!home_->IsValid() || !site_.Start(home_->AppDir() + QStringLiteral("/site-ca.pem"), 0, 0, &error))
         return;
-    TTolvaSettings s;
-    s.IpatHttpBaseUrl = site_.HttpBaseUrl();
-    s.IpatHttpsBaseUrl = site_.HttpsBaseUrl();
-    s.DepositHttpsBaseUrl = site_.DepositBaseUrl();
+    TTolvaSettings s = SiteSettings(site_);
     s.TimeoutSec = timeoutSec;
-    s.CaFile = site_.CaFile();
     valid_ = s.Save(TTolvaSettings::DefaultFileName());
     Dialogs::SetMessageHandler([this](const Dialogs::MessageRequest &r) {
         questions_.append(r.text);

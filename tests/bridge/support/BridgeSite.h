@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "bridge/ClassTolvaSettings.h"
 #include "tools/ipat-site/IpatSite.h"
 
 class QDialog;
@@ -19,6 +20,10 @@ class TTempHome;
 // A 72-character bet record for a race of the given date (month and day of the record).
 QString BetRecord(int course, int race, int stake, const QString &mmdd = QStringLiteral("1219"), int firstHorse = 1);
 QStringList BetRecords(int count, const QString &mmdd = QStringLiteral("1219"));
+
+// The bridge's settings that point at the site: its three base addresses and its
+// certificate authority (the time-out stays the default).
+TTolvaSettings SiteSettings(const TIpatSite &site);
 
 class TBridgeSite {
 public:
