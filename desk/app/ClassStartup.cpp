@@ -23,8 +23,6 @@ const char kNVLinkProgId[] = "NVDTLablib.NVLink";
 
 // The record files held open, in the order they are opened. "UM" is never opened.
 const char *const kStreamTypes[] = {"RA", "SE", "KS", "CH", "NK", "NC"};
-// Deleted at every start: the JRA files. NK and NC stay from run to run.
-const char *const kStartDeleteTypes[] = {"RA", "SE", "KS", "CH"};
 // Deleted at every shut-down.
 const char *const kEndDeleteTypes[] = {"RA", "SE"};
 
@@ -89,8 +87,10 @@ void TStartup::RunStartup() {
         DeleteAllFiles(Config->DbDir + QStringLiteral("JRA"));
         DeleteAllFiles(Config->DbDir + QStringLiteral("NAR"));
         DeleteDateFolders(Config->AppDir + QStringLiteral("/Sokuho"));
-        for (const char *type : kStartDeleteTypes)
-            DeleteFileIfExists(GetDatPath(QLatin1String(type)));
+        // The JRA files are rebuilt at every start; NK and NC stay from run to run.
+        for (const char *type : kStreamTypes)
+            if (TRecordStore::RebuiltAtStart(type))
+                DeleteFileIfExists(GetDatPath(QLatin1String(type)));
 
         Config->JVErrorCode = 0;
         Config->NVErrorCode = 0;
