@@ -98,8 +98,10 @@ QString TTekichuHantei::Judge(const QString &line) {
         return line;
     while (f.size() < kFieldCount)
         f.append(QStringLiteral("0"));
+    // A line judged before stays as judged; one whose fields are not sound is left as it
+    // stands, never rewritten (the totals leave it out and say so).
     if (f.at(kJudged) == QLatin1String("1"))
-        return CommaText::Join(f);
+        return CheckHistoryFields(f).isEmpty() ? CommaText::Join(f) : line;
 
     const QString &dateText = f.at(kRaceDate);
     const QDate raceDate(DatePart(dateText, 0, 4), DatePart(dateText, 4, 2), DatePart(dateText, 6, 2));
