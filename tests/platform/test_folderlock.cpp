@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -18,8 +16,11 @@
 #include "platform/DurableAppend.h"
 #include "platform/FileWrite.h"
 #include "platform/FolderLock.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
+
+using TestSupport::TChildProcess;
 
 const char kFolderEnv[] = "HANAREI_TEST_LOCK_FOLDER";
 
@@ -28,59 +29,13 @@ QByteArray ReadAll(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Another process of this program running one of the DISABLED_ cases below on a folder.
-class TChild {
-public:
-    TChild(const QString &testCase, const QString &folder, const QStringList &env = {}) {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QLatin1String(kFolderEnv), folder);
-        for (const QString &pair : env)
-            e.insert(pair.section('=', 0, 0), pair.section('=', 1));
-        process_.setProcessEnvironment(e);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QCoreApplication::applicationFilePath(),
-                       {"--gtest_filter=FolderLockChild.DISABLED_" + testCase, "--gtest_also_run_disabled_tests"});
-    }
-    ~TChild() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(10000);
-        }
-    }
-    // Waits for the line "child: <word>" on the child's output.
-    bool Said(const QByteArray &word) {
-        const QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            output_ += process_.readAllStandardOutput();
-            if (output_.contains("child: " + word + "\n"))
-                return true;
-            if (process_.state() == QProcess::NotRunning && !process_.bytesAvailable())
-                return false;
-            process_.waitForReadyRead(100);
-        }
-        return false;
-    }
-    bool Finish() { return process_.waitForFinished(60000); }
-    QProcess &Process() { return process_; }
-
-private:
-    QProcess process_;
-    QByteArray output_;
-};
-
-void Say(const char *word) {
-    std::printf("child: %s\n", word);
-    std::fflush(stdout);
+// A child running one of the DISABLED_ cases below on a folder.
+std::unique_ptr<TChildProcess> Child(const QString &testCase, const QString &folder, QStringList env = {}) {
+    env << QString("%1=%2").arg(kFolderEnv, folder);
+    return std::make_unique<TChildProcess>("FolderLockChild.DISABLED_" + testCase, env);
 }
 
 QString ChildFolder() { return qEnvironmentVariable(kFolderEnv); }
-
-// Until the test creates the file "release" in the folder.
-void WaitForRelease() {
-    const QDeadlineTimer deadline(60000);
-    while (!QFile::exists(ChildFolder() + "/release") && !deadline.hasExpired())
-        QThread::msleep(10);
-}
 
 } // namespace
 
@@ -89,14 +44,14 @@ void WaitForRelease() {
 TEST(FolderLockChild, DISABLED_HoldsTheLockUntilReleased) {
     TFolderLock lock(ChildFolder());
     ASSERT_TRUE(lock.Locked()) << lock.Error().toStdString();
-    Say("held");
-    WaitForRelease();
+    TChildProcess::Say("held");
+    TChildProcess::WaitForFile(ChildFolder() + "/release");
 }
 
 TEST(FolderLockChild, DISABLED_AppendsOtherLines) {
-    Say("appending");
+    TChildProcess::Say("appending");
     const auto result = DurableAppend::Append(ChildFolder() + "/ipat260607101500.log", "other writer\r\n");
-    Say(result == DurableAppend::Result::Written ? "written" : "failed");
+    TChildProcess::Say(result == DurableAppend::Result::Written ? "written" : "failed");
 }
 
 // Saves a file, then appends twice to a vote log: the steps a sweep kills one by one.
@@ -104,7 +59,7 @@ TEST(FolderLockChild, DISABLED_SavesAndAppends) {
     ASSERT_TRUE(AtomicSave::Write(ChildFolder() + "/state.ini", "new\r\n"));
     ASSERT_EQ(DurableAppend::Append(ChildFolder() + "/TohyoLog/ipat.log", "line 1\r\n"), DurableAppend::Result::Written);
     ASSERT_EQ(DurableAppend::Append(ChildFolder() + "/TohyoLog/ipat.log", "line 2\r\n"), DurableAppend::Result::Written);
-    Say("done");
+    TChildProcess::Say("done");
 }
 
 // ---- the tests ---------------------------------------------------------------------------
@@ -113,8 +68,8 @@ TEST(FolderLockChild, DISABLED_SavesAndAppends) {
 // go; a lock that cannot be had within the wait names the folder and why.
 TEST(FolderLock, AnAppendWaitsForAnotherProcessThatHoldsTheFolder) {
     QTemporaryDir dir;
-    TChild holder("HoldsTheLockUntilReleased", dir.path());
-    ASSERT_TRUE(holder.Said("held"));
+    const auto holder = Child("HoldsTheLockUntilReleased", dir.path());
+    ASSERT_TRUE(holder->Said("held"));
 
     TFolderLock brief(dir.path(), 50);
     EXPECT_FALSE(brief.Locked());
@@ -129,13 +84,11 @@ TEST(FolderLock, AnAppendWaitsForAnotherProcessThatHoldsTheFolder) {
     });
     QThread::msleep(200);
     EXPECT_EQ(ReadAll(dir.path() + "/ipat.log"), "<missing>"); // nothing written while held
-    QFile release(dir.path() + "/release");
-    ASSERT_TRUE(release.open(QIODevice::WriteOnly));
-    release.close();
+    TChildProcess::CreateFile(dir.path() + "/release");
     impatient.join();
     EXPECT_EQ(refused, DurableAppend::Result::Written) << error.toStdString();
     EXPECT_EQ(ReadAll(dir.path() + "/ipat.log"), "mine\r\n");
-    ASSERT_TRUE(holder.Finish());
+    ASSERT_TRUE(holder->Finish());
 
     // The lock file stays, and the folder can be had again.
     EXPECT_TRUE(QFile::exists(dir.path() + "/" + TFolderLock::FileName()));
@@ -162,12 +115,12 @@ TEST(FolderLock, ACutBackNeverRemovesAnotherWritersLines) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/ipat260607101500.log";
     ASSERT_EQ(DurableAppend::Append(path, "line 1\r\n"), DurableAppend::Result::Written);
-    std::unique_ptr<TChild> other;
+    std::unique_ptr<TChildProcess> other;
     FileWrite::SetStepHookForTests([&](int, const char *what, const QString &) {
         if (QByteArray(what) != "cutback" || other)
             return;
         // The part written stands in the file now; the other process appends if it can.
-        other = std::make_unique<TChild>("AppendsOtherLines", dir.path());
+        other = Child("AppendsOtherLines", dir.path());
         ASSERT_TRUE(other->Said("appending"));
         other->Process().waitForFinished(1500);
     });
@@ -189,9 +142,9 @@ TEST(FolderLock, TheKillSeamCountsTheStepsAndKillsAtEachOfThem) {
     const QString counted = dir.path() + "/steps.txt";
     {
         QTemporaryDir data;
-        TChild run("SavesAndAppends", data.path(), {"HANAREI_COUNT_STEPS=" + counted});
-        ASSERT_TRUE(run.Said("done"));
-        ASSERT_TRUE(run.Finish());
+        const auto run = Child("SavesAndAppends", data.path(), {"HANAREI_COUNT_STEPS=" + counted});
+        ASSERT_TRUE(run->Said("done"));
+        ASSERT_TRUE(run->Finish());
     }
     QStringList steps;
     for (const QByteArray &line : ReadAll(counted).split('\n'))
@@ -209,10 +162,10 @@ TEST(FolderLock, TheKillSeamCountsTheStepsAndKillsAtEachOfThem) {
             SCOPED_TRACE(QString("%1 step %2").arg(after ? "after" : "before").arg(n).toStdString());
             QTemporaryDir data;
             ASSERT_TRUE(AtomicSave::Write(data.path() + "/state.ini", "old\r\n"));
-            TChild run("SavesAndAppends", data.path(),
-                       {QString(after ? "HANAREI_KILL_AFTER_STEP=%1" : "HANAREI_KILL_AT_STEP=%1").arg(n)});
-            ASSERT_TRUE(run.Finish());
-            EXPECT_EQ(run.Process().exitStatus(), QProcess::CrashExit);
+            const auto run = Child("SavesAndAppends", data.path(),
+                                   {QString(after ? "HANAREI_KILL_AFTER_STEP=%1" : "HANAREI_KILL_AT_STEP=%1").arg(n)});
+            ASSERT_TRUE(run->Finish());
+            EXPECT_EQ(run->Process().exitStatus(), QProcess::CrashExit);
             const auto expected = stateAfter(after ? n : n - 1);
             EXPECT_EQ(ReadAll(data.path() + "/state.ini"), expected.first);
             EXPECT_EQ(ReadAll(data.path() + "/TohyoLog/ipat.log"), expected.second);
