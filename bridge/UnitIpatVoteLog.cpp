@@ -1,8 +1,8 @@
 #include "bridge/UnitIpatVoteLog.h"
 
 #include "bridge/ClassIpatLog.h"
+#include "bridge/UnitIpatInFlightLog.h"
 #include "platform/CommaText.h"
-#include "platform/DurableAppend.h"
 #include "platform/Sjis.h"
 
 #include <QLocale>
@@ -91,7 +91,7 @@ QString MakeTohyoLogRecord(const QString &code, const QString &receiptNo, const 
 }
 
 bool WriteVoteLog(const QString &folder, const QStringList &records, const QDateTime &now, QString *fileName,
-                  QString *error, const QString &prefix) {
+                  QString *error, const QString &prefix, const QString &inFlightRecord) {
     const QString name = folder + QLatin1Char('/') + prefix + QLocale::c().toString(now, QStringLiteral("yyMMddHHmmss"))
                          + QStringLiteral(".log");
     if (fileName)
@@ -101,8 +101,5 @@ bool WriteVoteLog(const QString &folder, const QStringList &records, const QDate
         bytes += Sjis::EncodeLossy(r) + "\r\n";
     // All of the page's records or none: a write that added nothing is tried once more, one
     // that could not be cut back never again.
-    DurableAppend::Result result = DurableAppend::Append(name, bytes, error);
-    if (result == DurableAppend::Result::NotWritten)
-        result = DurableAppend::Append(name, bytes, error);
-    return result == DurableAppend::Result::Written;
+    return IpatInFlight::LogPage(inFlightRecord, name, bytes, error) == IpatInFlight::LogResult::Logged;
 }

@@ -5,6 +5,7 @@
 // against the installed library with pkg-config, places a bet too.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -22,7 +23,8 @@ struct THostRun {
     QString out, err;
 };
 
-THostRun RunHost(TestSupport::TBridgeSite &env, const QStringList &args, const QString &program = QStringLiteral(TOLVA_C_HOST)) {
+THostRun RunHost(TestSupport::TBridgeSite &env, const QStringList &args, const QString &program = QStringLiteral(TOLVA_C_HOST),
+                 const QStringList &extraEnv = {}) {
     const TIpatAccount a = env.Site().Account();
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
@@ -33,6 +35,8 @@ THostRun RunHost(TestSupport::TBridgeSite &env, const QStringList &args, const Q
     e.insert("HOST_SUBSCRIBER", a.subscriberNo);
     e.insert("HOST_PIN", a.pin);
     e.insert("HOST_PARS", a.pars);
+    for (const QString &pair : extraEnv)
+        e.insert(pair.section('=', 0, 0), pair.section('=', 1));
 
     QProcess host;
     host.setProcessEnvironment(e);
@@ -77,6 +81,80 @@ TEST(TolvaCHost, ACallFromAWorkerThreadIsRefusedAndTheHostEndsCleanly) {
     EXPECT_TRUE(run.out.contains("\ncode=0 total=600")) << run.out.toStdString();
     EXPECT_EQ(env.Site().RequestsTo("/pw_070_i.cgi").size(), 2);
     EXPECT_FALSE(run.err.contains("corrupted")) << run.err.toStdString();
+}
+
+// The vote-log lines below the data folder whose race number (field 7) is race.
+QStringList VoteLogLines(const TestSupport::TBridgeSite &env, const QString &race) {
+    QStringList out;
+    const QDir folder(env.AppDir() + "/TohyoLog");
+    for (const QString &name : folder.entryList({"ipat*.log"}, QDir::Files)) {
+        QFile f(folder.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.trimmed().split(',').value(7) == race.toLatin1())
+                out.append(QString::fromLatin1(line.trimmed()));
+    }
+    return out;
+}
+
+// The in-flight records left in the data folder: (holds noted vote-log records, path).
+QList<std::pair<bool, QString>> Records(const TestSupport::TBridgeSite &env) {
+    QList<std::pair<bool, QString>> out;
+    const QDir folder(env.AppDir() + "/IpatLog");
+    for (const QString &name : folder.entryList({"sending-*.jnl"}, QDir::Files)) {
+        QFile f(folder.filePath(name));
+        out.append({f.open(QIODevice::ReadOnly) && f.readAll().contains("TOLVALOGGING001"), name});
+    }
+    return out;
+}
+
+// A host's logging call killed at every file-changing step of the library, before and
+// after it, then another logging call: each bet the site booked is in the vote logs
+// exactly once, or (killed between the send and the noting of its records) its page's
+// record stays open for the user; never twice, and no noted record is left behind.
+TEST(TolvaCHost, ALoggingCallKilledAtEveryStepLogsEachBookedBetOnce) {
+    const QString firstBets = BetRecords(2).join(QString());                  // races 01 and 02
+    const QString nextBets = TestSupport::BetRecord(5, 11, 1);                  // race 11
+    QTemporaryDir counts;
+    const QString counted = counts.filePath("steps.txt");
+    {
+        TestSupport::TBridgeSite env;
+        ASSERT_TRUE(env.IsValid());
+        const THostRun run = RunHost(env, {firstBets, "log"}, QStringLiteral(TOLVA_C_HOST), {"HANAREI_COUNT_STEPS=" + counted});
+        ASSERT_TRUE(run.out.contains("log code=0 total=300")) << run.out.toStdString() << run.err.toStdString();
+    }
+    QFile stepsFile(counted);
+    ASSERT_TRUE(stepsFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> steps = stepsFile.readAll().trimmed().split('\n');
+    ASSERT_GE(steps.size(), 4) << "the record, its note, the vote log and the removal";
+    for (int n = 1; n <= steps.size(); ++n) {
+        for (const bool after : {false, true}) {
+            SCOPED_TRACE((after ? "killed after step " : "killed before step ") + steps.at(n - 1).toStdString());
+            TestSupport::TBridgeSite env;
+            ASSERT_TRUE(env.IsValid());
+            const QString kill = QString(after ? "HANAREI_KILL_AFTER_STEP=%1" : "HANAREI_KILL_AT_STEP=%1").arg(n);
+            const THostRun killed = RunHost(env, {firstBets, "log"}, QStringLiteral(TOLVA_C_HOST), {kill});
+            EXPECT_EQ(killed.status, QProcess::CrashExit) << killed.out.toStdString();
+            const bool booked = env.Site().RequestsTo("/pw_070_i.cgi").size() == 1;
+            const THostRun next = RunHost(env, {nextBets, "log"});
+            EXPECT_TRUE(next.out.contains("log code=0 total=100")) << next.out.toStdString() << next.err.toStdString();
+
+            EXPECT_EQ(VoteLogLines(env, "11").size(), 1);
+            const QStringList first = VoteLogLines(env, "01") + VoteLogLines(env, "02");
+            const auto records = Records(env);
+            for (const auto &record : records)
+                EXPECT_FALSE(record.first) << "a noted record is left: " << record.second.toStdString();
+            if (!booked) {
+                EXPECT_TRUE(first.isEmpty()) << first.join('\n').toStdString();
+            } else if (first.isEmpty()) {
+                EXPECT_EQ(records.size(), 1) << "booked, not logged, and no open record";
+            } else {
+                EXPECT_EQ(first.size(), 2) << first.join('\n').toStdString();
+                EXPECT_TRUE(records.isEmpty());
+            }
+        }
+    }
 }
 
 // A command's exit code, with its output in *out.

@@ -1,7 +1,9 @@
 /* A host without Qt: places the bets given as its first argument (72-character records
  * joined, ASCII) through IPATBet in automatic mode with no window, and prints the code,
  * the figures and the marks. The account codes come from the environment. With "thread"
- * as its second argument it first calls from a worker thread, which the library refuses. */
+ * as its second argument it first calls from a worker thread, which the library refuses.
+ * With "log" it places them once through IPATDLLExecBetAuto instead (the library writes
+ * the vote log) and prints the code and the total. */
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -30,9 +32,35 @@ static void *CallFromWorker(void *text) {
     return NULL;
 }
 
+/* One logging call with the records of text as the fixed array a host passes. */
+static int CallLogging(const char *text) {
+    size_t count = strlen(text) / 72;
+    char **bets = calloc(count, sizeof(char *));
+    if (!bets)
+        return 2;
+    for (size_t i = 0; i < count; ++i) {
+        bets[i] = calloc(73, 1);
+        if (!bets[i])
+            return 2;
+        memcpy(bets[i], text + i * 72, 72);
+    }
+    int32_t total = -1, remainCount = -1, result3 = -1, remainAmount = -1;
+    int32_t code = IPATDLLExecBetAuto(NULL, Env("HOST_INETID"), Env("HOST_SUBSCRIBER"), Env("HOST_PIN"), Env("HOST_PARS"),
+                                      (const char *const *)bets, (int32_t)count - 1, 1, 1, &total, &remainCount, &result3,
+                                      &remainAmount);
+    printf("log code=%d total=%d\n", code, total);
+    fflush(stdout);
+    for (size_t i = 0; i < count; ++i)
+        free(bets[i]);
+    free(bets);
+    return 0;
+}
+
 int main(int argc, char **argv) {
     if (argc < 2 || strlen(argv[1]) < 72)
         return 2;
+    if (argc > 2 && strcmp(argv[2], "log") == 0)
+        return CallLogging(argv[1]);
     if (argc > 2 && strcmp(argv[2], "thread") == 0) {
         pthread_t worker;
         if (pthread_create(&worker, NULL, CallFromWorker, argv[1]) != 0 || pthread_join(worker, NULL) != 0)
