@@ -74,8 +74,20 @@ bool Note(const QString &path, const TNoted &noted, QString *error) {
         return false;
     }
     const QString line = CommaText::Join({QString::fromLatin1(kNotedTag), noted.voteLog, QString::number(noted.offset),
-                                          QString::number(noted.bytes.size())});
+                                          QString::number(noted.bytes.size()),
+                                          noted.keepOpen ? QStringLiteral("OPEN") : QStringLiteral("DONE")});
     return AtomicSave::Write(path, head + Sjis::EncodeLossy(line) + "\r\n" + noted.bytes, error);
+}
+
+bool Unnote(const QString &path, QString *error) {
+    QByteArray head, all;
+    qsizetype notedAt = -1;
+    if (!ReadHead(path, &head, &notedAt, &all)) {
+        if (error)
+            *error = path + QStringLiteral(": the record cannot be read");
+        return false;
+    }
+    return notedAt < 0 || AtomicSave::Write(path, head, error);
 }
 
 bool ReadNoted(const QString &path, TNoted *noted) {
@@ -92,12 +104,15 @@ bool ReadNoted(const QString &path, TNoted *noted) {
     const qint64 size = f.value(3).toLongLong(&okSize);
     const QString name = f.value(1);
     // A plain name in the vote-log folder, and exactly the bytes announced.
-    if (f.size() != 4 || !okOffset || !okSize || offset < -1 || size <= 0 || name.isEmpty() ||
+    const QString open = f.value(4);
+    if (f.size() != 5 || !okOffset || !okSize || offset < -1 || size <= 0 || name.isEmpty() ||
+        (open != QLatin1String("OPEN") && open != QLatin1String("DONE")) ||
         name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')) || all.size() - (lineEnd + 2) != size)
         return false;
     noted->voteLog = name;
     noted->offset = offset;
     noted->bytes = all.mid(lineEnd + 2);
+    noted->keepOpen = open == QLatin1String("OPEN");
     return true;
 }
 

@@ -15,8 +15,9 @@
 // Once the result page was read, the page's vote-log records are noted in the record
 // before they are appended (Note): a line, comma text, "TOLVALOGGING001", the vote log's
 // file name in "TohyoLog", the size of that file before the append (the offset the records
-// go to; -1 while no append is under way: they are still to be written) and the number of
-// bytes; then those bytes, the records as they go into the vote log. A record with this
+// go to; -1 while no append is under way: they are still to be written), the number of
+// bytes and "OPEN" or "DONE" (whether the page stays open for the user once they are
+// logged); then those bytes, the records as they go into the vote log. A record with this
 // part is settled by the next logging call (UnitIpatInFlightLog): from the vote log itself
 // it tells whether the append happened, and writes the records once when it did not.
 #include <QByteArray>
@@ -35,6 +36,9 @@ struct TNoted {
     QString voteLog;
     qint64 offset = -1;
     QByteArray bytes;
+    // The page stays open once these are logged (a bet of it could not be made into a
+    // record): the record then loses this part and stays, instead of being removed.
+    bool keepOpen = false;
 };
 
 // Writes the record (with the project's atomic save) and gives its path; empty with
@@ -46,6 +50,9 @@ QString Write(const QString &folder, const QString &kind, const QString &sendPat
 bool Note(const QString &path, const TNoted &noted, QString *error = nullptr);
 // The vote-log part of the record at path; false when it has none (or it is not whole).
 bool ReadNoted(const QString &path, TNoted *noted);
+// Rewrites the record at path as it was written before the send (without its vote-log
+// part); false with *error when it could not be written.
+bool Unnote(const QString &path, QString *error = nullptr);
 // Removes a settled record; false with *error when it stays.
 bool Settle(const QString &path, QString *error = nullptr);
 // The records left in folder, oldest first.

@@ -4,6 +4,7 @@
 #include "bridge/ClassIpatLog.h"
 #include "bridge/ClassTolvaSettings.h"
 #include "bridge/UnitIpatFunction.h"
+#include "bridge/UnitIpatInFlightLog.h"
 #include "bridge/UnitIpatVoteLog.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -311,7 +312,7 @@ void TfrmBrowse::HandleDocument() {
                     if (logFlag_) {
                         log_.WriteLog(QStringLiteral("投票ログ出力"));
                         QString error;
-                        logged = WriteRecords(records, &error);
+                        logged = WriteRecords(records, !unlogged.isEmpty(), &error);
                         if (!logged)
                             log_.WriteLog(QStringLiteral("投票ログ出力に失敗 …… ") + error);
                     }
@@ -469,9 +470,13 @@ QString TfrmBrowse::MakeRecord(const QString &code) {
                               VoteLogTag(autoMode_, autoId1_, autoId2_), log_);
 }
 
-bool TfrmBrowse::WriteRecords(const QStringList &records, QString *error) {
-    return WriteVoteLog(AppPaths::Path(QStringLiteral("TohyoLog")), records, Clock::Now(), nullptr, error,
-                        VoteLogPrefix(), inFlightFile_);
+bool TfrmBrowse::WriteRecords(const QStringList &records, bool keepOpen, QString *error) {
+    const QString path = VoteLogPath(AppPaths::Path(QStringLiteral("TohyoLog")), Clock::Now(), VoteLogPrefix());
+    const bool logged =
+        IpatInFlight::LogPage(inFlightFile_, path, VoteLogBytes(records), keepOpen, error) == IpatInFlight::LogResult::Logged;
+    if (logged && !keepOpen)
+        inFlightFile_.clear(); // removed with the records logged
+    return logged;
 }
 
 QString TfrmBrowse::VoteLogPrefix() const { return QStringLiteral("ipat"); }

@@ -136,8 +136,9 @@ protected:
     // when it cannot be written. Settle removes it once the outcome is known.
     bool KeepInFlight(QString *error);
     // Appends the page's vote-log records through its in-flight record (kept with them when
-    // they cannot be written); true when they are in the vote log.
-    bool WriteRecords(const QStringList &records, QString *error);
+    // they cannot be written; kept open after them for keepOpen); true when they are in the
+    // vote log.
+    bool WriteRecords(const QStringList &records, bool keepOpen, QString *error);
     void SettleInFlight();
 
     const TTolvaSettings &settings_;

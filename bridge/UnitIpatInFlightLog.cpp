@@ -13,12 +13,22 @@ namespace {
 
 QString VoteLogFolder() { return AppPaths::Path(QStringLiteral("TohyoLog")); }
 
+// The records of a page are logged: its record goes, or, when the page stays open, loses
+// its vote-log part. When that fails the next call finds the records whole and tries again.
+void Logged(const QString &recordPath, bool keepOpen) {
+    if (keepOpen)
+        Unnote(recordPath);
+    else
+        Settle(recordPath);
+}
+
 // The append, the intent noted first; the in-flight folder's lock is held by the caller.
-LogResult Append(const QString &recordPath, const QString &voteLogPath, const QByteArray &bytes, QString *error) {
+LogResult Append(const QString &recordPath, const QString &voteLogPath, const QByteArray &bytes, bool keepOpen,
+                 QString *error) {
     const QString name = QFileInfo(voteLogPath).fileName();
     DurableAppend::BeforeWrite noteIntent;
     if (!recordPath.isEmpty())
-        noteIntent = [&](qint64 offset) { return Note(recordPath, {name, offset, bytes}, error); };
+        noteIntent = [&](qint64 offset) { return Note(recordPath, {name, offset, bytes, keepOpen}, error); };
     DurableAppend::Result result = DurableAppend::Append(voteLogPath, bytes, error, noteIntent);
     if (result == DurableAppend::Result::NotWritten) // a write that added nothing is tried once more
         result = DurableAppend::Append(voteLogPath, bytes, error, noteIntent);
@@ -27,14 +37,13 @@ LogResult Append(const QString &recordPath, const QString &voteLogPath, const QB
                : result == DurableAppend::Result::Torn  ? LogResult::Unsure
                                                         : LogResult::Kept;
     switch (result) {
-    case DurableAppend::Result::Written: {
-        Settle(recordPath, nullptr); // when it stays, the next call finds the records whole
+    case DurableAppend::Result::Written:
+        Logged(recordPath, keepOpen);
         return LogResult::Logged;
-    }
     case DurableAppend::Result::NotWritten: {
         // Nothing was added: the records wait in the record, with no append under way.
         QString noteError;
-        if (!Note(recordPath, {name, -1, bytes}, &noteError) && error)
+        if (!Note(recordPath, {name, -1, bytes, keepOpen}, &noteError) && error)
             *error += QStringLiteral(" / ") + noteError;
         return LogResult::Kept;
     }
@@ -46,16 +55,17 @@ LogResult Append(const QString &recordPath, const QString &voteLogPath, const QB
 
 } // namespace
 
-LogResult LogPage(const QString &recordPath, const QString &voteLogPath, const QByteArray &bytes, QString *error) {
+LogResult LogPage(const QString &recordPath, const QString &voteLogPath, const QByteArray &bytes, bool keepOpen,
+                  QString *error) {
     if (recordPath.isEmpty())
-        return Append(recordPath, voteLogPath, bytes, error);
+        return Append(recordPath, voteLogPath, bytes, keepOpen, error);
     const TFolderLock lock(QFileInfo(recordPath).absolutePath());
     if (!lock.Locked()) {
         if (error)
             *error = lock.Error();
         return LogResult::Kept; // the record as written before the send: named at every call
     }
-    return Append(recordPath, voteLogPath, bytes, error);
+    return Append(recordPath, voteLogPath, bytes, keepOpen, error);
 }
 
 void SettleLeftovers(TIpatLog &log) {
@@ -78,12 +88,10 @@ void SettleLeftovers(TIpatLog &log) {
         if (noted.offset >= 0)
             found = DurableAppend::Check(voteLog, noted.offset, noted.bytes, &error);
         if (found == DurableAppend::Found::Whole) {
-            if (Settle(record, &error))
-                log.WriteLog(QStringLiteral("送信記録の投票は投票ログに記録済みでした：") + name);
-            else
-                log.WriteLog(QStringLiteral("送信記録を削除できません …… ") + error);
+            Logged(record, noted.keepOpen);
+            log.WriteLog(QStringLiteral("送信記録の投票は投票ログに記録済みでした：") + name);
         } else if (found == DurableAppend::Found::Absent) {
-            if (Append(record, voteLog, noted.bytes, &error) == LogResult::Logged)
+            if (Append(record, voteLog, noted.bytes, noted.keepOpen, &error) == LogResult::Logged)
                 log.WriteLog(QStringLiteral("送信記録の投票を投票ログに出力しました：") + name);
             else
                 log.WriteLog(QStringLiteral("送信記録の投票を投票ログに出力できません …… ") + error);

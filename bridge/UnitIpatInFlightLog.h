@@ -16,7 +16,8 @@ class TIpatLog;
 namespace IpatInFlight {
 
 enum class LogResult {
-    Logged, // the records are in the vote log; the in-flight record is removed
+    Logged, // the records are in the vote log; the in-flight record is removed (or, for a
+            // page kept open, rewritten as it was before the send)
     Kept,   // not written: the in-flight record keeps them for the next logging call (when
             // it could be rewritten; else it stays as written before the send)
     Unsure, // the vote log may hold a part of them: the record is kept and never rewritten
@@ -24,8 +25,10 @@ enum class LogResult {
 
 // Appends bytes (the page's vote-log records) to voteLogPath, noting them in the in-flight
 // record at recordPath first (none when recordPath is empty: a plain durable append, tried
-// twice); *error says why when not Logged.
-LogResult LogPage(const QString &recordPath, const QString &voteLogPath, const QByteArray &bytes, QString *error);
+// twice). keepOpen: the page stays open for the user once they are logged (a bet of it
+// could not be made into a record). *error says why when not Logged.
+LogResult LogPage(const QString &recordPath, const QString &voteLogPath, const QByteArray &bytes, bool keepOpen,
+                  QString *error);
 
 // Settles the records left in the in-flight folder that hold vote-log records (a logging
 // call runs this before its own send): records found whole in their vote log are removed;

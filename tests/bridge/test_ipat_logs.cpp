@@ -131,14 +131,14 @@ struct TNotedPage {
     QByteArray bytes = "VEDEVADE001,20261219,0001,10:00,00,x\r\nVEDEVADE001,20261219,0001,10:00,01,y\r\n";
 };
 
-TNotedPage NotedPage(const QByteArray &voteLogBefore, qint64 offset) {
+TNotedPage NotedPage(const QByteArray &voteLogBefore, qint64 offset, bool keepOpen = false) {
     TNotedPage page;
     page.voteLog = AppPaths::Path(QStringLiteral("TohyoLog/ipat261219100000.log"));
     if (voteLogBefore != "<missing>")
         AtomicSave::Write(page.voteLog, voteLogBefore);
     page.record = IpatInFlight::Write(IpatInFlight::Folder(), QStringLiteral("IPAT"), QStringLiteral("pw_070_i.cgi"), 300,
                                       {QStringLiteral("code1"), QStringLiteral("code2")}, Clock::Now());
-    IpatInFlight::Note(page.record, {QStringLiteral("ipat261219100000.log"), offset, page.bytes});
+    IpatInFlight::Note(page.record, {QStringLiteral("ipat261219100000.log"), offset, page.bytes, keepOpen});
     return page;
 }
 
@@ -149,7 +149,8 @@ QByteArray ReadAll(const QString &path) {
 
 // The next logging call reads from the vote log itself whether a noted append happened:
 // found whole, the record goes; not there, the records are written once and the record
-// goes; when it cannot tell, the record stays, named, and nothing is written.
+// goes (or, for a page that stays open for another bet of it, loses its records); when it
+// cannot tell, the record stays, named, and nothing is written.
 TEST(IpatInFlightLog, TheNextCallSettlesANotedPageFromTheVoteLogItself) {
     const QByteArray other = "VEDEVADE001,20261219,0002,10:01,00,z\r\n";
     const QByteArray mine = TNotedPage().bytes;
@@ -159,6 +160,7 @@ TEST(IpatInFlightLog, TheNextCallSettlesANotedPageFromTheVoteLogItself) {
         qint64 offset;     // noted in the record
         QByteArray after;  // the vote log after the settling
         bool recordStays;
+        bool keepOpen = false;
     } cases[] = {
         {"appended before the kill", other + mine, other.size(), other + mine, false},
         {"killed before the append", other, other.size(), other + mine, false},
@@ -167,19 +169,23 @@ TEST(IpatInFlightLog, TheNextCallSettlesANotedPageFromTheVoteLogItself) {
         {"refused, another host appended", other, -1, other + mine, false},
         {"folded away since", "<missing>", 0, "<missing>", true},
         {"torn by a crash", other + mine.left(20), other.size(), other + mine.left(20), true},
+        {"appended, the page stays open", other + mine, other.size(), other + mine, true, true},
+        {"not appended, the page stays open", other, other.size(), other + mine, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::TTempHome home;
-        const TNotedPage page = NotedPage(c.before, c.offset);
+        const TNotedPage page = NotedPage(c.before, c.offset, c.keepOpen);
         ASSERT_FALSE(page.record.isEmpty());
         TestSupport::TMemoryLog log;
         IpatInFlight::SettleLeftovers(log);
         EXPECT_EQ(ReadAll(page.voteLog), c.after);
         EXPECT_EQ(QFile::exists(page.record), c.recordStays);
-        if (c.recordStays) {
+        IpatInFlight::TNoted noted;
+        if (c.keepOpen) {
+            EXPECT_FALSE(IpatInFlight::ReadNoted(page.record, &noted)); // open, as before its send
+        } else if (c.recordStays) {
             EXPECT_TRUE(log.Mentions(QFileInfo(page.record).fileName())) << log.Lines().join('\n').toStdString();
-            IpatInFlight::TNoted noted;
             EXPECT_TRUE(IpatInFlight::ReadNoted(page.record, &noted)); // kept as it was
             EXPECT_EQ(noted.bytes, mine);
         }
