@@ -109,53 +109,68 @@ QList<std::pair<bool, QString>> Records(const TestSupport::TBridgeSite &env) {
     return out;
 }
 
-// A host's logging call killed at every file-changing step of the library, before and
-// after it, then another logging call: each bet the site booked is in the vote logs
-// exactly once, or (killed between the send and the noting of its records) its page's
-// record stays open for the user; never twice, and no noted record is left behind.
-TEST(TolvaCHost, ALoggingCallKilledAtEveryStepLogsEachBookedBetOnce) {
-    const QString firstBets = BetRecords(2).join(QString());                  // races 01 and 02
-    const QString nextBets = TestSupport::BetRecord(5, 11, 1);                  // race 11
+// The sweep below kills a host's logging call at each of its first kSweepSteps file-changing
+// steps, one case per step so that the cases spread over the cores.
+constexpr int kSweepSteps = 16;
+const QString kFirstBets = BetRecords(2).join(QString()); // races 01 and 02, 300 yen
+const QString kNextBets = TestSupport::BetRecord(5, 11, 1); // race 11, 100 yen
+
+// The sweep covers every step of a logging call: the page's record, the noting of its
+// vote-log records, the vote log and the removal of the record are all steps.
+TEST(TolvaCHost, TheKillSweepCoversEveryFileStepOfALoggingCall) {
     QTemporaryDir counts;
     const QString counted = counts.filePath("steps.txt");
-    {
-        TestSupport::TBridgeSite env;
-        ASSERT_TRUE(env.IsValid());
-        const THostRun run = RunHost(env, {firstBets, "log"}, QStringLiteral(TOLVA_C_HOST), {"HANAREI_COUNT_STEPS=" + counted});
-        ASSERT_TRUE(run.out.contains("log code=0 total=300")) << run.out.toStdString() << run.err.toStdString();
-    }
+    TestSupport::TBridgeSite env;
+    ASSERT_TRUE(env.IsValid());
+    const THostRun run = RunHost(env, {kFirstBets, "log"}, QStringLiteral(TOLVA_C_HOST), {"HANAREI_COUNT_STEPS=" + counted});
+    ASSERT_TRUE(run.out.contains("log code=0 total=300")) << run.out.toStdString() << run.err.toStdString();
     QFile stepsFile(counted);
     ASSERT_TRUE(stepsFile.open(QIODevice::ReadOnly));
-    const QList<QByteArray> steps = stepsFile.readAll().trimmed().split('\n');
-    ASSERT_GE(steps.size(), 4) << "the record, its note, the vote log and the removal";
-    for (int n = 1; n <= steps.size(); ++n) {
-        for (const bool after : {false, true}) {
-            SCOPED_TRACE((after ? "killed after step " : "killed before step ") + steps.at(n - 1).toStdString());
-            TestSupport::TBridgeSite env;
-            ASSERT_TRUE(env.IsValid());
-            const QString kill = QString(after ? "HANAREI_KILL_AFTER_STEP=%1" : "HANAREI_KILL_AT_STEP=%1").arg(n);
-            const THostRun killed = RunHost(env, {firstBets, "log"}, QStringLiteral(TOLVA_C_HOST), {kill});
-            EXPECT_EQ(killed.status, QProcess::CrashExit) << killed.out.toStdString();
-            const bool booked = env.Site().RequestsTo("/pw_070_i.cgi").size() == 1;
-            const THostRun next = RunHost(env, {nextBets, "log"});
-            EXPECT_TRUE(next.out.contains("log code=0 total=100")) << next.out.toStdString() << next.err.toStdString();
+    const QByteArray steps = stepsFile.readAll();
+    EXPECT_LT(steps.count('\n'), kSweepSteps) << steps.toStdString();
+    for (const char *step : {"rename " , "/IpatLog/sending-", "create ", "/TohyoLog/ipat", "remove "})
+        EXPECT_TRUE(steps.contains(step)) << step << "\n" << steps.toStdString();
+}
 
-            EXPECT_EQ(VoteLogLines(env, "11").size(), 1);
-            const QStringList first = VoteLogLines(env, "01") + VoteLogLines(env, "02");
-            const auto records = Records(env);
-            for (const auto &record : records)
-                EXPECT_FALSE(record.first) << "a noted record is left: " << record.second.toStdString();
-            if (!booked) {
-                EXPECT_TRUE(first.isEmpty()) << first.join('\n').toStdString();
-            } else if (first.isEmpty()) {
-                EXPECT_EQ(records.size(), 1) << "booked, not logged, and no open record";
-            } else {
-                EXPECT_EQ(first.size(), 2) << first.join('\n').toStdString();
-                EXPECT_TRUE(records.isEmpty());
-            }
+// A host's logging call killed before and after one file-changing step of the library,
+// then another logging call: each bet the site booked is in the vote logs exactly once,
+// or (killed between the send and the noting of its records) its page's record stays open
+// for the user; never twice, and no noted record is left behind. A step past the call's
+// last one kills nothing: the call ends as usual.
+class TolvaCHostKill : public ::testing::TestWithParam<int> {};
+
+TEST_P(TolvaCHostKill, EachBookedBetIsLoggedOnceOrLeftOpen) {
+    const int n = GetParam();
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "killed after the step" : "killed before the step");
+        TestSupport::TBridgeSite env;
+        ASSERT_TRUE(env.IsValid());
+        const QString kill = QString(after ? "HANAREI_KILL_AFTER_STEP=%1" : "HANAREI_KILL_AT_STEP=%1").arg(n);
+        const THostRun killed = RunHost(env, {kFirstBets, "log"}, QStringLiteral(TOLVA_C_HOST), {kill});
+        if (killed.status != QProcess::CrashExit) {
+            EXPECT_TRUE(killed.out.contains("log code=0 total=300")) << killed.out.toStdString();
+        }
+        const bool booked = env.Site().RequestsTo("/pw_070_i.cgi").size() == 1;
+        const THostRun next = RunHost(env, {kNextBets, "log"});
+        EXPECT_TRUE(next.out.contains("log code=0 total=100")) << next.out.toStdString() << next.err.toStdString();
+
+        EXPECT_EQ(VoteLogLines(env, "11").size(), 1);
+        const QStringList first = VoteLogLines(env, "01") + VoteLogLines(env, "02");
+        const auto records = Records(env);
+        for (const auto &record : records)
+            EXPECT_FALSE(record.first) << "a noted record is left: " << record.second.toStdString();
+        if (!booked) {
+            EXPECT_TRUE(first.isEmpty()) << first.join('\n').toStdString();
+        } else if (first.isEmpty()) {
+            EXPECT_EQ(records.size(), 1) << "booked, not logged, and no open record";
+        } else {
+            EXPECT_EQ(first.size(), 2) << first.join('\n').toStdString();
+            EXPECT_TRUE(records.isEmpty());
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Step, TolvaCHostKill, ::testing::Range(1, kSweepSteps + 1));
 
 // A command's exit code, with its output in *out.
 int RunCommand(const QString &program, const QStringList &args, const QProcessEnvironment &env, QString *out) {
