@@ -50,7 +50,7 @@ TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *o
         pnlClient->setObjectName(QStringLiteral("pnlClient"));
         webMain = new TWebBrowser(pnlClient);
         webMain->setObjectName(QStringLiteral("webMain"));
-        webMain->SetShowFields(true); // the total page's account fields, masked
+        webMain->SetShowFields(true); // the total page's fields, read-only, the account codes masked
         TWebTransport &t = webMain->Transport();
         t.SetCaFile(settings.CaFile);
         t.SetTimeoutMs(settings.TimeoutSec * 1000);
@@ -270,9 +270,13 @@ void TfrmBrowse::HandleDocument() {
             int amount = 0;
             if (totalPage && !send_.Sent() && ReadTotalPage(inner, amount)
                 && send_.OfferTotal(amount)) {
+                // The page's fields hold what the send carries, so the window shows them
+                // filled in (the account codes masked) and the user has nothing to type.
                 TWebForm &form = webMain->Document().Form(QStringLiteral("s"));
                 form.SetValue(QStringLiteral("i"), subscriberNo_);
+                form.SetValue(QStringLiteral("p"), pin_);
                 form.SetValue(QStringLiteral("r"), parsNo_);
+                form.SetValue(QStringLiteral("s"), QString::number(amount));
                 edtKakuninKingaku->setText(QString::number(amount));
                 grpTohyo->setVisible(true);
                 btnSendTohyo->setEnabled(true);

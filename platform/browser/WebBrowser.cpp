@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -31,15 +32,21 @@ public:
     QVariant loadResource(int, const QUrl &) override { return QVariant(); }
 };
 
-// A read-only, masked box over one field of the current document: it shows the value the
-// document holds when it is drawn, so values written after the page was shown appear.
+// A read-only box over one field of the current document, masked unless the page shows
+// the field as plain text: it shows the value the document holds when it is drawn, so
+// values written after the page was shown appear. It looks like the page it belongs to,
+// not like a box to type into.
 class TFieldBox : public QLineEdit {
 public:
-    TFieldBox(TWebBrowser *browser, int form, int field, QWidget *parent)
+    TFieldBox(TWebBrowser *browser, int form, int field, bool masked, QWidget *parent)
         : QLineEdit(parent), browser_(browser), form_(form), field_(field) {
         setReadOnly(true);
         setFocusPolicy(Qt::NoFocus);
-        setEchoMode(QLineEdit::Password);
+        setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+        setContextMenuPolicy(Qt::NoContextMenu);
+        QPalette p = palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        setPalette(p);
     }
 
 protected:
@@ -208,9 +215,35 @@ bool TWebBrowser::SubmitForm(int formIndex, const QString &submitter) {
     return UserNavigate(target, QByteArray(), QByteArray());
 }
 
+QString TWebBrowser::ViewSource() const {
+    const TWebDocument &doc = Document();
+    QString source = doc.Source();
+    if (followLinks_ || !showFields_)
+        return source;
+    // The fields shown below the page take their labels along: the page's own label of a
+    // field (its row, its <label>, the text before it) is left out of the view, so no label
+    // stands there without its field.
+    QList<QPair<qsizetype, qsizetype>> ranges;
+    for (const TWebForm &form : doc.Forms())
+        for (const TWebField &f : form.fields)
+            if (IsTextField(f) && f.labelStart >= 0 && f.labelEnd > f.labelStart && f.labelEnd <= source.size())
+                ranges.append({f.labelStart, f.labelEnd});
+    std::sort(ranges.begin(), ranges.end());
+    QList<QPair<qsizetype, qsizetype>> merged; // two fields of one row share it
+    for (const auto &r : ranges) {
+        if (!merged.isEmpty() && r.first <= merged.last().second)
+            merged.last().second = std::max(merged.last().second, r.second);
+        else
+            merged.append(r);
+    }
+    for (qsizetype i = merged.size(); i-- > 0;)
+        source.remove(merged.at(i).first, merged.at(i).second - merged.at(i).first);
+    return source;
+}
+
 void TWebBrowser::Show(const QString &url) {
     const int serial = ++serial_;
-    view_->setHtml(transport_->Document().Source());
+    view_->setHtml(ViewSource());
     const auto m = LateScript().match(transport_->Document().Source());
     if (m.hasMatch())
         QTimer::singleShot(m.captured(1).toInt(), this, [this, serial] { RunLateScript(serial); });
@@ -240,7 +273,7 @@ void TWebBrowser::RunLateScript(int serial) {
         }
     }
     transport_->Document() = doc;
-    view_->setHtml(doc.Source());
+    view_->setHtml(ViewSource());
     BuildForms();
     const auto next = LateScript().match(doc.Source());
     if (next.hasMatch())
@@ -319,7 +352,7 @@ void TWebBrowser::BuildForms() {
                     rows = new QFormLayout(box);
                     formsLayout_->addWidget(box);
                 }
-                auto *edit = new TFieldBox(this, i, j, rows->parentWidget());
+                auto *edit = new TFieldBox(this, i, j, f.type != u"text", rows->parentWidget());
                 edit->setObjectName(f.name.isEmpty() ? f.id : f.name);
                 rows->addRow(PlainLabel(FieldCaption(f), rows->parentWidget()), edit);
                 any = true;

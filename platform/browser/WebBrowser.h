@@ -40,9 +40,10 @@ public:
 
     // Links and forms of the page open in this control (browse mode); off by default.
     void SetFollowLinks(bool on);
-    // Without links followed: the page's fields are shown below it read-only and masked,
-    // each with the page's own label, following the values the program writes into the
-    // document (the confirmation window's account fields); off by default.
+    // Without links followed: the page's fields are shown below it read-only (masked unless
+    // the page shows them as plain text), each with the page's own label, which the view
+    // of the page then leaves out, following the values the program writes into the
+    // document (the confirmation window's account fields and total); off by default.
     void SetShowFields(bool on);
     // The origins the user's navigations may reach (each address's scheme, host and
     // port count); with none, every navigation of the user is refused.
@@ -62,6 +63,8 @@ signals:
 
 private:
     void Show(const QString &url);
+    // The page's source as the view shows it (see SetShowFields).
+    QString ViewSource() const;
     void BuildForms();
     bool UserNavigate(const QUrl &url, const QByteArray &postData, const QByteArray &headers);
     void RunLateScript(int serial);
