@@ -270,13 +270,15 @@ void TfrmBrowse::HandleDocument() {
             int amount = 0;
             if (totalPage && !send_.Sent() && ReadTotalPage(inner, amount)
                 && send_.OfferTotal(amount)) {
-                // The page's fields hold what the send carries, so the window shows them
-                // filled in (the account codes masked) and the user has nothing to type.
+                // The page's fields show what the send carries, so the user has nothing to
+                // type: the account codes masked, the total in figures. The PIN travels only
+                // in the send's body: its box shows as many mask characters, and neither
+                // the page nor the box ever holds it.
                 TWebForm &form = webMain->Document().Form(QStringLiteral("s"));
                 form.SetValue(QStringLiteral("i"), subscriberNo_);
-                form.SetValue(QStringLiteral("p"), pin_);
                 form.SetValue(QStringLiteral("r"), parsNo_);
                 form.SetValue(QStringLiteral("s"), QString::number(amount));
+                webMain->ShowFieldAs(QStringLiteral("s"), QStringLiteral("p"), QString(pin_.size(), QLatin1Char('*')));
                 edtKakuninKingaku->setText(QString::number(amount));
                 grpTohyo->setVisible(true);
                 btnSendTohyo->setEnabled(true);

@@ -51,10 +51,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *e) override {
-        const QList<TWebForm> &forms = browser_->Document().Forms();
-        const QString value = form_ < forms.size() && field_ < forms.at(form_).fields.size()
-                                  ? forms.at(form_).fields.at(field_).value
-                                  : QString();
+        const QString value = browser_->FieldText(form_, field_);
         if (value != text())
             setText(value);
         QLineEdit::paintEvent(e);
@@ -152,6 +149,33 @@ void TWebBrowser::SetShowFields(bool on) {
     BuildForms();
 }
 
+bool TWebBrowser::ShowFieldAs(const QString &form, const QString &field, const QString &text) {
+    const QList<TWebForm> &forms = Document().Forms();
+    for (int i = 0; i < forms.size(); ++i) {
+        if (forms.at(i).name != form && (forms.at(i).id.isEmpty() || forms.at(i).id != form))
+            continue;
+        for (int j = 0; j < forms.at(i).fields.size(); ++j) {
+            const TWebField &f = forms.at(i).fields.at(j);
+            if (f.name == field || (!f.id.isEmpty() && f.id == field)) {
+                shownAs_.insert({i, j}, text);
+                forms_->update();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QString TWebBrowser::FieldText(int form, int field) const {
+    const auto shown = shownAs_.constFind({form, field});
+    if (shown != shownAs_.constEnd())
+        return *shown;
+    const QList<TWebForm> &forms = Document().Forms();
+    return form >= 0 && form < forms.size() && field >= 0 && field < forms.at(form).fields.size()
+               ? forms.at(form).fields.at(field).value
+               : QString();
+}
+
 bool TWebBrowser::IsAllowed(const QUrl &url) const {
     if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty())
         return false;
@@ -243,6 +267,7 @@ QString TWebBrowser::ViewSource() const {
 
 void TWebBrowser::Show(const QString &url) {
     const int serial = ++serial_;
+    shownAs_.clear();
     view_->setHtml(ViewSource());
     const auto m = LateScript().match(transport_->Document().Source());
     if (m.hasMatch())

@@ -13,7 +13,9 @@
 // data-html="BASE64"></script> is replaced by the UTF-8 markup BASE64 holds, N ms after
 // the document completed (no further DocumentComplete; values written into fields stay).
 // A newer navigation, Stop() or the widget's end drops it.
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QUrl>
 #include <QWidget>
 
@@ -45,6 +47,12 @@ public:
     // of the page then leaves out, following the values the program writes into the
     // document (the confirmation window's account fields and total); off by default.
     void SetShowFields(bool on);
+    // Until the next page: the box of field of form shows text in place of the field's
+    // value, which stays as it is (a value the program sends by other means and keeps out
+    // of the page). False when the page has no such field.
+    bool ShowFieldAs(const QString &form, const QString &field, const QString &text);
+    // What the box of field j of form i shows: the text of ShowFieldAs, else its value.
+    QString FieldText(int form, int field) const;
     // The origins the user's navigations may reach (each address's scheme, host and
     // port count); with none, every navigation of the user is refused.
     void SetAllowedOrigins(const QList<QUrl> &urls) { allowed_ = urls; }
@@ -76,5 +84,7 @@ private:
     QVBoxLayout *formsLayout_;
     bool followLinks_ = false;
     bool showFields_ = false;
+    QHash<QPair<int, int>, QString> shownAs_; // of the current page
+
     QList<QUrl> allowed_;
 };

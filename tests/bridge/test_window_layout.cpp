@@ -57,8 +57,8 @@ protected:
 // The total page's fields show what the bridge sends, once, read-only: the account codes
 // masked boxes, the total in plain figures; each with the page's label beside it and none
 // of those labels left in the page above without its field. The PIN is in no text a
-// person or a tool can read: not the box's display, tooltip, accessible name or value,
-// nor the page, the window's labels or any file.
+// person or a tool can read: not the box's text, display, tooltip, accessible name or
+// value, nor the page, the window's labels or any file.
 TEST_F(WindowLayoutTest, ConfirmationOnATotalPageShowsItsBetsAndTheFieldsItSendsWhole) {
     const TIpatAccount a = env_.Site().Account();
     QStringList faults, labels, fieldFaults;
@@ -105,7 +105,7 @@ TEST_F(WindowLayoutTest, ConfirmationOnATotalPageShowsItsBetsAndTheFieldsItSends
                 if (line.trimmed() == label)
                     fieldFaults << label + QStringLiteral(": in the page without its field");
             QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(box);
-            for (const QString &text : {box->displayText(), box->toolTip(), box->accessibleName(),
+            for (const QString &text : {box->text(), box->displayText(), box->toolTip(), box->accessibleName(),
                                         box->accessibleDescription(), acc ? acc->text(QAccessible::Value) : QString(),
                                         acc ? acc->text(QAccessible::Name) : QString()})
                 if (text.contains(a.pin))
