@@ -244,7 +244,9 @@ TEST_F(AccountTest, DepositLeavesTheSessionCacheAndLoginFilesAsTheyWere) {
         site().ClearRequests();
         EXPECT_EQ(deposit(), 0);
         EXPECT_EQ(Count("/deposit/jraaccount2036/menu"), 1);
-        EXPECT_EQ(snapshot(), before);
+        const QMap<QString, QByteArray> after = snapshot();
+        for (const QString &name : names)
+            EXPECT_TRUE(after.value(name) == before.value(name)) << name.toStdString() << " changed";
     }
 }
 
