@@ -150,30 +150,25 @@ void TWebBrowser::SetShowFields(bool on) {
 }
 
 bool TWebBrowser::ShowFieldAs(const QString &form, const QString &field, const QString &text) {
-    const QList<TWebForm> &forms = Document().Forms();
-    for (int i = 0; i < forms.size(); ++i) {
-        if (forms.at(i).name != form && (forms.at(i).id.isEmpty() || forms.at(i).id != form))
-            continue;
-        for (int j = 0; j < forms.at(i).fields.size(); ++j) {
-            const TWebField &f = forms.at(i).fields.at(j);
-            if (f.name == field || (!f.id.isEmpty() && f.id == field)) {
-                shownAs_.insert({i, j}, text);
-                forms_->update();
-                return true;
-            }
-        }
-    }
-    return false;
+    const TWebDocument &doc = Document();
+    if (!doc.HasForm(form) || !doc.Form(form).HasField(field))
+        return false;
+    const TWebForm &f = doc.Form(form);
+    const TWebField &fd = f.Field(field);
+    // Kept by the names the box finds it by, so a page that a late script completes keeps it.
+    shownAs_.insert({f.name.isEmpty() ? f.id : f.name, fd.name.isEmpty() ? fd.id : fd.name}, text);
+    forms_->update();
+    return true;
 }
 
 QString TWebBrowser::FieldText(int form, int field) const {
-    const auto shown = shownAs_.constFind({form, field});
-    if (shown != shownAs_.constEnd())
-        return *shown;
     const QList<TWebForm> &forms = Document().Forms();
-    return form >= 0 && form < forms.size() && field >= 0 && field < forms.at(form).fields.size()
-               ? forms.at(form).fields.at(field).value
-               : QString();
+    if (form < 0 || form >= forms.size() || field < 0 || field >= forms.at(form).fields.size())
+        return QString();
+    const TWebForm &f = forms.at(form);
+    const TWebField &fd = f.fields.at(field);
+    const auto shown = shownAs_.constFind({f.name.isEmpty() ? f.id : f.name, fd.name.isEmpty() ? fd.id : fd.name});
+    return shown != shownAs_.constEnd() ? *shown : fd.value;
 }
 
 bool TWebBrowser::IsAllowed(const QUrl &url) const {

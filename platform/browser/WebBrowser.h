@@ -84,7 +84,6 @@ private:
     QVBoxLayout *formsLayout_;
     bool followLinks_ = false;
     bool showFields_ = false;
-    QHash<QPair<int, int>, QString> shownAs_; // of the current page
-
+    QHash<QPair<QString, QString>, QString> shownAs_; // by form and field, of the current page
     QList<QUrl> allowed_;
 };
