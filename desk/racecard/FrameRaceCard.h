@@ -18,6 +18,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
+class TElidedLabel;
 class TAdvGrid;
 class TRightEdit;
 class TRace;
@@ -55,8 +56,8 @@ public:
     QPushButton *btnOddsGet = nullptr;
     QLabel *lblJomei = nullptr;
     QLabel *stxtRaceNo = nullptr;
-    QLabel *lblRaceHeaderMain = nullptr;
-    QLabel *lblRaceHeaderSub = nullptr;
+    TElidedLabel *lblRaceHeaderMain = nullptr;
+    TElidedLabel *lblRaceHeaderSub = nullptr;
     QLabel *stxtTenko = nullptr;
     QLabel *stxtBabaJotai = nullptr;
     QComboBox *cboKakeshiki = nullptr;
