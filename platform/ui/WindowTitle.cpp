@@ -5,8 +5,9 @@
 #include <QWidget>
 
 namespace {
-constexpr int kIconAndButtons = 160; // an icon, minimise, maximise and close, and the bar's margins
-}
+constexpr int kMargins = 40; // the bar's margins and the window's icon
+constexpr int kButton = 40;  // one of its buttons
+} // namespace
 
 int WindowTitle::LeastWidth(const QWidget *window) {
     QFont font = QApplication::font();
@@ -15,5 +16,11 @@ int WindowTitle::LeastWidth(const QWidget *window) {
         font.setPixelSize(font.pixelSize() * 5 / 4);
     else
         font.setPointSizeF(font.pointSizeF() * 1.25);
-    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kIconAndButtons;
+    // A window that names its buttons has those; any other may get all three.
+    const Qt::WindowFlags flags = window->windowFlags();
+    int buttons = 3;
+    if (flags.testFlag(Qt::CustomizeWindowHint))
+        buttons = int(flags.testFlag(Qt::WindowCloseButtonHint)) + int(flags.testFlag(Qt::WindowMinimizeButtonHint))
+                  + int(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kMargins + buttons * kButton;
 }
