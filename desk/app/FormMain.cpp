@@ -302,9 +302,9 @@ void TfrmMain::BuildDesk() {
     // Three whole lines of the installed font (a hint of two sentences wraps to three when
     // the window is narrow), so the panel grows with it, and a scroll bar for a longer text;
     // 584 wide as designed, giving way first when the panel is narrower, so that the button
-    // and the clock are never covered or cut.
-    // A line as the text area lays it out (its height, not the font's line spacing); the
-    // area needs a pixel beyond the margins to count the last line as in sight.
+    // and the clock are never covered or cut. A line is measured as the text area lays it
+    // out (its height, not the font's line spacing), and the area needs a pixel beyond the
+    // margins to count the last line as in sight.
     QTextLayout sample(QStringLiteral("上"), memMain->font());
     sample.beginLayout();
     QTextLine line = sample.createLine();

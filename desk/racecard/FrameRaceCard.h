@@ -18,8 +18,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
-class TElidedLabel;
 class TAdvGrid;
+class TElidedLabel;
 class TRightEdit;
 class TRace;
 
