@@ -119,11 +119,13 @@ TKensakuJoken CheckKensakuJoken(const TDateTexts &first, bool range, const TDate
 
 QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile, qsizetype leftOut) {
     QStringList parts;
-    if (!foldFailure.isEmpty() || !unfinishedDayFile.isEmpty())
-        parts.append(QStringLiteral("投票ログの取込が完了していません（%1）。取込途中の投票履歴（%2）は集計に含めません。"
-                                    "空き容量などを確認し、もう一度検索して下さい。")
-                         .arg(foldFailure.isEmpty() ? QStringLiteral("前回の取込が途中で止まっています") : foldFailure,
-                              unfinishedDayFile.isEmpty() ? QStringLiteral("なし") : unfinishedDayFile));
+    if (!foldFailure.isEmpty() || !unfinishedDayFile.isEmpty()) {
+        QString text = QStringLiteral("投票ログの取込が完了していません（%1）。")
+                           .arg(foldFailure.isEmpty() ? QStringLiteral("前回の取込が途中で止まっています") : foldFailure);
+        if (!unfinishedDayFile.isEmpty())
+            text += QStringLiteral("取込途中の投票履歴（%1）は集計に含めません。").arg(unfinishedDayFile);
+        parts.append(text + QStringLiteral("空き容量などを確認し、もう一度検索して下さい。"));
+    }
     if (leftOut > 0)
         parts.append(QStringLiteral("不正な項目のある投票履歴%1件を集計から除きました（エラーログに記録しました）。").arg(leftOut));
     return parts.join(QLatin1Char('\n'));

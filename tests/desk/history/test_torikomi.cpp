@@ -64,6 +64,13 @@ protected:
         }
         return text.toStdString();
     }
+    // Reads, judges, counts and totals the day files of 2024-06-01 as a search does.
+    void SearchJune1(TShushiKanri &search) {
+        TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
+        search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+        ASSERT_EQ(search.TorikomiWork(), 0);
+        ASSERT_TRUE(search.Shukei());
+    }
     int LoggedErrors() const { return static_cast<int>(log_->Lines.filter(QStringLiteral("投票ログ取込")).size()); }
 
     TestSupport::TTempHome home_;
@@ -168,10 +175,7 @@ TEST_F(TorikomiTest, EveryFieldIsCheckedAndABadLineNeverSpoilsTheDay) {
     EXPECT_TRUE(log_->Lines.join('\n').contains(QStringLiteral("購入金額が不正です")));
 
     TShushiKanri search(folder_, *log_);
-    TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
-    search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
-    ASSERT_EQ(search.TorikomiWork(), 0);
-    ASSERT_TRUE(search.Shukei());
+    SearchJune1(search);
     EXPECT_EQ(search.Details().size(), 4);
     EXPECT_EQ(search.Totals().KonyuKingaku, 500);
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
@@ -205,10 +209,7 @@ TEST_F(TorikomiTest, ASearchLeavesOutABadDayFileLineNotTheDay) {
         SCOPED_TRACE(round);
         TShushiKanri search(folder_, *log_);
         search.SetReportedLines(&reported);
-        TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
-        search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
-        ASSERT_EQ(search.TorikomiWork(), 0);
-        ASSERT_TRUE(search.Shukei());
+        SearchJune1(search);
         EXPECT_EQ(search.Details().size(), 2);
         EXPECT_EQ(search.Totals().KonyuKingaku, 500);
         EXPECT_EQ(search.Totals().HenkanKingaku, 0);
@@ -271,8 +272,7 @@ TEST_F(TorikomiTest, AxisMultiMethodsFoldWithTheMultiFlagAndAreJudgedAsWithout) 
     EXPECT_EQ(Files(), Dump({{"2024/06/skjra20240601.txt", lines}, {TTorikomiTohyoLog::AsideName(), {single.Line()}}}));
 
     TShushiKanri search(folder_, *log_);
-    TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
-    search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+    SearchJune1(search);
     EXPECT_TRUE(search.LeftOut().isEmpty());
     ASSERT_EQ(search.Work().size(), 6);
     const QList<QByteArray> stored = RirekiDayFile::ReadLines(DayFilePath(folder_, DayKind::Jra, QDate(2024, 6, 1)));
