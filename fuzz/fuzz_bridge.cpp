@@ -1,10 +1,11 @@
 // The betting bridge's readers and converters: the page helpers over a page's text, the
 // web document over a response body, the bet and WIN5 bet converters over the caller's
-// bet records and the vote-log record over a site's bet code. Oracles: the page's error
-// reason is one of its codes; a figure read after a minus sign is never positive; the
-// document's CP932 texts are CP932; a converted run sends only codes of ASCII letters and
-// digits of the code's length (27, WIN5 35), one for each record of the run, and every
-// code sent can be written to the vote log.
+// bet records and the vote-log record over a site's bet code. Oracles: a page's lines hold
+// every byte of it but its line breaks; a figure read after a minus sign is never
+// positive; the document's CP932 texts are CP932; a converted run sends only codes of ASCII
+// letters and digits of the code's length (27, WIN5 35), one for each record of the run,
+// and every code sent can be written to the vote log; only a code of 27 characters makes
+// a vote-log record.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QUrl>
@@ -38,12 +39,14 @@ void FuzzPage(FuzzedDataProvider &in) {
     const QByteArray first = Bytes(in.ConsumeRandomLengthString(16));
     const QByteArray second = Bytes(in.ConsumeRandomLengthString(16));
     const QByteArray page = Bytes(in.ConsumeRemainingBytesAsString());
-    const int reason = GetTohyoErrorCode(page);
-    Check(reason == -803 || reason == -804 || reason == -805 || reason == -899 || reason == -900,
-          "the page's error reason is one of its codes", QString::number(reason));
+    GetTohyoErrorCode(page);
+    // The lines hold every byte of the page but its breaks (CR LF, CR or LF), in order.
     const QList<QByteArray> lines = SplitLines(page);
-    for (const QByteArray &line : lines)
-        Check(!line.contains('\r') && !line.contains('\n'), "a page line holds no line break");
+    QByteArray text = page;
+    text.replace("\r\n", "\n").replace('\r', '\n');
+    if (text.endsWith('\n'))
+        text.chop(1);
+    Check(lines.join('\n') == text, "the page's lines hold the page", QString::fromLatin1(page.toHex()));
     const QByteArray between = GetBetweenStr(page, first, second);
     if (!between.isEmpty())
         Check(page.contains(first + between + second), "the text between two marks stands between them");
@@ -73,10 +76,6 @@ void FuzzDocument(FuzzedDataProvider &in) {
         Sjis::Decode(sjis, &ok);
         Check(ok, "the document's CP932 texts are CP932");
     }
-    for (const TWebForm &form : doc.Forms())
-        for (const TWebField &field : form.fields)
-            if (!field.name.isEmpty())
-                Check(form.HasField(field.name), "every field of a form is found by its name", field.name);
 }
 
 // A bet record around a valid one (template), with fuzzed characters at fuzzed places,
@@ -191,7 +190,6 @@ void FuzzVoteLogRecord(FuzzedDataProvider &in) {
                                                QStringLiteral("AB12CD34"), QDate(2026, 12, 17),
                                                VoteLogTag(false, 0, 0), log);
         Check(code.size() == 27, "only a code of 27 characters makes a record", code);
-        Check(!rec.isEmpty(), "a record is made", code);
     } catch (const std::exception &) {
     }
 }

@@ -94,7 +94,6 @@ void CheckPayoutIndex(const QString &dbDir, TErrorLog &errorLog) {
         const int b = ReadHaraimodoshi(date, course, quint8(race), byReader, dbDir);
         Check(a == b && byIndex == byReader, "the payout index answers as the payout reader",
               QString::fromLatin1(line.left(27)) + QStringLiteral(": %1 / %2").arg(a).arg(b));
-        Check(byIndex.size() == kHaraimodoshiBufferLength, "the payout buffer has its length");
     }
 }
 

@@ -8,7 +8,6 @@
 #include "desk/history/ClassTohyoRireki.h"
 #include "desk/history/UnitKaimeText.h"
 #include "desk/history/UnitRirekiDayFile.h"
-#include "platform/CommaText.h"
 #include "platform/Sjis.h"
 
 #include <QDir>
@@ -118,6 +117,20 @@ TKensakuJoken CheckKensakuJoken(const TDateTexts &first, bool range, const TDate
     return r;
 }
 
+QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile, qsizetype leftOut) {
+    QStringList parts;
+    if (!foldFailure.isEmpty() || !unfinishedDayFile.isEmpty()) {
+        QString text = QStringLiteral("投票ログの取込が完了していません（%1）。")
+                           .arg(foldFailure.isEmpty() ? QStringLiteral("前回の取込が途中で止まっています") : foldFailure);
+        if (!unfinishedDayFile.isEmpty())
+            text += QStringLiteral("取込途中の投票履歴（%1）は集計に含めません。").arg(unfinishedDayFile);
+        parts.append(text + QStringLiteral("空き容量などを確認し、もう一度検索して下さい。"));
+    }
+    if (leftOut > 0)
+        parts.append(QStringLiteral("不正な項目のある投票履歴%1件を集計から除きました（エラーログに記録しました）。").arg(leftOut));
+    return parts.join(QLatin1Char('\n'));
+}
+
 QString RateText(qint64 part, qint64 whole) {
     if (part == 0 || whole == 0)
         return QStringLiteral("0.0%");
@@ -160,12 +173,31 @@ void TShushiKanri::ReadTohyoRireki(const QString &dateText, int kind, TTekichuHa
             skippedUnfinished_ = true;
             return;
         }
-        const QStringList lines = RirekiDayFile::JudgeDayFile(path, hantei);
-        for (const QString &line : lines) {
+        QStringList refusals;
+        const QStringList lines = RirekiDayFile::JudgeDayFile(path, hantei, &refusals);
+        QStringList report;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString &line = lines.at(i);
+            if (!refusals.at(i).isEmpty()) {
+                // Never totalled as it stands; said once.
+                leftOut_.append({path, refusals.at(i), line});
+                const QString key = path + QLatin1Char('\n') + line;
+                if (!reported_ || !reported_->contains(key)) {
+                    if (reported_)
+                        reported_->insert(key);
+                    report.append(QStringLiteral("行 %1: %2: %3").arg(i + 1).arg(refusals.at(i), line));
+                }
+                continue;
+            }
             TTohyoRirekiRecord rec = TTohyoRirekiRecord::FromLine(line); // padded to 24 fields
             rec.Fields[kTag] = rec.Fields.at(kRaceDate) + rec.Fields.at(kCourse) + rec.Fields.at(kRaceNo);
             work_.append(rec.ToLine());
         }
+        if (!report.isEmpty())
+            errorLog_.WriteErrorNoDialog(-900, QStringLiteral("投票履歴 - 投票履歴データ読込"),
+                                         QStringLiteral("不正な項目のある投票履歴%1件を集計から除きました").arg(report.size()),
+                                         QStringLiteral("ファイル = ") + path + QStringLiteral("\r\n") +
+                                             report.join(QStringLiteral("\r\n")));
     } catch (const std::exception &e) {
         errorLog_.WriteError(-999, QStringLiteral("投票履歴 - 投票履歴データ読込"), QString::fromStdString(e.what()), QString());
     }
@@ -218,19 +250,10 @@ int TShushiKanri::TorikomiWork() {
         return -902;
     try {
         work_.sort();
-        int skipped = 0;
-        QString firstBad;
         for (const QString &line : work_) {
             const TTohyoRirekiRecord rec = TTohyoRirekiRecord::FromLine(line);
             if (rec.Text(kSelection).isEmpty())
                 continue;
-            // A line whose fields are not sound is left out of the totals, never the whole day.
-            const QString bad = CheckHistoryFields(CommaText::Split(line));
-            if (!bad.isEmpty()) {
-                if (skipped++ == 0)
-                    firstBad = bad + QStringLiteral("\r\n") + line;
-                continue;
-            }
             TDetailBetInfo d;
             d.RaceDate = rec.Text(kRaceDate);
             d.CourseCode = rec.Text(kCourse);
@@ -249,9 +272,6 @@ int TShushiKanri::TorikomiWork() {
             d.HenkanKingaku = Number(rec.Text(kRefundYen), "refund");
             details_.append(d);
         }
-        if (skipped > 0)
-            errorLog_.WriteErrorNoDialog(-900, QStringLiteral("投票履歴 - ワーク取り込み"),
-                                         QStringLiteral("不正な項目のある投票履歴%1件を集計から除きました").arg(skipped), firstBad);
         return 0;
     } catch (const std::exception &e) {
         details_.clear();

@@ -4,6 +4,7 @@
 // all, the texts of the three grids and the combination sort of the detail grid.
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -79,11 +80,27 @@ struct TShushiTotals {
     qint64 HenkanKingaku = 0;
 };
 
+// A line of a day file that the totals leave out, and why.
+struct TLeftOutLine {
+    QString Path;
+    QString Reason;
+    QString Line;
+};
+
 // One search of the betting history over the day files below tohyoLogDir
 // (<yyyy>/<mm>/skjra|sknar<yyyymmdd>.txt). Errors become error entries with a dialog.
 class TShushiKanri {
 public:
     TShushiKanri(const QString &tohyoLogDir, TErrorLog &errorLog);
+
+    // The lines reported as left out by earlier searches of the same window (path and
+    // line): each is reported once, however often the window searches. Without it every
+    // search reports what it leaves out.
+    void SetReportedLines(QSet<QString> *reported) { reported_ = reported; }
+    // The lines of the day files read that cannot be totalled as they stand (fields that
+    // are not sound, more combinations than charged, not CP932): kept out of the work list
+    // and reported once in an error entry without a dialog, one entry per day file.
+    const QList<TLeftOutLine> &LeftOut() const { return leftOut_; }
 
     // A day file that an unfinished fold appends to (TTorikomiTohyoLog::UnfinishedDayFile):
     // the search neither judges nor reads it until the fold is complete.
@@ -120,6 +137,8 @@ private:
     TErrorLog &errorLog_;
     QString unfinished_;
     bool skippedUnfinished_ = false;
+    QSet<QString> *reported_ = nullptr;
+    QList<TLeftOutLine> leftOut_;
     QStringList work_;
     QList<TDetailBetInfo> details_;
     QList<TRaceBetInfo> races_;
@@ -127,6 +146,11 @@ private:
 };
 
 namespace ShushiKanri {
+
+// What the window says above its grids after a fold and a search: that the fold of the
+// vote logs stopped and why (foldFailure), that a day file an unfinished fold appends to
+// is not read (its name), and how many lines the totals leave out. Empty when all is well.
+QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile, qsizetype leftOut);
 
 // "12.3%" of part / whole x 100; "0.0%" when part or whole is 0.
 QString RateText(qint64 part, qint64 whole);

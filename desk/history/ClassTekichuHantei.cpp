@@ -44,13 +44,6 @@ qint64 ToNumber(const QString &text, const char *field) {
     return v;
 }
 
-// A part of the date read as a number, 0 when it is not one.
-int DatePart(const QString &date, int pos, int len) {
-    bool ok = false;
-    const int v = date.mid(pos, len).toInt(&ok);
-    return ok ? v : 0;
-}
-
 // Bytes of the record at a 1-based position.
 QByteArray At(const QByteArray &rec, int pos, int len) { return rec.mid(pos - 1, len); }
 
@@ -83,35 +76,35 @@ void TTekichuHantei::TenkaiKaime(int betType, const QString &method, const QStri
     }
 }
 
-QString TTekichuHantei::HanteiTekichu(const QString &line) {
+QString TTekichuHantei::HanteiTekichu(const QString &line, QString *refusal) {
+    QString why;
+    if (!refusal)
+        refusal = &why;
+    refusal->clear();
     try {
-        return Judge(line);
+        return Judge(line, *refusal);
     } catch (const std::exception &e) {
         errorLog_.WriteError(-999, QStringLiteral("投票履歴 - 的中判定"), QString::fromStdString(e.what()), QString());
         return line;
     }
 }
 
-QString TTekichuHantei::Judge(const QString &line) {
+QString TTekichuHantei::Judge(const QString &line, QString &refusal) {
     QStringList f = CommaText::Split(line);
     if (f.size() <= kSelection || f.at(kSelection).isEmpty())
         return line;
     while (f.size() < kFieldCount)
         f.append(QStringLiteral("0"));
-    // A line judged before stays as judged; one whose fields are not sound is left as it
-    // stands, never rewritten (the totals leave it out and say so).
+    // A line whose fields are not sound (judged before or not) is left as it stands, never
+    // judged or rewritten. Every number is within its range before any is used, so no
+    // line is judged on a field that a narrowing read would have changed.
+    refusal = CheckHistoryFields(f);
+    if (!refusal.isEmpty())
+        return line;
     if (f.at(kJudged) == QLatin1String("1"))
-        return CheckHistoryFields(f).isEmpty() ? CommaText::Join(f) : line;
+        return CommaText::Join(f);
 
-    const QString &dateText = f.at(kRaceDate);
-    const QDate raceDate(DatePart(dateText, 0, 4), DatePart(dateText, 4, 2), DatePart(dateText, 6, 2));
-    if (!raceDate.isValid())
-        Fail(QStringLiteral("the race date does not exist: '%1'").arg(dateText));
-    // Every number within its range before any is used: no line is judged on a field
-    // that a narrowing read would have changed.
-    const QString bad = CheckHistoryFields(f);
-    if (!bad.isEmpty())
-        Fail(QStringLiteral("%1: '%2'").arg(bad, line));
+    const QDate raceDate = QDate::fromString(f.at(kRaceDate), QStringLiteral("yyyyMMdd"));
     const int betType = f.at(kBetType).toInt();
     const qint64 units = ToNumber(f.at(kUnits), "stake units");
     const int multi = f.at(kMulti).toInt();
@@ -128,10 +121,10 @@ QString TTekichuHantei::Judge(const QString &line) {
         f[kCombinations] = QString::number(combinations);
         f[kPurchaseYen] = QString::number(CheckedMul(CheckedMul(units, combinations), 100));
     }
-    if (ToNumber(f.at(kCombinations), "combinations") < marked)
-        Fail(QStringLiteral("the bet stands for %1 combinations but is charged for %2: '%3'")
-                 .arg(marked)
-                 .arg(f.at(kCombinations), line));
+    if (ToNumber(f.at(kCombinations), "combinations") < marked) {
+        refusal = QStringLiteral("買い目の点数が購入点数を超えています");
+        return line;
+    }
 
     QByteArray rec;
     if (payouts_.Read(raceDate, f.at(kCourse), raceNo, rec) != 0)
@@ -140,8 +133,10 @@ QString TTekichuHantei::Judge(const QString &line) {
     const qint64 runnersField = Digits(At(rec, 28, 2));
     const int runners = static_cast<int>(std::min<qint64>(std::max<qint64>(runnersField, 0), 18));
 
+    // Each combination charged pays at most once, even where the record lists it twice.
     qint64 hits = 0;
     qint64 payout = 0;
+    QList<int> paid;
     if (betType >= 1 && betType <= 8) {
         const SlotTable &t = kSlotTables[betType];
         for (int slot = 0; slot < t.slotCount; ++slot) {
@@ -163,7 +158,9 @@ QString TTekichuHantei::Judge(const QString &line) {
             }
             if (zero)
                 break;
-            if (cube_.IsMarked(n[0], n[1], n[2])) {
+            const int cell = (n[0] * TKaimeCube::kSize + n[1]) * TKaimeCube::kSize + n[2];
+            if (cube_.IsMarked(n[0], n[1], n[2]) && !paid.contains(cell)) {
+                paid.append(cell);
                 const qint64 slotPayout = Digits(At(rec, pos + t.numbers * t.numberLen, 9));
                 if (slotPayout < 0)
                     Fail(QStringLiteral("payout slot %1 of bet type %2 has no amount").arg(slot + 1).arg(betType));
@@ -181,7 +178,7 @@ QString TTekichuHantei::Judge(const QString &line) {
         case 1:
         case 2:
             for (int h = 1; h <= runners; ++h) {
-                if (scratched(h) && masks.at(0).size() >= h && masks.at(0).at(h - 1) == QLatin1Char('1'))
+                if (scratched(h) && cube_.IsMarked(h, 0, 0))
                     ++refunds;
             }
             break;

@@ -22,16 +22,20 @@ public:
     // Judges one history line and returns it: unchanged when it has no selection; padded
     // to 24 fields when already judged; with the combination count and the purchase
     // amount filled but not judged when the race has no payout record yet; judged
-    // otherwise (field 17 "1", hits, payout, refunds, refund). Any failure (a date that
-    // does not exist, a field that is not a number, an amount beyond 64 bits) writes an
-    // error entry "投票履歴 - 的中判定" and returns the line exactly as it came.
-    QString HanteiTekichu(const QString &line);
+    // otherwise (field 17 "1", hits, payout, refunds, refund), each combination charged
+    // paid and refunded at most once. A line that cannot be judged or totalled as it
+    // stands (a field that is not sound, TohyoRireki::CheckHistoryFields, or more
+    // combinations than it was charged for) comes back exactly as it came, with the
+    // reason in *refusal and no error entry: the caller leaves it out and reports it.
+    // Any other failure (a payout record that cannot be read as one, an amount beyond 64
+    // bits) writes an error entry "投票履歴 - 的中判定" and returns the line as it came.
+    QString HanteiTekichu(const QString &line, QString *refusal = nullptr);
 
     const TKaimeCube &Cube() const { return cube_; }
     THaraimodoshiIndex &Payouts() { return payouts_; }
 
 private:
-    QString Judge(const QString &line);
+    QString Judge(const QString &line, QString &refusal);
 
     TErrorLog &errorLog_;
     TKaimeCube cube_;

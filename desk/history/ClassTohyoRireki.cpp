@@ -63,10 +63,12 @@ const QString kMethods = QStringLiteral("0123456789A");
 } // namespace
 
 bool MethodHasMulti(int betType, const QString &method) {
+    // The axis multi methods (exacta 9, trifecta 9 and A) stand for every order whether
+    // the flag is set or not: a host may well log them with it.
     if (betType == 6)
-        return method == QLatin1String("1") || method == QLatin1String("3") || method == QLatin1String("4");
+        return method.size() == 1 && QStringLiteral("1349").contains(method);
     if (betType == 8)
-        return method.size() == 1 && QStringLiteral("1345678").contains(method);
+        return method.size() == 1 && QStringLiteral("13456789A").contains(method);
     return false;
 }
 
@@ -102,10 +104,14 @@ QString CheckHistoryFields(const QStringList &f) {
         return QStringLiteral("方式が不正です");
     if (!Flags(f.at(kSelection), 54))
         return QStringLiteral("買い目が不正です");
+    // A win or place bet stands for one horse: more than one flagged is no bet it was charged for.
+    const int betType = f.at(kBetType).toInt();
+    if ((betType == 1 || betType == 2) && f.at(kSelection).left(18).count(QLatin1Char('1')) > 1)
+        return QStringLiteral("単勝・複勝に複数の馬番が指定されています");
     const QString &multi = f.at(kMulti);
     if (multi != QLatin1String("0") && multi != QLatin1String("1"))
         return QStringLiteral("マルチの指定が不正です");
-    if (multi == QLatin1String("1") && !MethodHasMulti(f.at(kBetType).toInt(), f.at(kMethod)))
+    if (multi == QLatin1String("1") && !MethodHasMulti(betType, f.at(kMethod)))
         return QStringLiteral("マルチのない方式にマルチが指定されています");
     if (!InRange(f.at(kUnits), 5, 1, kMaxUnits))
         return QStringLiteral("購入金額が不正です");

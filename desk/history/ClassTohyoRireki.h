@@ -54,18 +54,19 @@ constexpr int kMaxSlot = 5;
 
 // Why a vote-log line (split as comma text, its race date already padded) cannot be
 // folded into the history, as a short text ("レース番号が不正です"); empty when every field
-// is sound. JRA and local lines: 14 or 15
-// fields (the bridge writes no slot), a real race date, course 2 digits, race 1 to 12, bet
-// type 1 to 8, a known method, 54 selection flags, multi "0" or "1" and only on a method
-// that has it, stake units 1 to 99,999, slot 0 to 5. WIN5 lines: 9 fields, a real race
-// date, 90 flags, stake units 1 to 99,999.
+// is sound. JRA and local lines: 14 or 15 fields (the bridge writes no slot), a real race
+// date, course 2 digits, race 1 to 12, bet type 1 to 8, a known method, 54 selection flags
+// (at most one horse for a win or place bet), multi "0" or "1" and only on a method that
+// has it, stake units 1 to 99,999, slot 0 to 5. WIN5 lines: 9 fields, a real race date,
+// 90 flags, stake units 1 to 99,999.
 QString CheckVoteLogFields(DayKind kind, const QStringList &fields);
 // The same for a history line of a JRA or local day file (24 fields once judged): the
 // vote-log fields, and the judgment's counts and amounts as whole numbers of at most 18
 // digits, none negative.
 QString CheckHistoryFields(const QStringList &fields);
 // Whether a bet of the type and method can carry the multi flag: an exacta or trifecta
-// formation or nagashi whose axis places are fixed ("0", a single combination, never).
+// formation or nagashi, including the axis multi methods (exacta 9, trifecta 9 and A),
+// which stand for every order with or without it. Never method "0": a single combination.
 bool MethodHasMulti(int betType, const QString &method);
 
 } // namespace TohyoRireki

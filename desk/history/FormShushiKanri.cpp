@@ -97,6 +97,14 @@ TfrmShushiKanri::TfrmShushiKanri(TConfig &config, TErrorLog &errorLog, QWidget *
     search->addWidget(btnKensaku);
     search->addStretch();
     top->addLayout(search);
+    // A fold that stopped or lines left out of the totals: said here, not in a box at
+    // every search.
+    lblKeikoku = new QLabel(this);
+    lblKeikoku->setObjectName(QStringLiteral("lblKeikoku"));
+    lblKeikoku->setWordWrap(true);
+    lblKeikoku->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lblKeikoku->setVisible(false);
+    top->addWidget(lblKeikoku);
 
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(QStringLiteral("splitter"));
@@ -203,9 +211,18 @@ void TfrmShushiKanri::FormCreate() {
 }
 
 QString TfrmShushiKanri::FoldVoteLogs() {
-    QString failure;
-    TorikomiTohyoLog(config_.AppDir + QStringLiteral("/TohyoLog"), errorLog_, &failure);
-    return failure;
+    const QString tohyoLogDir = config_.AppDir + QStringLiteral("/TohyoLog");
+    TorikomiTohyoLog(tohyoLogDir, errorLog_, &foldFailure_);
+    const QString unfinished = TTorikomiTohyoLog::UnfinishedDayFile(tohyoLogDir);
+    unfinishedDayFile_ = unfinished.isEmpty() ? QString() : QFileInfo(unfinished).fileName();
+    ShowNotice(0);
+    return unfinished;
+}
+
+void TfrmShushiKanri::ShowNotice(qsizetype leftOut) {
+    const QString text = ShushiKanri::NoticeText(foldFailure_, unfinishedDayFile_, leftOut);
+    lblKeikoku->setText(text);
+    lblKeikoku->setVisible(!text.isEmpty());
 }
 
 QWidget *TfrmShushiKanri::Frame() {
@@ -265,19 +282,12 @@ void TfrmShushiKanri::ClearGrids() {
 
 void TfrmShushiKanri::btnKensakuClick() {
     errorLog_.Trace(kCaption, QStringLiteral("「検索」ボタン"));
-    const QString tohyoLogDir = config_.AppDir + QStringLiteral("/TohyoLog");
-    const QString foldFailure = FoldVoteLogs();
-    ClearGrids();
-    search_ = std::make_unique<TShushiKanri>(tohyoLogDir, errorLog_);
     // A day file whose fold did not finish may end in a part of a line: left as it is.
-    const QString unfinished = TTorikomiTohyoLog::UnfinishedDayFile(tohyoLogDir);
+    const QString unfinished = FoldVoteLogs();
+    ClearGrids();
+    search_ = std::make_unique<TShushiKanri>(config_.AppDir + QStringLiteral("/TohyoLog"), errorLog_);
     search_->SetUnfinishedDayFile(unfinished);
-    if (!foldFailure.isEmpty() || !unfinished.isEmpty())
-        Dialogs::Warning(this, QStringLiteral("警告"),
-                         QStringLiteral("投票ログの取込が完了していません（%1）。\r\n"
-                                        "取込途中の投票履歴（%2）は集計に含めません。空き容量などを確認し、もう一度検索して下さい。")
-                             .arg(foldFailure.isEmpty() ? QStringLiteral("前回の取込が途中で止まっています") : foldFailure,
-                                  unfinished.isEmpty() ? QStringLiteral("なし") : QFileInfo(unfinished).fileName()));
+    search_->SetReportedLines(&reportedLines_);
 
     btnKensaku->setEnabled(false);
     struct Restore {
@@ -299,6 +309,7 @@ void TfrmShushiKanri::btnKensakuClick() {
     // A new judging run: each payout file is read once for this search.
     TTekichuHantei hantei(errorLog_, config_.DbDir);
     search_->ReadPeriod(joken.From, joken.To, hantei);
+    ShowNotice(search_->LeftOut().size());
     if (search_->Work().isEmpty()) {
         Dialogs::Information(this, QStringLiteral("情報"), kNoData);
         return;

@@ -3,6 +3,7 @@
 // one race day or a period, judges the bets and shows totals per race, the bets of one
 // race and the grand totals. The main window's command creates it and shows it in its MDI
 // area (maximised when StartMaximized()); closing frees it.
+#include <QSet>
 #include <QSize>
 #include <QWidget>
 #include <memory>
@@ -44,8 +45,11 @@ private:
     void ClearGrids();
     void ShowRaceGrid();
     void ShowDetailGrid(int raceIndex);
-    // Folds the vote logs; why the fold stopped (empty when it did not).
+    // Folds the vote logs and says above the grids whether the fold stopped and why;
+    // returns the day file an unfinished fold appends to (empty when none).
     QString FoldVoteLogs();
+    // The notice above the grids: the last fold's state and the lines the search left out.
+    void ShowNotice(qsizetype leftOut);
     QWidget *Frame();
 
     TConfig &config_;
@@ -55,6 +59,9 @@ private:
     QSize openingSize_{971, 579};
     int raceHeight_ = 168;
     bool splitterPlaced_ = false;
+    QString foldFailure_;
+    QString unfinishedDayFile_;
+    QSet<QString> reportedLines_; // bad day-file lines already reported by this window
 
     QLineEdit *edtYY1 = nullptr;
     QLineEdit *edtMM1 = nullptr;
@@ -68,6 +75,7 @@ private:
     QLineEdit *edtDD2 = nullptr;
     QLabel *lblDD2 = nullptr;
     QPushButton *btnKensaku = nullptr;
+    QLabel *lblKeikoku = nullptr;
     QSplitter *splitter_ = nullptr;
     QWidget *pnlRace = nullptr;
     TAdvGrid *grdRace = nullptr;

@@ -28,10 +28,12 @@ QList<QByteArray> ReadLines(const QString &path) {
     return lines;
 }
 
-QStringList JudgeDayFile(const QString &path, TTekichuHantei &hantei) {
+QStringList JudgeDayFile(const QString &path, TTekichuHantei &hantei, QStringList *refusals) {
     const QList<QByteArray> lines = ReadLines(path);
     QStringList out;
     out.reserve(lines.size());
+    if (refusals)
+        refusals->clear();
     QByteArray bytes;
     bool changed = false;
     for (const QByteArray &raw : lines) {
@@ -39,11 +41,16 @@ QStringList JudgeDayFile(const QString &path, TTekichuHantei &hantei) {
         const QString line = Sjis::Decode(raw, &ok);
         if (!ok) {
             out.append(Sjis::DecodeLossy(raw));
+            if (refusals)
+                refusals->append(QStringLiteral("Shift-JISとして読めない行です"));
             bytes += raw + "\r\n";
             continue;
         }
-        const QString judged = hantei.HanteiTekichu(line);
+        QString refusal;
+        const QString judged = hantei.HanteiTekichu(line, &refusal);
         out.append(judged);
+        if (refusals)
+            refusals->append(refusal);
         if (judged == line) {
             bytes += raw + "\r\n";
             continue;

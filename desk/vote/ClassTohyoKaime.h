@@ -35,6 +35,7 @@ class TErrorLog;
 class TIpatBetPort;
 class TRakutenTohyoPort;
 class TTohyoLogWriter;
+struct TTohyoReason;
 
 // One batch's answer (kept until the next vote).
 struct TTohyoKekkaWork {
@@ -70,8 +71,12 @@ struct TTohyoSummary {
     QString Reason;       // why it stopped (a fixed text, a code or a file name)
     QString LogProblem;   // a vote-log write that failed (the lines stay in the journal)
     QString SettingsProblem; // the balance figures could not be saved (the bets stand)
+    bool Cancelled = false;  // the batch bought nothing because the user cancelled it
 
     bool Failed() const { return Result != Stop::Complete || !LogProblem.isEmpty() || !SettingsProblem.isEmpty(); }
+    // The message warns: something failed that the user did not ask for (a cancel alone is
+    // information).
+    bool Warns() const { return Failed() && !(Cancelled && LogProblem.isEmpty() && SettingsProblem.isEmpty()); }
     // The end-of-vote message.
     QString Text() const;
 };
@@ -119,6 +124,7 @@ private:
     TTohyoSummary Run(bool ipat, const QStringList &lines, const QDate &raceDate);
     bool RunBatch(bool ipat, int b, const QStringList &batch, const QDate &raceDate, TTohyoSummary &s);
     Answer Send(bool ipat, int b, const QString &text);
+    TTohyoReason RefusalReason(bool ipat, int code);
     bool WriteLog(bool ipat, int batch, const QStringList &lines, const QDate &raceDate, QString *error);
     void WriteDeferred();
     void UpdateNARFigures(const TTohyoKekkaWork &k, TTohyoSummary &s);

@@ -122,8 +122,8 @@ TEST(TolvaCHost, TheKillSweepCoversEveryFileStepOfALoggingCall) {
     const QString counted = counts.filePath("steps.txt");
     TestSupport::TBridgeSite env;
     ASSERT_TRUE(env.IsValid());
-    const THostRun run = RunHost(env, {kFirstBets, "log"}, QStringLiteral(TOLVA_C_HOST), {"HANAREI_COUNT_STEPS=" + counted});
-    ASSERT_TRUE(run.out.contains("log code=0 total=300")) << run.out.toStdString() << run.err.toStdString();
+    const THostRun run = RunHost(env, {kFirstBets, "list", "BB"}, QStringLiteral(TOLVA_C_HOST), {"HANAREI_COUNT_STEPS=" + counted});
+    ASSERT_TRUE(run.out.contains("list code=0 total=300")) << run.out.toStdString() << run.err.toStdString();
     QFile stepsFile(counted);
     ASSERT_TRUE(stepsFile.open(QIODevice::ReadOnly));
     const QByteArray steps = stepsFile.readAll();
@@ -146,13 +146,13 @@ TEST_P(TolvaCHostKill, EachBookedBetIsLoggedOnceOrLeftOpen) {
         TestSupport::TBridgeSite env;
         ASSERT_TRUE(env.IsValid());
         const QString kill = QString(after ? "HANAREI_KILL_AFTER_STEP=%1" : "HANAREI_KILL_AT_STEP=%1").arg(n);
-        const THostRun killed = RunHost(env, {kFirstBets, "log"}, QStringLiteral(TOLVA_C_HOST), {kill});
+        const THostRun killed = RunHost(env, {kFirstBets, "list", "BB"}, QStringLiteral(TOLVA_C_HOST), {kill});
         if (killed.status != QProcess::CrashExit) {
-            EXPECT_TRUE(killed.out.contains("log code=0 total=300")) << killed.out.toStdString();
+            EXPECT_TRUE(killed.out.contains("list code=0 total=300")) << killed.out.toStdString();
         }
         const bool booked = env.Site().RequestsTo("/pw_070_i.cgi").size() == 1;
-        const THostRun next = RunHost(env, {kNextBets, "log"});
-        EXPECT_TRUE(next.out.contains("log code=0 total=100")) << next.out.toStdString() << next.err.toStdString();
+        const THostRun next = RunHost(env, {kNextBets, "list", "B"});
+        EXPECT_TRUE(next.out.contains("list code=0 total=100")) << next.out.toStdString() << next.err.toStdString();
 
         EXPECT_EQ(VoteLogLines(env, "11").size(), 1);
         const QStringList first = VoteLogLines(env, "01") + VoteLogLines(env, "02");
@@ -171,6 +171,36 @@ TEST_P(TolvaCHostKill, EachBookedBetIsLoggedOnceOrLeftOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Step, TolvaCHostKill, ::testing::Range(1, kSweepSteps + 1));
+
+// A host's fixed array of bets: the unused slots after the last bet (empty or NULL) are
+// accepted and the bets placed; a gap followed by a bet is refused before anything is sent.
+TEST(TolvaCHost, AFixedArrayWithEmptySlotsAfterItsBetsIsPlacedAndAGapBeforeABetRefused) {
+    TestSupport::TBridgeSite env;
+    ASSERT_TRUE(env.IsValid());
+    const QString records = BetRecords(2).join(QString());
+    struct Case {
+        const char *name;
+        QString layout;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"one bet and two empty slots", QStringLiteral("Bee"), "list code=0 total=100\n"},
+        {"one bet and 2,699 empty slots", QStringLiteral("B") + QString(2699, QLatin1Char('e')), "list code=0 total=100\n"},
+        {"two bets, an empty and a NULL slot", QStringLiteral("BBen"), "list code=0 total=300\n"},
+        {"an empty slot before a bet", QStringLiteral("BeB"), "list code=-2004 total=0\n"},
+        {"a NULL slot before a bet", QStringLiteral("nBe"), "list code=-2004 total=0\n"},
+    };
+    int placed = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const THostRun run = RunHost(env, {records, QStringLiteral("list"), c.layout});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString::fromLatin1(c.out)) << run.err.toStdString();
+        placed += QString::fromLatin1(c.out).contains("code=0") ? 1 : 0;
+        // One confirmed page for every accepted array, none for a refused one.
+        EXPECT_EQ(env.Site().RequestsTo("/pw_070_i.cgi").size(), placed);
+    }
+}
 
 // A command's exit code, with its output in *out.
 int RunCommand(const QString &program, const QStringList &args, const QProcessEnvironment &env, QString *out) {

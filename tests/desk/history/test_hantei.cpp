@@ -126,7 +126,6 @@ TEST_F(HanteiTest, NoPayoutYetThenJudgedAtTheNextReading) {
 }
 
 TEST_F(HanteiTest, LinesLeftAsTheyCame) {
-    TestSupport::ExpectMessages();
     WritePayoutFile(DbDir(), false, {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {1, 4}, 880).Line()});
     TBet bridge; // the bridge's record has 14 fields
     bridge.m1 = Mask({1});
@@ -150,7 +149,9 @@ TEST_F(HanteiTest, LinesLeftAsTheyCame) {
 
     // Lines the program never writes: every number is read with its range checked (no
     // narrowing read turns race 4294967307 into 11), a multi flag on a method without it is
-    // refused, and no bet is judged on more combinations than it was charged for.
+    // refused, a win or place bet stands for one horse, and no bet is judged on more
+    // combinations than it was charged for. Each comes back as it came, with the reason and
+    // without an entry or a box: the search leaves it out and reports it once.
     WritePayoutFile(DbDir(), false, {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {1, 4}, 880).Line(),
                                      TPayoutRecord("20240602", 5, 12).Runners(16).Slot(8, 0, {3, 5, 7}, 12345).Line()});
     TBet trifecta; // 7>5>3
@@ -164,6 +165,13 @@ TEST_F(HanteiTest, LinesLeftAsTheyCame) {
     formation.method = QStringLiteral("1");
     formation.m2 = Mask({3, 5});
     formation.m3 = Mask({3, 5});
+    TBet placeOnTwo; // two horses on one place bet: no bet it was charged for
+    placeOnTwo.betType = 2;
+    placeOnTwo.method = QStringLiteral("1");
+    placeOnTwo.m1 = Mask({3, 5});
+    TBet winOnTwo = placeOnTwo;
+    winOnTwo.betType = 1;
+    winOnTwo.method = QStringLiteral("0");
     struct Bad {
         const char *name;
         TBet bet;
@@ -178,6 +186,8 @@ TEST_F(HanteiTest, LinesLeftAsTheyCame) {
         {"a bet type beyond 32 bits", bet14, kBetType, "4294967300"},
         {"method 0 with the multi flag", trifecta, kMulti, "1"},
         {"charged for fewer combinations than it stands for", formation, kCombinations, "1"},
+        {"a place formation flagging two horses", placeOnTwo, kMulti, "0"},
+        {"a single win bet flagging two horses", winOnTwo, kMulti, "0"},
     };
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.name);
@@ -188,14 +198,59 @@ TEST_F(HanteiTest, LinesLeftAsTheyCame) {
             f.append(QStringLiteral("0"));
         f[b.field] = QString::fromLatin1(b.value);
         const QString line = CommaText::Join(f);
-        EXPECT_EQ(hantei.HanteiTekichu(line), line);
-        EXPECT_TRUE(Logged(QStringLiteral("投票履歴 - 的中判定")));
-        EXPECT_EQ(TestSupport::Dialogs().messages.size(), 1);
+        QString refusal;
+        EXPECT_EQ(hantei.HanteiTekichu(line, &refusal), line);
+        EXPECT_FALSE(refusal.isEmpty());
+        EXPECT_TRUE(log_->Lines.isEmpty());
+        EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    }
+    // A sound line after a refused one is judged and carries no reason.
+    QString refusal = QStringLiteral("stale");
+    EXPECT_EQ(CommaText::Split(hantei.HanteiTekichu(bet14.Line(), &refusal)).at(kJudged), QStringLiteral("1"));
+    EXPECT_TRUE(refusal.isEmpty());
+}
+
+// Hits and refunds come from the combinations the line is charged for, each at most once:
+// a payout record that lists one combination in two slots pays it once, and a scratched
+// horse refunds only a bet on it.
+TEST_F(HanteiTest, EachChargedCombinationPaysAndRefundsAtMostOnce) {
+    WritePayoutFile(DbDir(), false,
+                    {TPayoutRecord("20240602", 5, 1).Runners(16).Slot(2, 0, {3}, 150).Slot(2, 1, {3}, 150).Slot(2, 2, {8}, 240).Line(),
+                     TPayoutRecord("20240602", 5, 2).Runners(16).Slot(3, 0, {7, 7}, 990).Slot(3, 1, {7, 7}, 990).Line(),
+                     TPayoutRecord("20240602", 5, 3).Runners(16).Slot(5, 0, {3, 5}, 300).Slot(5, 1, {3, 5}, 300).Slot(5, 2, {5, 7}, 410).Line(),
+                     TPayoutRecord("20240602", 5, 4).Runners(16).Slot(2, 0, {1}, 110).Refund(2).ScratchedHorse(3).ScratchedHorse(5).Line()});
+    const auto bet = [](const char *race, int type, const char *method, const QString &m1, const QString &m2 = Mask({})) {
+        TBet b;
+        b.race = QString::fromLatin1(race);
+        b.betType = type;
+        b.method = QString::fromLatin1(method);
+        b.m1 = m1;
+        b.m2 = m2;
+        return b;
+    };
+    struct Case {
+        const char *name;
+        TBet bet;
+        QStringList outcome; // fields 15..21
+    } cases[] = {
+        {"a place bet on a horse listed twice", bet("01", 2, "0", Mask({3})), {"1", "100", "1", "1", "150", "0", "0"}},
+        {"bracket quinella 7-7 listed twice", bet("02", 3, "0", Mask({7}), Mask({7})), {"1", "100", "1", "1", "990", "0", "0"}},
+        {"a wide box with one pair listed twice", bet("03", 5, "2", Mask({3, 5, 7})), {"3", "300", "1", "2", "710", "0", "0"}},
+        {"a place bet on a scratched horse", bet("04", 2, "0", Mask({3})), {"1", "100", "1", "0", "0", "1", "100"}},
+        {"a place bet beside the scratched horses", bet("04", 2, "0", Mask({4})), {"1", "100", "1", "0", "0", "0", "0"}},
+        {"a win bet with no horse", bet("04", 1, "0", Mask({})), {"1", "100", "1", "0", "0", "0", "0"}},
+    };
+    TTekichuHantei hantei(*log_, DbDir());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString refusal;
+        const QStringList f = CommaText::Split(hantei.HanteiTekichu(c.bet.Line(), &refusal));
+        EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        EXPECT_EQ(Outcome(f), c.outcome);
     }
 }
 
 TEST_F(HanteiTest, AmountsBeyond64BitsAreRefusedNotWrapped) {
-    TestSupport::ExpectMessages();
     WritePayoutFile(DbDir(), false, {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {1, 4}, 999999999).Line()});
     TBet bet;
     bet.m1 = Mask({1});
@@ -204,8 +259,14 @@ TEST_F(HanteiTest, AmountsBeyond64BitsAreRefusedNotWrapped) {
     f[kUnits] = QStringLiteral("9223372036854775");
     const QString line = CommaText::Join(f);
     TTekichuHantei hantei(*log_, DbDir());
-    EXPECT_EQ(hantei.HanteiTekichu(line), line);
-    EXPECT_TRUE(Logged(QStringLiteral("投票履歴 - 的中判定")));
+    QString refusal;
+    EXPECT_EQ(hantei.HanteiTekichu(line, &refusal), line);
+    EXPECT_EQ(refusal, QStringLiteral("購入金額が不正です"));
+
+    // The largest stake on the largest payout is judged in full.
+    f[kUnits] = QStringLiteral("99999");
+    EXPECT_EQ(Outcome(CommaText::Split(hantei.HanteiTekichu(CommaText::Join(f)))),
+              QStringList({"1", "9999900", "1", "1", "99998999900001", "0", "0"}));
 }
 
 TEST_F(HanteiTest, PayoutIndexAnswersAsThePayoutReaderAndReadsEachFileOnce) {

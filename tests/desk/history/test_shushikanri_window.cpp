@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -22,7 +23,10 @@
 #include "platform/ui/AdvGrid.h"
 #include "tests/desk/history/support/HistoryFixture.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TinyDisk.h"
+#include "tests/support/UiClick.h"
 
 using namespace HistoryFixture;
 
@@ -152,8 +156,55 @@ TEST_F(ShushiKanriWindow, OpensFoldsSearchesAndShowsTheThreeGrids) {
     EXPECT_TRUE(log_->Lines.last().endsWith(QStringLiteral("[投票履歴] 終了")));
 }
 
-// The fold before a search stops on a full disk: the search says so and why, and leaves the
-// day file it was appending to for the next fold.
+// The fold stops on a full TohyoLog/, at the window's opening and again at a search: the
+// window says so and why above its grids, in one place and never in a box; once there is
+// room, the next search folds the logs and the notice goes.
+TEST_F(ShushiKanriWindow, TheWindowSaysOnceThatTheFoldFailedAndWhy) {
+    const QString tohyoLog = config_->AppDir + QStringLiteral("/TohyoLog");
+    QFile pending(tohyoLog + QStringLiteral("/ipat240602100000.log"));
+    ASSERT_TRUE(pending.open(QIODevice::ReadOnly));
+    const QByteArray bets = pending.readAll();
+    pending.close();
+    TestSupport::TTinyDisk disk(tohyoLog, 64 * 1024);
+    TINY_DISK_OR_SKIP(disk);
+    QFile log(tohyoLog + QStringLiteral("/ipat240602100000.log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(bets);
+    log.close();
+    disk.FillUp();
+
+    TestSupport::ExpectMessages(); // only the search's own "no data" box
+    QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+    w->show();
+    QLabel *notice = Find<QLabel>(*w, "lblKeikoku");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("投票ログの取込が完了していません"))) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("No space left on device"))) << notice->text().toStdString();
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    EXPECT_EQ(TestSupport::LayoutFaults(w), QStringList());
+
+    QString why;
+    ASSERT_TRUE(TestSupport::ClickWhereDrawn(Find<QPushButton>(*w, "btnKensaku"), &why)) << why.toStdString();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("No space left on device")));
+    for (const auto &m : TestSupport::Dialogs().messages)
+        EXPECT_FALSE(m.text.contains(QStringLiteral("取込"))) << m.text.toStdString();
+    EXPECT_EQ(Find<TAdvGrid>(*w, "grdRace")->RowCount(), 1);
+
+    // Room again: the next search folds the log and shows every bet.
+    disk.Free();
+    TestSupport::ResetDialogs();
+    ASSERT_TRUE(TestSupport::ClickWhereDrawn(Find<QPushButton>(*w, "btnKensaku"), &why)) << why.toStdString();
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(Find<TAdvGrid>(*w, "grdRace")->RowCount(), 3);
+    EXPECT_FALSE(QFile::exists(tohyoLog + QStringLiteral("/ipat240602100000.log")));
+    delete w;
+}
+
+// The fold before a search stops on a full disk: the search says so and why above the
+// grids (the judgment's own failures to save a day file keep their boxes), and the next
+// search with room folds the log.
 TEST_F(ShushiKanriWindow, ASearchSaysThatTheFoldFailedAndWhy) {
     TestSupport::ExpectMessages();
     QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
@@ -169,18 +220,53 @@ TEST_F(ShushiKanriWindow, ASearchSaysThatTheFoldFailedAndWhy) {
     FileWrite::SetSpaceForTests(0);
     Search(*w);
     FileWrite::SetSpaceForTests(-1);
-    QString warning;
+    QLabel *notice = Find<QLabel>(*w, "lblKeikoku");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("No space left on device"))) << notice->text().toStdString();
     for (const auto &m : TestSupport::Dialogs().messages)
-        if (m.text.contains(QStringLiteral("投票ログの取込が完了していません")))
-            warning = m.text;
-    EXPECT_TRUE(warning.contains(QStringLiteral("No space left on device"))) << warning.toStdString();
+        EXPECT_FALSE(m.text.contains(QStringLiteral("投票ログの取込"))) << m.text.toStdString();
 
     // Room again: the next search folds the log and shows every bet.
     TestSupport::ResetDialogs();
     Search(*w);
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(Find<TAdvGrid>(*w, "grdRace")->RowCount(), 3);
     EXPECT_EQ(Find<TAdvGrid>(*w, "grdDetail")->RowCount(), 3); // the race's two bets
+    delete w;
+}
+
+// A bad line already in a day file (a place bet on two horses that an older version took
+// in): left out of the totals and said above the grids, entered in the error log once
+// however often the window searches, never in a box.
+TEST_F(ShushiKanriWindow, ABadDayFileLineIsLeftOutAndReportedOnce) {
+    TBet placeOnTwo;
+    placeOnTwo.betType = 2;
+    placeOnTwo.method = QStringLiteral("1");
+    placeOnTwo.m1 = Mask({3, 5});
+    placeOnTwo.units = 50;
+    QDir().mkpath(config_->AppDir + QStringLiteral("/TohyoLog/2024/06"));
+    QFile day(config_->AppDir + QStringLiteral("/TohyoLog/2024/06/skjra20240602.txt"));
+    ASSERT_TRUE(day.open(QIODevice::WriteOnly));
+    day.write(Sjis::Encode(placeOnTwo.Line()) + "\r\n");
+    day.close();
+
+    QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+    w->show();
+    QLabel *notice = Find<QLabel>(*w, "lblKeikoku");
+    EXPECT_FALSE(notice->isVisible());
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        QString why;
+        ASSERT_TRUE(TestSupport::ClickWhereDrawn(Find<QPushButton>(*w, "btnKensaku"), &why)) << why.toStdString();
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().contains(QStringLiteral("不正な項目のある投票履歴1件を集計から除きました")))
+            << notice->text().toStdString();
+        EXPECT_EQ(Row(Find<TAdvGrid>(*w, "grdGokei"), 1).mid(0, 2), QStringList({"2", "300"}));
+        EXPECT_EQ(TestSupport::LayoutFaults(w), QStringList());
+    }
+    EXPECT_EQ(log_->Lines.filter(QStringLiteral("集計から除きました")).size(), 1);
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
     delete w;
 }
 

@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QThread>
 #include <memory>
 #include <stdexcept>
@@ -66,6 +67,13 @@ protected:
                 text += it.key() + QStringLiteral(": ") + line + QLatin1Char('\n');
         }
         return text.toStdString();
+    }
+    // Reads, judges, counts and totals the day files of 2024-06-01 as a search does.
+    void SearchJune1(TShushiKanri &search) {
+        TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
+        search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
+        ASSERT_EQ(search.TorikomiWork(), 0);
+        ASSERT_TRUE(search.Shukei());
     }
     int LoggedErrors() const { return static_cast<int>(log_->Lines.filter(QStringLiteral("投票ログ取込")).size()); }
 
@@ -148,11 +156,16 @@ TEST_F(TorikomiTest, EveryFieldIsCheckedAndABadLineNeverSpoilsTheDay) {
     multiOnMethod0.betType = 8;
     multiOnMethod0.m3 = Mask({5});
     multiOnMethod0.multi = 1;
+    TBet placeOnTwo = Bet("SIRKALOG001", "20240601");
+    placeOnTwo.betType = 2;
+    placeOnTwo.method = QStringLiteral("1");
+    placeOnTwo.m1 = Mask({3, 5});
+    placeOnTwo.m2 = Mask({});
     const QStringList bad = {
         with(kUnits, "99999999999999999999"), with(kUnits, "-5"), with(kUnits, "00000"), with(kUnits, "100000"),
         with(kRaceNo, "4294967307"), with(kRaceNo, "13"), with(kBetType, "4294967300"), with(kBetType, "9"),
         with(kMethod, "B"), with(kSelection, "1"), with(kMulti, "2"), with(kCourse, "5"), with(kSlot, "6"),
-        multiOnMethod0.Line(), Bet("SIRKALOG001", "20240601").Line() + QStringLiteral(",extra"),
+        multiOnMethod0.Line(), Bet("SIRKALOG001", "20240601").Line() + QStringLiteral(",extra"), placeOnTwo.Line(),
     };
     WriteLog(QStringLiteral("nar240601100000.log"), QStringList{good.at(0), good.at(1)} + bad + good.mid(2));
 
@@ -166,35 +179,113 @@ TEST_F(TorikomiTest, EveryFieldIsCheckedAndABadLineNeverSpoilsTheDay) {
     EXPECT_TRUE(log_->Lines.join('\n').contains(QStringLiteral("購入金額が不正です")));
 
     TShushiKanri search(folder_, *log_);
-    TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
-    search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
-    ASSERT_EQ(search.TorikomiWork(), 0);
-    ASSERT_TRUE(search.Shukei());
+    SearchJune1(search);
     EXPECT_EQ(search.Details().size(), 4);
     EXPECT_EQ(search.Totals().KonyuKingaku, 500);
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
 }
 
-// A day file holding a line that an older version let through: the search totals the
-// other lines and says in the error log what it left out.
+// A day file holding lines that an older version let through (a negative stake, a place
+// bet on two horses, the same judged by the old code with two refunds on no charge): the
+// search totals the other lines, and the window's searches report what they leave out once,
+// in the error log, without a box.
 TEST_F(TorikomiTest, ASearchLeavesOutABadDayFileLineNotTheDay) {
     TBet one = Bet("SIRKALOG001", "20240601", 1);
     TBet two = Bet("SIRKALOG001", "20240601", 2);
     two.units = 4;
     QStringList negative = Bet("SIRKALOG001", "20240601", 3).Fields();
     negative[kUnits] = QStringLiteral("-5");
+    TBet placeOnTwo = Bet("SIRKALOG001", "20240601", 4);
+    placeOnTwo.betType = 2;
+    placeOnTwo.method = QStringLiteral("1");
+    placeOnTwo.m1 = Mask({3, 5});
+    placeOnTwo.m2 = Mask({});
+    TBet placeOnTwoJudged = placeOnTwo;
+    placeOnTwoJudged.race = QStringLiteral("05");
+    const QString oldJudgment = placeOnTwoJudged.Line() + QStringLiteral(",0,0,1,0,0,2,200,0,0");
+    const QStringList bad = {CommaText::Join(negative), placeOnTwo.Line(), oldJudgment};
     QDir().mkpath(folder_ + QStringLiteral("/2024/06"));
-    WriteLog(QStringLiteral("2024/06/sknar20240601.txt"), {one.Line(), CommaText::Join(negative), two.Line()});
+    WriteLog(QStringLiteral("2024/06/sknar20240601.txt"), {one.Line(), bad.at(0), bad.at(1), two.Line(), bad.at(2)});
+    const QString path = DayFilePath(folder_, DayKind::Nar, QDate(2024, 6, 1));
 
-    TestSupport::ExpectMessages(); // the judgment refuses the line with its entry
+    QSet<QString> reported; // the window's memory across its searches
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TShushiKanri search(folder_, *log_);
+        search.SetReportedLines(&reported);
+        SearchJune1(search);
+        EXPECT_EQ(search.Details().size(), 2);
+        EXPECT_EQ(search.Totals().KonyuKingaku, 500);
+        EXPECT_EQ(search.Totals().HenkanKingaku, 0);
+        ASSERT_EQ(search.LeftOut().size(), 3);
+        QStringList leftOut;
+        for (const TLeftOutLine &l : search.LeftOut())
+            leftOut.append(l.Line);
+        EXPECT_EQ(leftOut, bad);
+        EXPECT_EQ(search.LeftOut().at(1).Reason, QStringLiteral("単勝・複勝に複数の馬番が指定されています"));
+    }
+    const QStringList entries = log_->Lines.filter(QStringLiteral("集計から除きました"));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(entries.at(0).contains(QStringLiteral("3件")));
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    // The bad lines stay in the day file as they were.
+    QStringList stored;
+    for (const QByteArray &l : RirekiDayFile::ReadLines(path))
+        stored.append(Sjis::Decode(l));
+    EXPECT_EQ(stored.mid(1, 2), bad.mid(0, 2));
+    EXPECT_EQ(stored.at(4), bad.at(2));
+}
+
+// The axis multi methods (exacta 9, trifecta 9 and A) stand for every order with or without
+// the multi flag: a host's line carrying it folds and is judged as the one without. Method
+// "0" with the flag stays aside.
+TEST_F(TorikomiTest, AxisMultiMethodsFoldWithTheMultiFlagAndAreJudgedAsWithout) {
+    WritePayoutFile(home_.AppDir() + QStringLiteral("/db"), false,
+                    {TPayoutRecord("20240601", 5, 1).Runners(16).Slot(6, 0, {4, 1}, 2210).Line(),
+                     TPayoutRecord("20240601", 5, 2).Runners(16).Slot(8, 0, {3, 1, 4}, 45670).Line(),
+                     TPayoutRecord("20240601", 5, 3).Runners(16).Slot(8, 0, {4, 2, 1}, 98760).Line()});
+    const auto bet = [](int race, int type, const char *method, const QString &m2, const QString &m3, int multi) {
+        TBet b = Bet("VEDEVADE001", "20240601", race);
+        b.betType = type;
+        b.method = QString::fromLatin1(method);
+        b.m1 = Mask({1});
+        b.m2 = m2;
+        b.m3 = m3;
+        b.multi = multi;
+        return b;
+    };
+    struct Case {
+        const char *name;
+        int race, type;
+        const char *method;
+        QString m2, m3;
+        QStringList outcome; // fields 15..21, with the flag as without
+    } cases[] = {
+        {"exacta axis multi", 1, 6, "9", Mask({}), Mask({2, 4}), {"4", "400", "1", "1", "2210", "0", "0"}},
+        {"trifecta one-axis multi", 2, 8, "9", Mask({}), Mask({2, 3, 4}), {"18", "1800", "1", "1", "45670", "0", "0"}},
+        {"trifecta two-axis multi", 3, 8, "A", Mask({2}), Mask({3, 4}), {"12", "1200", "1", "1", "98760", "0", "0"}},
+    };
+    QStringList lines;
+    for (const Case &c : cases)
+        for (int multi : {1, 0})
+            lines.append(bet(c.race, c.type, c.method, c.m2, c.m3, multi).Line());
+    TBet single = bet(4, 8, "0", Mask({2}), Mask({3}), 1);
+    WriteLog(QStringLiteral("ipat240601100000.log"), lines + QStringList{single.Line()});
+
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    EXPECT_EQ(Files(), Dump({{"2024/06/skjra20240601.txt", lines}, {TTorikomiTohyoLog::AsideName(), {single.Line()}}}));
+
     TShushiKanri search(folder_, *log_);
-    TTekichuHantei hantei(*log_, home_.AppDir() + QStringLiteral("/db"));
-    search.ReadPeriod(QDate(2024, 6, 1), QDate(2024, 6, 1), hantei);
-    ASSERT_EQ(search.TorikomiWork(), 0);
-    ASSERT_TRUE(search.Shukei());
-    EXPECT_EQ(search.Details().size(), 2);
-    EXPECT_EQ(search.Totals().KonyuKingaku, 500);
-    EXPECT_TRUE(log_->Lines.join('\n').contains(QStringLiteral("集計から除きました")));
+    SearchJune1(search);
+    EXPECT_TRUE(search.LeftOut().isEmpty());
+    ASSERT_EQ(search.Work().size(), 6);
+    const QList<QByteArray> stored = RirekiDayFile::ReadLines(DayFilePath(folder_, DayKind::Jra, QDate(2024, 6, 1)));
+    ASSERT_EQ(stored.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const Case &c = cases[i / 2];
+        SCOPED_TRACE(QStringLiteral("%1, multi %2").arg(QLatin1String(c.name)).arg(i % 2 == 0 ? 1 : 0).toStdString());
+        EXPECT_EQ(CommaText::Split(Sjis::Decode(stored.at(i))).mid(kCombinations, 7), c.outcome);
+    }
 }
 
 TEST_F(TorikomiTest, NothingToDo) {
