@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "tests/bridge/support/BridgeSite.h"
+#include "tests/support/TinyDisk.h"
 
 namespace {
 
@@ -171,6 +172,25 @@ TEST_P(TolvaCHostKill, EachBookedBetIsLoggedOnceOrLeftOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Step, TolvaCHostKill, ::testing::Range(1, kSweepSteps + 1));
+
+// A host whose bets were placed while the vote-log folder is read-only is told so by its
+// own code, with the total placed; its next call, the folder writable again, logs them once.
+TEST(TolvaCHost, AHostIsToldWhenItsPlacedBetsCannotBeLogged) {
+    TestSupport::TBridgeSite env;
+    ASSERT_TRUE(env.IsValid());
+    TestSupport::TTinyDisk disk(env.AppDir() + "/TohyoLog", 64 * 1024);
+    TINY_DISK_OR_SKIP(disk);
+    ASSERT_TRUE(disk.SetReadOnly(true));
+    const THostRun refused = RunHost(env, {kFirstBets, "list", "BB"});
+    EXPECT_EQ(refused.out, "list code=-3300897 total=300\n") << refused.err.toStdString();
+    EXPECT_EQ(Records(env).size(), 1);
+    ASSERT_TRUE(disk.SetReadOnly(false));
+    const THostRun next = RunHost(env, {kNextBets, "list", "B"});
+    EXPECT_EQ(next.out, "list code=0 total=100\n") << next.err.toStdString();
+    EXPECT_EQ(VoteLogLines(env, "01").size() + VoteLogLines(env, "02").size(), 2);
+    EXPECT_EQ(VoteLogLines(env, "11").size(), 1);
+    EXPECT_TRUE(Records(env).isEmpty());
+}
 
 // A host's fixed array of bets: the unused slots after the last bet (empty or NULL) are
 // accepted and the bets placed; a gap followed by a bet is refused before anything is sent.
