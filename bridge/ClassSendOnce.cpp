@@ -28,6 +28,11 @@ void TSendOnce::ResultRead(int amount, const QSet<QString> &placed, const QSet<Q
     }
 }
 
+void TSendOnce::NotLogged() {
+    if (outcome_ && status_ == 0)
+        status_ = kNotLogged;
+}
+
 void TSendOnce::Uncertain() {
     outcome_ = true;
     status_ = kUnknown;

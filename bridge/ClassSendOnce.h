@@ -8,8 +8,9 @@
 // - Once the send may have left, every ending that is not a read result (an unknown page,
 //   no answer, an exception, the window closed) is uncertain: -898 with amount 0.
 // - A page given up before its send is not sent (-901); an exception before it is -999.
-// - A bet listed on the result page but not logged is uncertain too ("?" and -898): a
-//   placed bet never passes silently.
+// - A bet listed on the result page for which no record can be made is uncertain too ("?"
+//   and -898): a placed bet never passes silently. A page placed whose records cannot be
+//   written to the vote log keeps its amount and marks and ends with -897.
 #include <QChar>
 #include <QSet>
 #include <QString>
@@ -20,6 +21,7 @@ public:
     static constexpr int kNotSent = -901;
     static constexpr int kError = -999;
     static constexpr int kPageUnknown = -900; // a page the window does not know
+    static constexpr int kNotLogged = -897;   // placed (the amount stands) but not in the vote log
 
     // A total page with its amount: offered for the send when amount > 0 and the page was
     // not sent yet. False otherwise.
@@ -35,6 +37,9 @@ public:
     // bets (by their index entry) that were listed but could not be logged; any makes the
     // page uncertain.
     void ResultRead(int amount, const QSet<QString> &placed, const QSet<QString> &unlogged);
+    // The page read as placed (status 0) could not be written to the vote log: -897, the
+    // amount and the marks stay as read. Nothing for any other status.
+    void NotLogged();
     // Sent, and the outcome cannot be read: -898, amount 0.
     void Uncertain();
     // Any other page, with the site's code for it. After the send a page the window does

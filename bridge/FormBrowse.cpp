@@ -4,6 +4,7 @@
 #include "bridge/ClassIpatLog.h"
 #include "bridge/ClassTolvaSettings.h"
 #include "bridge/UnitIpatFunction.h"
+#include "bridge/UnitIpatInFlightLog.h"
 #include "bridge/UnitIpatVoteLog.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -32,6 +33,8 @@ namespace {
 const QByteArray kFormHeader("Content-Type: application/x-www-form-urlencoded\n\r\0", 50);
 const QString kFailed = QStringLiteral("正常に処理されませんでした。「閉じる」ボタンで終了して下さい。");
 const QString kUnknown = QStringLiteral("投票結果を確認できませんでした。ＩＰＡＴ照会メニューで投票内容を必ずご確認下さい。");
+const QString kNotLogged = QStringLiteral("投票されましたが、投票ログに記録できませんでした。次の投票の前に記録します。"
+                                          "「閉じる」ボタンでこのウィンドウを閉じて下さい。");
 
 QByteArray S(const char *utf8) { return Sjis::EncodeLossy(QString::fromUtf8(utf8)); }
 
@@ -315,17 +318,23 @@ void TfrmBrowse::HandleDocument() {
                     if (logFlag_) {
                         log_.WriteLog(QStringLiteral("投票ログ出力"));
                         QString error;
-                        logged = WriteRecords(records, &error);
+                        logged = WriteRecords(records, !unlogged.isEmpty(), &error);
                         if (!logged)
                             log_.WriteLog(QStringLiteral("投票ログ出力に失敗 …… ") + error);
                     }
                     send_.ResultRead(amount_, placed, unlogged);
-                    if (send_.Status() == 0) {
+                    if (send_.Status() == 0 && !logged) {
+                        // Placed, not logged: the in-flight record keeps the records for the
+                        // next logging call, and the caller is told.
+                        send_.NotLogged();
+                        btnClose->setEnabled(true);
+                        panel1_->setText(kNotLogged);
+                        log_.WriteLog(QStringLiteral("投票は受け付けられましたが投票ログに記録できませんでした"));
+                    } else if (send_.Status() == 0) {
                         btnClose->setEnabled(true);
                         panel1_->setText(QStringLiteral("投票されました。「閉じる」ボタンでこのウィンドウを閉じて下さい。"));
                         log_.WriteLog(QStringLiteral("投票に成功"));
-                        if (logged)
-                            SettleInFlight();
+                        SettleInFlight();
                     } else {
                         ShowFailure(kUnknown);
                         log_.WriteLog(QStringLiteral("投票結果を確認できない投票があります"));
@@ -467,9 +476,16 @@ QString TfrmBrowse::MakeRecord(const QString &code) {
                               VoteLogTag(autoMode_, autoId1_, autoId2_), log_);
 }
 
-bool TfrmBrowse::WriteRecords(const QStringList &records, QString *error) {
-    return WriteVoteLog(AppPaths::Path(QStringLiteral("TohyoLog")), records, Clock::Now(), nullptr, error);
+bool TfrmBrowse::WriteRecords(const QStringList &records, bool keepOpen, QString *error) {
+    const QString path = VoteLogPath(AppPaths::Path(QStringLiteral("TohyoLog")), Clock::Now(), VoteLogPrefix());
+    const bool logged =
+        IpatInFlight::LogPage(inFlightFile_, path, VoteLogBytes(records), keepOpen, error) == IpatInFlight::LogResult::Logged;
+    if (logged && !keepOpen)
+        inFlightFile_.clear(); // removed with the records logged
+    return logged;
 }
+
+QString TfrmBrowse::VoteLogPrefix() const { return QStringLiteral("ipat"); }
 
 QString TfrmBrowse::SendBody(const QString &amount, const TWebForm &form) const {
     const QString uh = form.Value(QStringLiteral("uh"));

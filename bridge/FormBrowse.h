@@ -12,7 +12,8 @@
 //
 // A logging window keeps a record of the page in flight (ClassIpatInFlight) from just
 // before the send until the result is read and logged; it never sends a page whose record
-// could not be written.
+// could not be written. A page placed whose records cannot be logged ends with
+// TSendOnce::kNotLogged and its amount: the record keeps the records for the next call.
 #include <QDialog>
 #include <QStringList>
 #include <QUrl>
@@ -123,7 +124,8 @@ protected:
     virtual bool ReadResultPage(const QByteArray &inner);
     // The vote-log record of one code (throws when the code cannot be one).
     virtual QString MakeRecord(const QString &code);
-    virtual bool WriteRecords(const QStringList &records, QString *error);
+    // The vote log's file-name prefix ("ipat"; the WIN5 window's own).
+    virtual QString VoteLogPrefix() const;
     // The send's body for the page amount, from the total page's form.
     virtual QString SendBody(const QString &amount, const TWebForm &form) const;
     // The run-log line of a result page that could not be read.
@@ -133,6 +135,10 @@ protected:
     // Records: keeps the record of the page about to be sent; false (nothing may be sent)
     // when it cannot be written. Settle removes it once the outcome is known.
     bool KeepInFlight(QString *error);
+    // Appends the page's vote-log records through its in-flight record (kept with them when
+    // they cannot be written; kept open after them for keepOpen); true when they are in the
+    // vote log.
+    bool WriteRecords(const QStringList &records, bool keepOpen, QString *error);
     void SettleInFlight();
 
     const TTolvaSettings &settings_;

@@ -135,9 +135,7 @@ QString TfrmWin5Browse::MakeRecord(const QString &code) {
                                   Win5VoteLogTag(autoMode_, autoId1_, autoId2_), log_);
 }
 
-bool TfrmWin5Browse::WriteRecords(const QStringList &records, QString *error) {
-    return WriteVoteLog(AppPaths::Path(QStringLiteral("TohyoLog")), records, Clock::Now(), nullptr, error, Win5VoteLogPrefix());
-}
+QString TfrmWin5Browse::VoteLogPrefix() const { return Win5VoteLogPrefix(); }
 
 QString TfrmWin5Browse::SendBody(const QString &amount, const TWebForm &form) const {
     const QString uh = form.Value(QStringLiteral("uh"));

@@ -36,7 +36,7 @@ protected:
     bool ReadTotalPage(const QByteArray &inner, int &amount) override;
     bool ReadResultPage(const QByteArray &inner) override;
     QString MakeRecord(const QString &code) override;
-    bool WriteRecords(const QStringList &records, QString *error) override;
+    QString VoteLogPrefix() const override;
     QString SendBody(const QString &amount, const TWebForm &form) const override;
     QString UnreadableLine(const TWebDocument &doc) const override;
 

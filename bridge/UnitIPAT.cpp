@@ -1,6 +1,7 @@
 #include "bridge/UnitIPAT.h"
 
 #include "bridge/ClassIpatInFlight.h"
+#include "bridge/UnitIpatInFlightLog.h"
 #include "bridge/ClassSendOnce.h"
 #include "bridge/FormBrowse.h"
 #include "bridge/FormIpatAccess.h"
@@ -433,6 +434,8 @@ int TIPAT::RunBet(Run run, QWidget *wnd, const QString &inetId, const QString &s
         if (marks)
             marks->clear();
         retryCount_ = run == Run::Retry ? retry : 0;
+        if (run != Run::IpatBet)
+            IpatInFlight::SettleLeftovers(runLog_); // earlier pages' records before this call's send
         int rc = SetNinshoCode(inetId, subscriberNo, pin, parsNo);
         if (rc != 0)
             return rc - 1000;

@@ -5,6 +5,7 @@
 #include "bridge/FormWin5Browse.h"
 #include "bridge/UnitIPAT.h"
 #include "bridge/UnitIpatFunction.h"
+#include "bridge/UnitIpatInFlightLog.h"
 #include "platform/Clock.h"
 #include "platform/Wait.h"
 #include "platform/browser/WebBrowser.h"
@@ -92,7 +93,7 @@ int TIPAT::ExecWin5BetPages(const TIpatSessionValues &session) {
                 anySent_ = anySent_ || w->WasSent();
                 WriteLog(QStringLiteral("フォームのステータスを取得：") + QString::number(status) + QStringLiteral("今回金額計算：")
                          + QString::number(amount));
-                if (status == 0) {
+                if (status == 0 || status == TSendOnce::kNotLogged) { // placed, logged or not
                     if (amount <= 0) {
                         WriteLog(QStringLiteral("今回金額取得できませんでした。"));
                     } else {
@@ -148,6 +149,7 @@ int TIPAT::RunWin5(QWidget *wnd, const QString &inetId, const QString &subscribe
         remainCount_ = result3_ = remainAmount_ = 0;
         total = remainCount = result3 = remainAmount = 0;
         retryCount_ = retryRun ? retry : 0;
+        IpatInFlight::SettleLeftovers(runLog_); // earlier pages' records before this call's send
         int rc = SetNinshoCode(inetId, subscriberNo, pin, parsNo);
         if (rc != 0)
             return rc - 1000;

@@ -102,6 +102,10 @@ QString GetErrorCaption(qint64 code) {
     case 805: reason = QStringLiteral("理由：全件が締切でした。"); break;
     case 891: reason = QStringLiteral("理由：締切または取消により、投票は受け付けられませんでした。"); break;
     case 902: reason = QStringLiteral("理由：処理中の呼出しがあります"); break;
+    case 897:
+        reason = QStringLiteral("理由：投票は受け付けられましたが、投票ログに記録できませんでした。"
+                                "記録できなかった投票は送信記録に残し、次の投票の前に記録します。");
+        break;
     case 898:
         reason = QStringLiteral("理由：投票結果を確認できませんでした。"
                                 "これまでの投票内容を必ずＩＰＡＴ照会メニューまたはＰＡＴサービスセンターにてご確認ください。");

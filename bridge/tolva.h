@@ -10,7 +10,11 @@
  * record "IpatLog/sending-<time>-<n>.jnl" of each page written before its send (page, bets and
  * amount, no account code) and removed once its result is read and logged; one that is left
  * (the host ended, or the outcome stayed unknown) is named in the run log of every later call
- * and never resent: check those bets on IPAT's inquiry page. All are in the data folder: $HANAREI_HOME when set, else the host program's folder
+ * and never resent: check those bets on IPAT's inquiry page. A record of a page whose bets
+ * were placed holds their vote-log records too: the next logging call writes them to the
+ * vote log when they are not there yet (never twice) and removes the record. The vote logs'
+ * writers and the program's history share "TohyoLog" under an advisory lock
+ * ("TohyoLog/tohyolog.lock"; "IpatLog/tohyolog.lock" for the records). All are in the data folder: $HANAREI_HOME when set, else the host program's folder
  * when writable, else $XDG_DATA_HOME/Hanarei (the same as the Hanarei program). The bridge's
  * settings are in tolva.ini in that folder. $HANAREI_NOW ("yyyy-MM-dd HH:mm:ss") fixes the
  * clock as it does for Hanarei.
@@ -72,8 +76,14 @@
  *             purchase limit, 804 bet count limit, 805 all closed, 899 refused by the site,
  *             900 general, 901 closed without sending (-3100901: the user closed the page of
  *             bets), 898 outcome unknown (-3200898, -3300898: the total was sent but its
- *             result could not be read; the marks hold "?"), 999 exception
- * A -3200xxx or -3300xxx code other than 898 means the site answered and refused the page.
+ *             result could not be read; the marks hold "?"), 897 placed but not logged
+ *             (-3300897, the logging exports only: the site placed the page's bets, Total
+ *             and the remaining figures count them, but they could not be written to the
+ *             vote log, for example a read-only or full TohyoLog; the page's record
+ *             "IpatLog/sending-*.jnl" keeps them and the next call of a logging export
+ *             writes them to the vote log once, before its own send), 999 exception
+ * A -3200xxx or -3300xxx code other than 897 and 898 means the site answered and refused the
+ * page.
  * After 898 check the IPAT inquiry page before betting again: the bets may have been placed.
  *
  * Codes returned by the exports themselves are -4, -900, -902, -999 and -2004 (see above).

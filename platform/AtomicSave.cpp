@@ -7,10 +7,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 namespace AtomicSave {
 
 bool Write(const QString &path, const QByteArray &bytes, QString *error) {
@@ -24,16 +20,23 @@ bool Write(const QString &path, const QByteArray &bytes, QString *error) {
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("cannot create the folder"));
 
-    // A hidden name that no reader of the folder lists.
+    // A hidden name that no reader of the folder lists; removed through the one write
+    // routine (a counted step) when the save fails.
     QTemporaryFile temp(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    temp.setAutoRemove(true);
+    temp.setAutoRemove(false);
     if (!temp.open())
         return fail(temp.errorString());
+    const QString tempName = temp.fileName();
+    const auto failRemoving = [&](const QString &reason) {
+        temp.close();
+        FileWrite::Remove(tempName, nullptr);
+        return fail(reason);
+    };
     QString reason;
     if (!FileWrite::WriteAndSync(temp, bytes, &reason))
-        return fail(reason);
+        return failRemoving(reason);
     if (FileWrite::SizeOnDisk(temp) != bytes.size())
-        return fail(QStringLiteral("the file on the disk is not the size written"));
+        return failRemoving(QStringLiteral("the file on the disk is not the size written"));
     // The new file keeps the old one's permissions; a new one gets the usual ones.
     const QFile::Permissions permissions =
         target.exists() ? QFile::permissions(path)
@@ -41,10 +44,9 @@ bool Write(const QString &path, const QByteArray &bytes, QString *error) {
     temp.setPermissions(permissions);
     temp.close();
     if (temp.error() != QFileDevice::NoError)
-        return fail(temp.errorString());
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    temp.setAutoRemove(false);
+        return failRemoving(temp.errorString());
+    if (!FileWrite::Rename(tempName, path, &reason))
+        return failRemoving(reason);
     FileWrite::SyncFolder(folder);
     return true;
 }

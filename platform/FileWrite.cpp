@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +15,75 @@
 namespace {
 
 qint64 gSpaceForTests = -1;
+std::function<void(int, const char *, const QString &)> gStepHook;
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool Fail(QString *reason, const QString &why) {
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+// The kill points, read from the environment at the first step.
+struct TKillPoints {
+    qint64 killAt = 0;
+    qint64 killAfter = 0;
+    QByteArray countFile;
+    qint64 steps = 0;
+
+    TKillPoints() {
+        killAt = qEnvironmentVariableIntValue("HANAREI_KILL_AT_STEP");
+        killAfter = qEnvironmentVariableIntValue("HANAREI_KILL_AFTER_STEP");
+        countFile = qgetenv("HANAREI_COUNT_STEPS");
+    }
+};
+
+TKillPoints &KillPoints() {
+    static TKillPoints points;
+    return points;
+}
+
+[[noreturn]] void KillNow() {
+    ::raise(SIGKILL);
+    ::_exit(137); // not reached
+}
+
+// Counts a step about to be made and kills the process before it when asked to; answers
+// the step's number for StepDone.
+qint64 StepStart(const char *what, const QString &path) {
+    TKillPoints &points = KillPoints();
+    const qint64 n = ++points.steps;
+    if (!points.countFile.isEmpty()) {
+        const int fd = ::open(points.countFile.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            const QByteArray line = QByteArray::number(n) + ' ' + what + ' ' + QFile::encodeName(path) + '\n';
+            const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
+            Q_UNUSED(written);
+            ::close(fd);
+        }
+    }
+    if (gStepHook)
+        gStepHook(int(n), what, path);
+    if (points.killAt == n)
+        KillNow();
+    return n;
+}
+
+void StepDone(qint64 n) {
+    if (KillPoints().killAfter == n)
+        KillNow();
+}
+
+// The name of an open file (one opened from a descriptor has none of its own in QFile).
+QString NameOf(QFile &file) {
+    if (!file.fileName().isEmpty())
+        return file.fileName();
+    char target[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(file.handle());
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    return n > 0 ? QFile::decodeName(QByteArray(target, int(n))) : QString();
+}
 
 } // namespace
 
@@ -22,15 +91,34 @@ namespace FileWrite {
 
 void SetSpaceForTests(qint64 bytes) { gSpaceForTests = bytes < 0 ? -1 : bytes; }
 
+void SetStepHookForTests(std::function<void(int step, const char *what, const QString &path)> hook) {
+    gStepHook = std::move(hook);
+}
+
+int OpenForAppend(const QString &path, QString *reason) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        const qint64 step = StepStart("create", path);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const int error = errno;
+        StepDone(step);
+        errno = error;
+    }
+    if (fd < 0)
+        Fail(reason, SystemReason(errno));
+    return fd;
+}
+
 bool WriteAndSync(QFile &file, const QByteArray &bytes, QString *reason) {
-    const auto fail = [&](const QString &why) {
-        if (reason)
-            *reason = why;
-        return false;
-    };
     const int fd = file.handle();
     if (fd < 0)
-        return fail(QStringLiteral("the file is not open"));
+        return Fail(reason, QStringLiteral("the file is not open"));
+    const qint64 step = StepStart("write", NameOf(file));
+    const auto fail = [&](const QString &why) {
+        StepDone(step);
+        return Fail(reason, why);
+    };
     const char *data = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
@@ -54,7 +142,39 @@ bool WriteAndSync(QFile &file, const QByteArray &bytes, QString *reason) {
     }
     if (::fsync(fd) != 0)
         return fail(SystemReason(errno));
+    StepDone(step);
     return true;
+}
+
+bool CutBack(QFile &file, qint64 size, QString *reason) {
+    const int fd = file.handle();
+    if (fd < 0)
+        return Fail(reason, QStringLiteral("the file is not open"));
+    const qint64 step = StepStart("cutback", NameOf(file));
+    bool ok = ::ftruncate(fd, off_t(size)) == 0 && ::fsync(fd) == 0;
+    const int error = errno;
+    StepDone(step);
+    if (!ok)
+        return Fail(reason, SystemReason(error));
+    if (SizeOnDisk(file) != size)
+        return Fail(reason, QStringLiteral("the file on the disk is not the size cut back to"));
+    return true;
+}
+
+bool Rename(const QString &from, const QString &to, QString *reason) {
+    const qint64 step = StepStart("rename", from);
+    const bool ok = std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    const int error = errno;
+    StepDone(step);
+    return ok || Fail(reason, SystemReason(error));
+}
+
+bool Remove(const QString &path, QString *reason) {
+    const qint64 step = StepStart("remove", path);
+    const bool ok = ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+    const int error = errno;
+    StepDone(step);
+    return ok || Fail(reason, SystemReason(error));
 }
 
 void SyncFolder(const QString &folder) {

@@ -1,9 +1,15 @@
 #pragma once
-// The one routine that puts bytes into an open file, for the atomic save and the durable
-// append: every byte written, then synced to the disk, or false with the system's reason.
-// A write the disk refuses part-way (a full disk) stops there; the caller decides what to
-// do with the bytes already written.
+// The one routine that changes a file on the money path (the atomic save, the durable
+// append, the journals that note what a vote placed): every byte written, then synced to
+// the disk, or false with the system's reason. A write the disk refuses part-way (a full
+// disk) stops there; the caller decides what to do with the bytes already written.
+//
+// Each change is one step (a write and its sync, a cut-back, a rename, a remove, the
+// creation of a file by the durable append), counted per process, so that a test can kill
+// the process before or after any one of them (see the test seam at the end).
 #include <QtGlobal>
+
+#include <functional>
 
 class QByteArray;
 class QFile;
@@ -15,6 +21,19 @@ namespace FileWrite {
 // a buffer of ours) and syncs the file to the disk. False with *reason on any failure.
 bool WriteAndSync(QFile &file, const QByteArray &bytes, QString *reason);
 
+// Cuts the open file back to size bytes and syncs it; false with *reason on failure.
+bool CutBack(QFile &file, qint64 size, QString *reason);
+
+// Renames from to to (replacing to, atomically, as rename(2) does); false with *reason.
+bool Rename(const QString &from, const QString &to, QString *reason);
+
+// Removes path; a file already gone counts as removed. False with *reason on failure.
+bool Remove(const QString &path, QString *reason);
+
+// Opens path for appending (O_APPEND, close-on-exec), creating it when missing (that
+// creation is a step); the descriptor, or -1 with *reason.
+int OpenForAppend(const QString &path, QString *reason);
+
 // Syncs a folder, so that a file just renamed or created in it keeps its entry after a
 // power cut. Best effort: a folder that cannot be opened is left as it is.
 void SyncFolder(const QString &folder);
@@ -25,5 +44,16 @@ qint64 SizeOnDisk(QFile &file);
 // Tests: from now on the disk takes only bytes more bytes through WriteAndSync (a write
 // beyond them stops part-way with "No space left on device"); -1 lifts the limit.
 void SetSpaceForTests(qint64 bytes);
+
+// Test seam, the kill points: the steps above are numbered from 1 in each process.
+//   HANAREI_KILL_AT_STEP=N     the process kills itself (SIGKILL) just before step N;
+//   HANAREI_KILL_AFTER_STEP=N  just after step N completed (or failed);
+//   HANAREI_COUNT_STEPS=<file> one line "<n> <what> <path>" per step is appended to that
+//                              file (keep it outside the data folder), so a sweep knows
+//                              how many steps a run has.
+// The variables are read once, at the first step. In-process tests set a hook instead,
+// called just before each step with its number, its name ("write", "cutback", "rename",
+// "remove", "create") and its file; an empty function removes it.
+void SetStepHookForTests(std::function<void(int step, const char *what, const QString &path)> hook);
 
 } // namespace FileWrite

@@ -6,6 +6,8 @@
 #include "platform/AtomicSave.h"
 #include "platform/CommaText.h"
 #include "platform/DurableAppend.h"
+#include "platform/FileWrite.h"
+#include "platform/FolderLock.h"
 #include "platform/Sjis.h"
 
 #include <QDate>
@@ -63,6 +65,12 @@ int TTorikomiTohyoLog::Run() {
     if (!QFileInfo(folder_).isDir())
         return 0;
     try {
+        // The program and every host of the library append here: nothing is claimed,
+        // renamed or removed while one of them is between the creation of a log and its
+        // last line. Under the lock an empty log is one no writer holds.
+        lock_ = std::make_unique<TFolderLock>(folder_);
+        if (!lock_->Locked())
+            Fail(lock_->Error());
         Recover();
         QDir dir(folder_);
         const QDir::Filters filters = QDir::Files | QDir::Hidden;
@@ -75,8 +83,10 @@ int TTorikomiTohyoLog::Run() {
             }
             Claim(log.fileName());
         }
+        lock_.reset();
         return 0;
     } catch (const std::exception &e) {
+        lock_.reset();
         failure_ = QString::fromStdString(e.what());
         errorLog_.WriteErrorNoDialog(-999, kRoutine, failure_, folder_);
         return -999;
@@ -105,8 +115,7 @@ void TTorikomiTohyoLog::Claim(const QString &logName) {
     j.state = QStringLiteral("CLAIM");
     j.claimed = claimed;
     WriteJournal(j);
-    if (!QFile::rename(Path(logName), Path(claimed)))
-        Fail(QStringLiteral("%1: cannot be renamed").arg(logName));
+    RenameFile(logName, claimed);
     FoldClaimed(claimed, nullptr);
 }
 
@@ -124,8 +133,7 @@ void TTorikomiTohyoLog::Recover() {
     if (!QFileInfo::exists(claimedPath)) {
         const QString original = j.claimed.chopped(ClaimSuffix().size());
         if (j.state == QLatin1String("CLAIM") && QFileInfo::exists(Path(original))) {
-            if (!QFile::rename(Path(original), claimedPath))
-                Fail(QStringLiteral("%1: cannot be renamed").arg(original));
+            RenameFile(original, j.claimed);
             FoldClaimed(j.claimed, nullptr);
             return;
         }
@@ -179,8 +187,10 @@ void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *p
         } else if (now >= pending->size && tail == c.bytes) {
             next = c.end; // the append is complete
         } else if (now >= pending->size && c.bytes.startsWith(tail)) {
-            if (!QFile::resize(path, pending->size))
-                Fail(QStringLiteral("%1: cannot be cut back").arg(c.target));
+            QString reason;
+            if (!file.open(QIODevice::ReadWrite) || !FileWrite::CutBack(file, pending->size, &reason))
+                Fail(QStringLiteral("%1: cannot be cut back (%2)").arg(c.target, reason.isEmpty() ? file.errorString() : reason));
+            file.close();
             next = c.first; // partial append cut back: redo
         } else {
             // The file changed in a way this run cannot tell apart: keep the lines aside
@@ -241,8 +251,13 @@ void TTorikomiTohyoLog::AppendChunk(const QString &claimedName, const Chunk &chu
 void TTorikomiTohyoLog::AppendBytes(const QString &path, const QByteArray &bytes) {
     // On disk whole before the journal moves on, or cut back: a power cut cannot lose lines
     // whose log is gone, and a full disk leaves no torn line for the judgment.
+    // The aside file shares the vote logs' folder, whose lock this run holds; the day files
+    // lie in folders of their own.
     QString error;
-    if (DurableAppend::Append(path, bytes, &error) != DurableAppend::Result::Written)
+    const bool here = lock_ && lock_->Locked() && QFileInfo(path).absolutePath() == QFileInfo(folder_).absoluteFilePath();
+    const DurableAppend::Result result =
+        here ? DurableAppend::AppendLocked(*lock_, path, bytes, &error) : DurableAppend::Append(path, bytes, &error);
+    if (result != DurableAppend::Result::Written)
         Fail(error);
 }
 
@@ -284,9 +299,16 @@ bool TTorikomiTohyoLog::ReadJournal(Journal *j) const {
 }
 
 void TTorikomiTohyoLog::RemoveFile(const QString &path) {
-    QFile file(path);
-    if (file.exists() && !file.remove())
-        Fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QString reason;
+    if (!FileWrite::Remove(path, &reason))
+        Fail(QStringLiteral("%1: %2").arg(path, reason));
+}
+
+void TTorikomiTohyoLog::RenameFile(const QString &from, const QString &to) {
+    QString reason;
+    if (!FileWrite::Rename(Path(from), Path(to), &reason))
+        Fail(QStringLiteral("%1: cannot be renamed (%2)").arg(from, reason));
+    FileWrite::SyncFolder(folder_);
 }
 
 TTorikomiTohyoLog::Line TTorikomiTohyoLog::ClassifyLine(const QByteArray &raw) {

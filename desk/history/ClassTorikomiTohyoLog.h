@@ -2,7 +2,13 @@
 // The vote-log collector: folds every vote log of the folder "TohyoLog" ("ipat*.log",
 // "nar*.log", the bridge's "ipatWin5*.log" among them, names compared without case) into
 // the history day files <folder>/<yyyy>/<mm>/skjra|sknar|skwin5<yyyymmdd>.txt and deletes
-// the folded logs. Nothing else in the folder is ever read or removed.
+// the folded logs. Nothing else in the folder is ever read or removed (its lock file
+// "tohyolog.lock" among them).
+//
+// The writers of the folder (the program's and the library hosts' vote logs) append under
+// the folder's lock (TFolderLock); a run holds it from its recovery to its last removal, so
+// it never takes a log a writer has created and not yet written, and an empty log it finds
+// is one no writer holds.
 //
 // Exactly once: a log is first renamed to "<name>.fold" (so a writer's later batch starts
 // a new log), and a small journal ("torikomi.jnl") records which lines are being appended
@@ -19,7 +25,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class TErrorLog;
+class TFolderLock;
 
 class TTorikomiTohyoLog {
 public:
@@ -64,11 +73,13 @@ private:
     void WriteJournal(const Journal &j);
     bool ReadJournal(Journal *j) const;
     void RemoveFile(const QString &path);
+    void RenameFile(const QString &fromName, const QString &toName);
     QString Path(const QString &relative) const;
 
     QString folder_;
     TErrorLog &errorLog_;
     QString failure_;
+    std::unique_ptr<TFolderLock> lock_; // the folder's lock, held while Run runs
 };
 
 // Folds the vote logs of folder (see TTorikomiTohyoLog); 0 or -999 with the reason in

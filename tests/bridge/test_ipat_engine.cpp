@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "bridge/ClassIpatInFlight.h"
 #include "bridge/ClassIpatSessionCache.h"
 #include "bridge/ClassTolvaSettings.h"
 #include "bridge/FormBrowse.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/bridge/support/BridgeSite.h"
 #include "tests/bridge/support/MemoryLog.h"
+#include "tests/support/TinyDisk.h"
 #include "tests/support/UiClick.h"
 
 namespace {
@@ -66,6 +68,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? Sjis::DecodeLossy(f.readAll()) : QString();
     }
 
+    void CannotLogThenLogsOnce(bool readOnly);
+
     TBridgeSite env_{2};
 };
 
@@ -106,7 +110,7 @@ TEST_F(EngineTest, FullRunSendsOnceWithTheExactBodyAndLogsTheBets) {
     EXPECT_TRUE(log.contains(QStringLiteral("／以上")));
 
     // The vote log: three records tagged with the automatic-run ids.
-    const QStringList logs = QDir(env_.AppDir() + QStringLiteral("/TohyoLog")).entryList(QDir::Files);
+    const QStringList logs = QDir(env_.AppDir() + QStringLiteral("/TohyoLog")).entryList({QStringLiteral("ipat*.log")}, QDir::Files);
     ASSERT_EQ(logs.size(), 1);
     QFile vote(env_.AppDir() + QStringLiteral("/TohyoLog/") + logs.at(0));
     ASSERT_TRUE(vote.open(QIODevice::ReadOnly));
@@ -356,7 +360,7 @@ TEST_F(EngineTest, PlacedBetWhoseRecordCannotBeBuiltIsUncertainAndNamed) {
     // A logging run writes the two records it can and keeps the page's in-flight record.
     auto logging = Engine();
     EXPECT_EQ(Bet(*logging, BetRecords(3), f), -3300898);
-    const QStringList logs = QDir(env_.AppDir() + QStringLiteral("/TohyoLog")).entryList(QDir::Files);
+    const QStringList logs = QDir(env_.AppDir() + QStringLiteral("/TohyoLog")).entryList({QStringLiteral("ipat*.log")}, QDir::Files);
     ASSERT_EQ(logs.size(), 1);
     QFile vote(env_.AppDir() + QStringLiteral("/TohyoLog/") + logs.at(0));
     ASSERT_TRUE(vote.open(QIODevice::ReadOnly));
@@ -401,6 +405,70 @@ TEST_F(EngineTest, PageInFlightIsRecordedUntilItsResultIsReadAndNamedByTheNextCa
     EXPECT_TRUE(RunLogText(*next).contains(QStringLiteral("送信後の結果が確認されていない投票があります：") + left.at(0)));
     EXPECT_EQ(ipatLog.entryList(pattern), left);
     EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+}
+
+// The vote-log folder refuses the page's records (read-only, or full): the call says so
+// with its own code and still counts what the site placed; the page's record keeps the
+// records, and once the folder takes them again the next logging call writes them, once.
+void EngineTest::CannotLogThenLogsOnce(bool readOnly) {
+    env_.RunWindows();
+    const QString tohyoLog = env_.AppDir() + QStringLiteral("/TohyoLog");
+    const QDir ipatLog(env_.AppDir() + QStringLiteral("/IpatLog"));
+    const auto voteLogs = [&] {
+        QByteArray all;
+        for (const QString &name : QDir(tohyoLog).entryList({QStringLiteral("ipat*.log")}, QDir::Files)) {
+            QFile vote(tohyoLog + QLatin1Char('/') + name);
+            if (vote.open(QIODevice::ReadOnly))
+                all += vote.readAll();
+        }
+        return all;
+    };
+    TestSupport::TTinyDisk disk(tohyoLog, 64 * 1024);
+    TINY_DISK_OR_SKIP(disk);
+    if (readOnly)
+        ASSERT_TRUE(disk.SetReadOnly(true));
+    else
+        disk.FillUp();
+
+    auto e = Engine();
+    Figures f;
+    EXPECT_EQ(Bet(*e, BetRecords(2), f), -3300897);
+    EXPECT_EQ(f.total, Yen(2));
+    EXPECT_EQ(f.remainAmount, 100000 - Yen(2));
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+    const QString text = RunLogText(*e);
+    EXPECT_TRUE(text.contains(QStringLiteral("投票ログに記録できませんでした"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("投票に成功")));
+    EXPECT_TRUE(voteLogs().isEmpty());
+    const QStringList left = ipatLog.entryList({QStringLiteral("sending-*.jnl")});
+    ASSERT_EQ(left.size(), 1);
+    IpatInFlight::TNoted noted;
+    ASSERT_TRUE(IpatInFlight::ReadNoted(ipatLog.filePath(left.at(0)), &noted));
+    EXPECT_EQ(noted.offset, -1);
+    EXPECT_EQ(noted.bytes.count("\r\n"), 2);
+    e.reset();
+
+    if (readOnly)
+        ASSERT_TRUE(disk.SetReadOnly(false));
+    else
+        disk.Free();
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Bet(*Engine(), {TestSupport::BetRecord(5, 11, 1)}, f), 0);
+        EXPECT_EQ(f.total, 100);
+        const QByteArray all = voteLogs();
+        EXPECT_TRUE(all.startsWith(noted.bytes)) << "the kept records first, whole: " << all.toStdString();
+        EXPECT_EQ(all.count("\r\n"), 2 + call) << all.toStdString();
+        EXPECT_TRUE(ipatLog.entryList({QStringLiteral("sending-*.jnl")}).isEmpty());
+    }
+}
+
+TEST_F(EngineTest, APlacedPageThatCannotBeLoggedOnAReadOnlyFolderSaysSoAndIsLoggedOnceLater) {
+    CannotLogThenLogsOnce(true);
+}
+
+TEST_F(EngineTest, APlacedPageThatCannotBeLoggedOnAFullDiskSaysSoAndIsLoggedOnceLater) {
+    CannotLogThenLogsOnce(false);
 }
 
 TEST_F(EngineTest, PageWhoseInFlightRecordCannotBeWrittenIsNotSent) {

@@ -1,10 +1,15 @@
 // The bridge's run log and vote-log records.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include "bridge/ClassIpatInFlight.h"
 #include "bridge/ClassIpatRunLog.h"
+#include "bridge/UnitIpatInFlightLog.h"
 #include "bridge/UnitIpatVoteLog.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicSave.h"
 #include "platform/Clock.h"
 #include "platform/FileWrite.h"
 #include "platform/Sjis.h"
@@ -116,6 +121,98 @@ TEST(IpatVoteLog, AFullDiskLeavesNoPartOfAPage) {
     ASSERT_TRUE(WriteVoteLog(folder, {QStringLiteral("b,2"), QStringLiteral("c,3")}, at, nullptr, nullptr));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("a,1\r\nb,2\r\nc,3\r\n"));
+}
+
+// A page's in-flight record with its vote-log records noted (as a logging page leaves it
+// when it was killed or refused), for the settling of the next logging call.
+struct TNotedPage {
+    QString record;
+    QString voteLog;
+    QByteArray bytes = "VEDEVADE001,20261219,0001,10:00,00,x\r\nVEDEVADE001,20261219,0001,10:00,01,y\r\n";
+};
+
+TNotedPage NotedPage(const QByteArray &voteLogBefore, qint64 offset, bool keepOpen = false) {
+    TNotedPage page;
+    page.voteLog = AppPaths::Path(QStringLiteral("TohyoLog/ipat261219100000.log"));
+    if (voteLogBefore != "<missing>")
+        AtomicSave::Write(page.voteLog, voteLogBefore);
+    page.record = IpatInFlight::Write(IpatInFlight::Folder(), QStringLiteral("IPAT"), QStringLiteral("pw_070_i.cgi"), 300,
+                                      {QStringLiteral("code1"), QStringLiteral("code2")}, Clock::Now());
+    IpatInFlight::Note(page.record, {QStringLiteral("ipat261219100000.log"), offset, page.bytes, keepOpen});
+    return page;
+}
+
+QByteArray ReadAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The next logging call reads from the vote log itself whether a noted append happened:
+// found whole, the record goes; not there, the records are written once and the record
+// goes (or, for a page that stays open for another bet of it, loses its records); when it
+// cannot tell, the record stays, named, and nothing is written.
+TEST(IpatInFlightLog, TheNextCallSettlesANotedPageFromTheVoteLogItself) {
+    const QByteArray other = "VEDEVADE001,20261219,0002,10:01,00,z\r\n";
+    const QByteArray mine = TNotedPage().bytes;
+    struct Case {
+        const char *name;
+        QByteArray before; // the vote log as the next call finds it
+        qint64 offset;     // noted in the record
+        QByteArray after;  // the vote log after the settling
+        bool recordStays;
+        bool keepOpen = false;
+    } cases[] = {
+        {"appended before the kill", other + mine, other.size(), other + mine, false},
+        {"killed before the append", other, other.size(), other + mine, false},
+        {"cut back, another host appended", other + other, other.size(), other + other + mine, false},
+        {"refused, no append under way", "<missing>", -1, mine, false},
+        {"refused, another host appended", other, -1, other + mine, false},
+        {"folded away since", "<missing>", 0, "<missing>", true},
+        {"torn by a crash", other + mine.left(20), other.size(), other + mine.left(20), true},
+        {"appended, the page stays open", other + mine, other.size(), other + mine, true, true},
+        {"not appended, the page stays open", other, other.size(), other + mine, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TTempHome home;
+        const TNotedPage page = NotedPage(c.before, c.offset, c.keepOpen);
+        ASSERT_FALSE(page.record.isEmpty());
+        TestSupport::TMemoryLog log;
+        IpatInFlight::SettleLeftovers(log);
+        EXPECT_EQ(ReadAll(page.voteLog), c.after);
+        EXPECT_EQ(QFile::exists(page.record), c.recordStays);
+        IpatInFlight::TNoted noted;
+        if (c.keepOpen) {
+            EXPECT_FALSE(IpatInFlight::ReadNoted(page.record, &noted)); // open, as before its send
+        } else if (c.recordStays) {
+            EXPECT_TRUE(log.Mentions(QFileInfo(page.record).fileName())) << log.Lines().join('\n').toStdString();
+            EXPECT_TRUE(IpatInFlight::ReadNoted(page.record, &noted)); // kept as it was
+            EXPECT_EQ(noted.bytes, mine);
+        }
+        // A second call changes nothing more.
+        IpatInFlight::SettleLeftovers(log);
+        EXPECT_EQ(ReadAll(page.voteLog), c.after);
+    }
+}
+
+// A record without noted records (sent, outcome unknown) is left to the user, and one
+// whose vote log still refuses keeps its records with no append under way.
+TEST(IpatInFlightLog, RecordsWithoutNotesOrStillRefusedStay) {
+    TestSupport::TTempHome home;
+    const QString unknown = IpatInFlight::Write(IpatInFlight::Folder(), QStringLiteral("IPAT"), QStringLiteral("pw_070_i.cgi"),
+                                                100, {QStringLiteral("code1")}, Clock::Now());
+    const TNotedPage page = NotedPage("<missing>", -1);
+    // The vote log's name is taken by a folder: every append fails.
+    ASSERT_TRUE(QDir().mkpath(page.voteLog));
+    TestSupport::TMemoryLog log;
+    IpatInFlight::SettleLeftovers(log);
+    EXPECT_TRUE(QFile::exists(unknown));
+    IpatInFlight::TNoted noted;
+    EXPECT_FALSE(IpatInFlight::ReadNoted(unknown, &noted));
+    ASSERT_TRUE(IpatInFlight::ReadNoted(page.record, &noted));
+    EXPECT_EQ(noted.offset, -1);
+    EXPECT_EQ(noted.bytes, page.bytes);
+    EXPECT_TRUE(log.Mentions(QStringLiteral("投票ログに出力できません"))) << log.Lines().join('\n').toStdString();
 }
 
 } // namespace

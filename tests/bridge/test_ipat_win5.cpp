@@ -31,6 +31,7 @@
 #include "platform/Sjis.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/bridge/support/BridgeSite.h"
+#include "tests/support/TinyDisk.h"
 #include "tests/bridge/support/MemoryLog.h"
 #include "tests/support/UiClick.h"
 
@@ -450,6 +451,26 @@ TEST_F(Win5Test, LineDroppedAfterTheSiteBookedIsOneSendAndAnUnknownOutcome) {
     QFile record(env_.AppDir() + QStringLiteral("/IpatLog/") + left.at(0));
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     EXPECT_TRUE(record.readLine().startsWith("TOLVASENDING001,WIN5,"));
+}
+
+// A WIN5 page placed on a read-only vote-log folder: its own code, the amount counted,
+// and the records written once by the next call when the folder takes them again.
+TEST_F(Win5Test, APlacedPageThatCannotBeLoggedSaysSoAndIsLoggedOnceByTheNextCall) {
+    TestSupport::TTinyDisk disk(env_.AppDir() + QStringLiteral("/TohyoLog"), 64 * 1024);
+    TINY_DISK_OR_SKIP(disk);
+    ASSERT_TRUE(disk.SetReadOnly(true));
+    Figures f;
+    EXPECT_EQ(Bet(*Engine(true), Win5Records(3), f), -3300897);
+    EXPECT_EQ(f.total, Yen(3));
+    EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
+    EXPECT_TRUE(VoteLogLines().isEmpty());
+    ASSERT_TRUE(disk.SetReadOnly(false));
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Bet(*Engine(true), Win5Records(1), f), 0);
+        EXPECT_EQ(VoteLogLines().size(), 3 + call);
+        EXPECT_TRUE(QDir(env_.AppDir() + QStringLiteral("/IpatLog")).entryList({QStringLiteral("sending-*.jnl")}).isEmpty());
+    }
 }
 
 TEST_F(Win5Test, PlacedBetWhoseRecordCannotBeBuiltIsUncertainAndNamed) {

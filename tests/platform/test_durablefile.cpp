@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/AtomicSave.h"
@@ -120,6 +121,91 @@ TEST(DurableAppend, ARealFullFileSystemTearsNoLine) {
     EXPECT_EQ(DurableAppend::Append(path, QByteArray(10000, 'z'), &error), DurableAppend::Result::NotWritten);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ReadAll(path), "first\r\n");
+}
+
+// The intent noted before the append is the offset the bytes go to; an intent that cannot
+// be noted stops the append before a byte is written.
+TEST(DurableAppend, NotesTheIntentBeforeWritingAndStopsWhenItCannot) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/TohyoLog/ipat260607101500.log";
+    ASSERT_EQ(DurableAppend::Append(path, "first\r\n"), DurableAppend::Result::Written);
+    qint64 noted = -1;
+    QByteArray seen;
+    EXPECT_EQ(DurableAppend::Append(path, "second\r\n", nullptr,
+                                    [&](qint64 offset) {
+                                        noted = offset;
+                                        seen = ReadAll(path);
+                                        return true;
+                                    }),
+              DurableAppend::Result::Written);
+    EXPECT_EQ(noted, 7);
+    EXPECT_EQ(seen, "first\r\n"); // nothing of the bytes yet
+    QString error;
+    EXPECT_EQ(DurableAppend::Append(path, "third\r\n", &error, [](qint64) { return false; }),
+              DurableAppend::Result::NotWritten);
+    EXPECT_TRUE(error.contains("ipat260607101500.log"));
+    EXPECT_EQ(ReadAll(path), "first\r\nsecond\r\n");
+}
+
+// What a noted append left in the file, read back from the file itself.
+TEST(DurableAppend, CheckTellsWhetherANotedAppendHappened) {
+    const QByteArray mine = "TOLVALOG,a\r\nTOLVALOG,b\r\n";
+    struct Case {
+        const char *name;
+        QByteArray file; // "<missing>": no file
+        qint64 offset;
+        DurableAppend::Found found;
+    } cases[] = {
+        {"the append is there", "x\r\n" + mine, 3, DurableAppend::Found::Whole},
+        {"and others wrote after it", "x\r\n" + mine + "TOLVALOG,c\r\n", 3, DurableAppend::Found::Whole},
+        {"the file ends at the offset", "x\r\n", 3, DurableAppend::Found::Absent},
+        {"a new file never written", "", 0, DurableAppend::Found::Absent},
+        {"cut back, then another writer", "x\r\nTOLVALOG,z\r\n", 3, DurableAppend::Found::Absent},
+        {"the file is gone", "<missing>", 0, DurableAppend::Found::Unknown},
+        {"the file is shorter", "x", 3, DurableAppend::Found::Unknown},
+        {"a torn part at the end", "x\r\nTOLVALOG,a\r\nTOL", 3, DurableAppend::Found::Unknown},
+        {"a torn part, then another writer", "x\r\nTOLVALOG,a\r\nTOLVALOG,z\r\n", 3,
+         DurableAppend::Found::Unknown},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/ipat.log";
+        if (c.file != "<missing>") {
+            ASSERT_TRUE(AtomicSave::Write(path, c.file));
+        }
+        QString error;
+        EXPECT_EQ(DurableAppend::Check(path, c.offset, mine, &error), c.found);
+        if (c.found == DurableAppend::Found::Unknown) {
+            EXPECT_TRUE(error.contains("ipat.log")) << error.toStdString();
+        }
+    }
+    QTemporaryDir dir;
+    EXPECT_EQ(DurableAppend::Check(dir.path() + "/gone/ipat.log", 0, mine), DurableAppend::Found::Unknown);
+}
+
+// The file-changing steps of the atomic save and the durable append, in order, as the kill
+// seam sees them; a failed save removes its temporary file through the same routine.
+TEST(FileWrite, EveryChangeOfTheSaveAndTheAppendIsAStep) {
+    QTemporaryDir dir;
+    QStringList steps;
+    FileWrite::SetStepHookForTests([&](int, const char *what, const QString &path) {
+        steps << QString("%1 %2").arg(what, QFileInfo(path).fileName().startsWith(".day") ? ".day" : QFileInfo(path).fileName());
+    });
+    ASSERT_TRUE(AtomicSave::Write(dir.path() + "/day.txt", "a"));
+    ASSERT_EQ(DurableAppend::Append(dir.path() + "/ipat.log", "a"), DurableAppend::Result::Written);
+    ASSERT_EQ(DurableAppend::Append(dir.path() + "/ipat.log", "b"), DurableAppend::Result::Written);
+    {
+        SpaceLimit limit(1);
+        EXPECT_EQ(DurableAppend::Append(dir.path() + "/ipat.log", "cc"), DurableAppend::Result::NotWritten);
+        EXPECT_FALSE(AtomicSave::Write(dir.path() + "/day.txt", "bb"));
+    }
+    FileWrite::SetStepHookForTests({});
+    EXPECT_EQ(steps.join(" | ").toStdString(), "write .day | rename .day | create ipat.log | write ipat.log | "
+                                                "write ipat.log | write ipat.log | cutback ipat.log | write .day | "
+                                                "remove .day");
+    EXPECT_EQ(ReadAll(dir.path() + "/ipat.log"), "ab");
+    EXPECT_EQ(Names(dir.path()).join(" ").toStdString(), "day.txt ipat.log tohyolog.lock");
 }
 
 } // namespace

@@ -34,4 +34,9 @@ void TTinyDisk::FillUp() {
 
 void TTinyDisk::Free() { QFile::remove(folder_ + QStringLiteral("/.fill")); }
 
+bool TTinyDisk::SetReadOnly(bool on) {
+    const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (on ? MS_RDONLY : 0);
+    return mounted_ && ::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", flags, nullptr) == 0;
+}
+
 } // namespace TestSupport

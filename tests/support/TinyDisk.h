@@ -18,6 +18,8 @@ public:
     void FillUp();
     // Removes that file again.
     void Free();
+    // Remounts the disk read-only (on) or writable again; false when the system refuses.
+    bool SetReadOnly(bool on);
 
 private:
     QString folder_;

@@ -7,9 +7,11 @@
 #include "desk/history/ClassTorikomiTohyoLog.h"
 #include "desk/history/UnitRirekiDayFile.h"
 #include "platform/CommaText.h"
+#include "platform/DurableAppend.h"
 #include "platform/FileWrite.h"
 #include "platform/Sjis.h"
 #include "tests/desk/history/support/HistoryFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TinyDisk.h"
@@ -20,9 +22,11 @@
 #include <QFile>
 #include <QMap>
 #include <QSet>
+#include <QThread>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 using namespace HistoryFixture;
 using namespace TohyoRireki;
@@ -295,6 +299,44 @@ TEST_F(TorikomiTest, NothingToDo) {
     const std::string before = Files();
     EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
     EXPECT_EQ(Files(), before);
+}
+
+// The body of a second writer of the folder (another process): it creates a vote log and
+// stops before its first line until the test lets it go. Does nothing in a normal run.
+TEST(TorikomiWriterChild, DISABLED_WritesAVoteLogInTwoSteps) {
+    const QString folder = qEnvironmentVariable("HANAREI_TEST_TOHYOLOG");
+    FileWrite::SetStepHookForTests([&](int, const char *what, const QString &) {
+        if (QByteArray(what) != "write")
+            return;
+        TestSupport::TChildProcess::Say("created");
+        TestSupport::TChildProcess::WaitForFile(folder + "/../go");
+    });
+    const QByteArray line = Sjis::Encode(Bet("VEDEVADE001", "20240601").Line()) + "\r\n";
+    const auto result = DurableAppend::Append(folder + "/ipat240601100000.log", line + line);
+    TestSupport::TChildProcess::Say(result == DurableAppend::Result::Written ? "written" : "failed");
+}
+
+// A host of the library has created its vote log and not yet written it when the history
+// folds the folder: the fold waits for it and folds both of its lines; none is lost.
+TEST_F(TorikomiTest, AFoldWaitsForAWriterBetweenItsLogsCreationAndItsLines) {
+    TestSupport::TChildProcess writer("TorikomiWriterChild.DISABLED_WritesAVoteLogInTwoSteps",
+                                      {"HANAREI_TEST_TOHYOLOG=" + folder_});
+    ASSERT_TRUE(writer.Said("created"));
+    ASSERT_TRUE(QFileInfo::exists(folder_ + "/ipat240601100000.log"));
+    int result = -1;
+    std::thread fold([&] { result = TorikomiTohyoLog(folder_, *log_); });
+    QThread::msleep(300); // time for a fold that does not wait to take the empty log
+    TestSupport::TChildProcess::CreateFile(home_.AppDir() + "/go");
+    fold.join();
+    EXPECT_TRUE(writer.Said("written"));
+    EXPECT_EQ(result, 0);
+    const QString line = Bet("VEDEVADE001", "20240601").Line();
+    EXPECT_EQ(Files(), Dump({{"2024/06/skjra20240601.txt", {line, line}}}));
+
+    // An empty log no writer holds is removed as before.
+    WriteLog(QStringLiteral("ipat240601100001.log"), {});
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "/ipat240601100001.log"));
 }
 
 // Appends like the real collector until the given number of lines in total reached the
