@@ -429,6 +429,10 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
                 if (entry.Marks.at(i) == QLatin1Char('0'))
                     s.UnloggedBets.append(TohyoLog::BetText(ipat, batch.at(i), raceDate));
             }
+            if (!noted)
+                FLog.WriteErrorNoDialog(kRefused, caption,
+                                        QStringLiteral("購入が確認された買い目を投票ログにも投票の控えにも書けません（控え %1）").arg(journal),
+                                        s.UnloggedBets.join(QStringLiteral("\r\n")));
         }
     }
     if (!certain) {
