@@ -130,7 +130,7 @@ TTohyoJournalEntry Read(const QString &path) {
     bool recordsOk = true;
     const qsizetype records = head.size() > 11 ? head.value(14).toLongLong(&recordsOk) : 0;
     // A journal cut short (a full disk) is not read as a smaller batch.
-    if (!countOk || !recordsOk || count < 1 || records < 0 || count + records != rows.size())
+    if (!countOk || !recordsOk || records < 0 || count + records != rows.size())
         return e;
     e.Ipat = head.at(1) == QLatin1String("IPAT");
     e.Written = QLocale::c().toDateTime(head.at(2), QStringLiteral("yyyyMMddHHmmss"));
