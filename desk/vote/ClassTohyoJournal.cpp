@@ -231,10 +231,10 @@ bool Log(TTohyoJournalEntry &entry, const QString &done, const QStringList &reco
     };
     QString reason;
     const bool logged = writer.Write(entry.Ipat, records, now, &reason, note);
-    // An append refused before its note (the folder or the file) leaves the marks to be
-    // written alone: nothing was appended.
-    if (!logged && !wasNoted && noteError.isEmpty())
-        wasNoted = Rewrite(entry, &noteError);
+    // Nothing was appended without a note: the marks alone (a smaller file than the note,
+    // which a full disk may still take) keep what the entry knows.
+    if (!logged && !wasNoted)
+        wasNoted = Rewrite(entry, noteError.isEmpty() ? &noteError : nullptr);
     if (noted)
         *noted = wasNoted;
     if (!logged) {

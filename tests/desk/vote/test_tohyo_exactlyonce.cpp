@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include "data/ClassErrorLog.h"
@@ -21,6 +22,8 @@
 #include "platform/DurableAppend.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TinyDisk.h"
+
+#include <fcntl.h>
 
 namespace TestSupport {
 namespace {
@@ -274,26 +277,56 @@ TEST_F(TohyoExactlyOnceTest, ConfirmedBetsOfAnUncertainAnswerSurviveEitherAnswer
     }
 }
 
-// A full disk once the service answered: neither the vote log nor the journal's marks can be
-// written. The end-of-vote message promises nothing it cannot keep and shows the bets.
-TEST_F(TohyoExactlyOnceTest, AFullDiskAfterTheAnswerShowsTheConfirmedBets) {
-    TTinyDisk disk(TohyoDir(), 64 * 1024);
-    TINY_DISK_OR_SKIP(disk);
-    TTohyoKaime kaime(*Config, *ErrorLog, rakuten_.get(), nullptr);
-    kaime.SetAfterAnswer([&](int) { disk.FillUp(); });
-    const TTohyoSummary s = kaime.RakutenTohyo(Lines([](int u) { return NarLine(u); }, 2, 3, 3000), kRaceDate);
-    gateway_->Logout();
-    EXPECT_EQ(s.Result, TTohyoSummary::Stop::LogFailed) << s.Text().toStdString();
-    EXPECT_EQ(s.PlacedCount, 2);
-    const QString text = s.Text();
-    EXPECT_FALSE(text.contains("次の書込みで記録します")) << text.toStdString();
-    EXPECT_FALSE(text.contains("投票の控えに残し")) << text.toStdString();
-    EXPECT_TRUE(text.contains("まだどこにも記録されていません")) << text.toStdString();
-    EXPECT_EQ(text.count("2024/06/02 大井 11R ワイド  3-12 300円"), 2) << text.toStdString();
-    EXPECT_TRUE(LoggedBets(TohyoDir()).isEmpty());
-    // The journal as the send left it: the user is asked about it at the next start.
-    ASSERT_EQ(Files("pending-*.jnl").size(), 1);
-    EXPECT_TRUE(TohyoJournal::FindAll(TohyoDir()).first().Marks.isEmpty());
+// A full disk once the service answered. With no room for anything the end-of-vote message
+// promises nothing it cannot keep and shows the bets; with room for the journal's marks
+// (not for its note of the append) the marks keep them for the next write.
+TEST_F(TohyoExactlyOnceTest, AFullDiskAfterTheAnswerKeepsTheConfirmedBetsWhereItCan) {
+    struct Case {
+        const char *name;
+        qint64 room; // bytes left once the service answered
+        bool kept;   // the journal keeps the marks
+    };
+    const Case cases[] = {{"no room at all", 0, false}, {"room for the marks alone", 8192, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(TohyoDir()).removeRecursively();
+        TTinyDisk disk(TohyoDir(), 64 * 1024);
+        TINY_DISK_OR_SKIP(disk);
+        TTohyoKaime kaime(*Config, *ErrorLog, rakuten_.get(), nullptr);
+        kaime.SetAfterAnswer([&](int) {
+            disk.FillUp();
+            if (c.room == 0)
+                return;
+            disk.Free();
+            QFile ballast(TohyoDir() + "/ballast");
+            ASSERT_TRUE(ballast.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(ballast.resize(QStorageInfo(TohyoDir()).bytesAvailable() - c.room));
+            ASSERT_EQ(::posix_fallocate(ballast.handle(), 0, ballast.size()), 0);
+        });
+        // 50 bets: the journal with its note takes three pages of the disk, its marks one.
+        const TTohyoSummary s = kaime.RakutenTohyo(Lines([](int u) { return NarLine(u); }, 50, 3, 3000), kRaceDate);
+        gateway_->Logout();
+        EXPECT_EQ(s.Result, TTohyoSummary::Stop::LogFailed) << s.Text().toStdString();
+        EXPECT_EQ(s.PlacedCount, 50);
+        EXPECT_TRUE(LoggedBets(TohyoDir()).isEmpty());
+        const QString text = s.Text();
+        EXPECT_EQ(text.contains("次の書込みで記録します"), c.kept) << text.toStdString();
+        EXPECT_EQ(text.contains("まだどこにも記録されていません"), !c.kept) << text.toStdString();
+        EXPECT_EQ(text.count("2024/06/02 大井 11R ワイド  3-12 300円"), c.kept ? 0 : 50) << text.toStdString();
+        // The journal: the marks, or as the send left it (asked about at the next start).
+        ASSERT_EQ(Files("pending-*.jnl").size(), 1);
+        const TTohyoJournalEntry left = TohyoJournal::FindAll(TohyoDir()).first();
+        EXPECT_EQ(left.Count("0"), c.kept ? 50 : 0);
+        EXPECT_EQ(left.Marks.isEmpty(), !c.kept);
+        if (c.kept) {
+            // The next write, once the disk has room, logs them once.
+            QFile::remove(TohyoDir() + "/ballast");
+            disk.Free();
+            TTohyoLogWriter writer(TohyoDir());
+            EXPECT_EQ(TohyoJournal::WriteDeferred(TohyoDir(), writer, kVoteNow.addSecs(1)), 50);
+            EXPECT_EQ(LoggedBets(TohyoDir()).size(), 50);
+        }
+    }
 }
 
 // "はい" logs every line, but settled/ cannot be made (a file of that name): the journal
