@@ -187,10 +187,15 @@ int32_t ExecBet(const TBetArgs &c, AmountOf amountOf, BetRun run, BetRetryRun re
                 Out(out, 0);
             return code;
         };
-        // An empty element would end the run of bets there and leave the rest unsent.
-        for (qsizetype i = 0; i + 1 < bets.size(); ++i) {
-            if (bets.at(i).isEmpty())
-                return refuse(kBadList);
+        // A gap (an empty or null element) followed by a bet would end the run of bets at
+        // the gap and leave that bet unsent. Empty elements after the last bet are the
+        // unused slots of a host's fixed array.
+        const qsizetype gap = bets.indexOf(QString());
+        if (gap >= 0) {
+            for (qsizetype i = gap + 1; i < bets.size(); ++i) {
+                if (!bets.at(i).isEmpty())
+                    return refuse(kBadList);
+            }
         }
         if (!FitsTotal(bets, amountOf))
             return refuse(kTotalTooLarge);

@@ -31,7 +31,7 @@ constexpr int32_t kOverlap = -902;
 constexpr int32_t kException = -999;
 // A run whose bets could add up beyond what the 32-bit Total can hold.
 constexpr int32_t kTotalTooLarge = -900;
-// A bet list the run could not send whole (an empty element before the last).
+// A bet list the run could not send whole (an empty element followed by a bet).
 constexpr int32_t kBadList = -2004;
 
 // What an export needs besides the overlap rule.
@@ -110,8 +110,8 @@ using AmountOf = qint64 (*)(const QString &record);
 // True when the bets together cannot cost more than Total can hold.
 bool FitsTotal(const QStringList &bets, AmountOf amountOf);
 
-// A bet export in the frame: a list with an empty element before its last is refused with
-// kBadList and one that could cost more than Total holds with kTotalTooLarge (figures 0)
+// A bet export in the frame: a list with an empty element followed by a bet is refused with
+// kBadList (empty elements after the last bet are unused slots) and one that could cost more than Total holds with kTotalTooLarge (figures 0)
 // before anything is sent; otherwise the four figures zeroed first, automatic mode set when asked,
 // run (retryRun when args.retry is set) guarded (an exception that leaves it goes to the run
 // log and the export returns -999), the figures written only after the run returned.

@@ -50,7 +50,7 @@ TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *o
         pnlClient->setObjectName(QStringLiteral("pnlClient"));
         webMain = new TWebBrowser(pnlClient);
         webMain->setObjectName(QStringLiteral("webMain"));
-        webMain->SetShowFields(true); // the total page's account fields, masked
+        webMain->SetShowFields(true); // the total page's fields, read-only, the account codes masked
         TWebTransport &t = webMain->Transport();
         t.SetCaFile(settings.CaFile);
         t.SetTimeoutMs(settings.TimeoutSec * 1000);
@@ -270,9 +270,15 @@ void TfrmBrowse::HandleDocument() {
             int amount = 0;
             if (totalPage && !send_.Sent() && ReadTotalPage(inner, amount)
                 && send_.OfferTotal(amount)) {
+                // The page's fields show what the send carries, so the user has nothing to
+                // type: the account codes masked, the total in figures. The PIN travels only
+                // in the send's body: its box shows as many mask characters, and neither
+                // the page nor the box ever holds it.
                 TWebForm &form = webMain->Document().Form(QStringLiteral("s"));
                 form.SetValue(QStringLiteral("i"), subscriberNo_);
                 form.SetValue(QStringLiteral("r"), parsNo_);
+                form.SetValue(QStringLiteral("s"), QString::number(amount));
+                webMain->ShowFieldAs(QStringLiteral("s"), QStringLiteral("p"), QString(pin_.size(), QLatin1Char('*')));
                 edtKakuninKingaku->setText(QString::number(amount));
                 grpTohyo->setVisible(true);
                 btnSendTohyo->setEnabled(true);

@@ -287,7 +287,8 @@ int TIPAT::Login(const TLoginPlan &plan, TIpatSessionValues &values) {
             rc = LoginChain();
             if (rc == 0) {
                 menu = ReadSessionForm(plan.menuForm);
-                SaveMainInfo();
+                if (plan.saveMainCache)
+                    SaveMainInfo();
             }
         }
         if (rc == 0) {

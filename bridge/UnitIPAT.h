@@ -85,7 +85,7 @@ public:
     // Opens the inquiry menu in a browse window until the user closes it.
     int BrowseShokai(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
                      const QString &parsNo);
-    // Logs in (never from a cache) and opens the instant-deposit page in a browse window.
+    // Logs in (never from a cache, writing none) and opens the instant-deposit page in a browse window.
     int SokuPatNyukin(QWidget *wnd, const QString &inetId, const QString &subscriberNo, const QString &pin,
                       const QString &parsNo);
     int AccessShokaiMenuPage(const TIpatSessionValues &in, TIpatSessionValues &out); // out: form FORM6
@@ -160,6 +160,9 @@ private:
         TIpatSessionValues (*fromMainCache)(const TIpatMainValues &) = nullptr;
         QString mainCacheLine; // run-log line when the main-menu cache is used (empty: none)
         QString menuForm;      // the main menu's form the run goes on with after a login
+        // After a login the main menu's values are kept as the main-menu cache group
+        // (false: the run reads only menuForm and writes no cache group).
+        bool saveMainCache = true;
         // The run's pages after the menu: from the menu values to the run's values; its
         // code with the step offset. Null: the menu values are the run's.
         std::function<int(const TIpatSessionValues &, TIpatSessionValues &)> next;

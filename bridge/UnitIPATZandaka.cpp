@@ -241,8 +241,9 @@ int TIPAT::SokuPatNyukin(QWidget *wnd, const QString &inetId, const QString &sub
         int rc = SetNinshoCode(inetId, subscriberNo, pin, parsNo);
         if (rc != 0)
             return rc - 1000;
-        TLoginPlan plan; // never from a cache
+        TLoginPlan plan; // never from a cache, and none written: the deposit keeps no session
         plan.menuForm = QStringLiteral("FORM0");
+        plan.saveMainCache = false;
         TIpatSessionValues menu;
         rc = Login(plan, menu);
         if (rc != 0) {

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStatusBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolBar>
 #include <QScopeGuard>
@@ -298,12 +299,22 @@ void TfrmMain::BuildDesk() {
     memMain->setObjectName(QStringLiteral("memMain"));
     memMain->setReadOnly(true);
     memMain->setFont(PixelFont(QStringLiteral("MS UI Gothic"), 19));
-    // Two whole lines of the installed font (the hints and notices have two), so the panel
-    // grows with it; 584 wide as designed, giving way first when the panel is narrower,
-    // so that the button and the clock are never covered or cut.
-    const int twoLines = 2 * memMain->fontMetrics().lineSpacing()
-                         + qCeil(2 * memMain->document()->documentMargin()) + 2 * memMain->frameWidth();
-    memMain->setFixedHeight(qMax(50, twoLines));
+    // Three whole lines of the installed font (a hint of two sentences wraps to three when
+    // the window is narrow), so the panel grows with it, and a scroll bar for a longer text;
+    // 584 wide as designed, giving way first when the panel is narrower, so that the button
+    // and the clock are never covered or cut. A line is measured as the text area lays it
+    // out (its height, not the font's line spacing), and the area needs a pixel beyond the
+    // margins to count the last line as in sight.
+    QTextLayout sample(QStringLiteral("上"), memMain->font());
+    sample.beginLayout();
+    QTextLine line = sample.createLine();
+    line.setLineWidth(1000);
+    const qreal lineHeight = line.height();
+    sample.endLayout();
+    const int threeLines = 3 * qCeil(lineHeight) + qCeil(2 * memMain->document()->documentMargin()) + 1
+                           + 2 * memMain->frameWidth();
+    memMain->setFixedHeight(qMax(50, threeLines));
+    memMain->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     pnlTop->setFixedHeight(memMain->height() + 14);
     memMain->setMinimumWidth(160);
     memMain->setMaximumWidth(584);

@@ -1,6 +1,8 @@
 #pragma once
 // A key filter for the navigator's number edits: typed characters outside an allowed set
-// are dropped (so are shortcuts that type, like paste); backspace, delete, Enter, Escape and the keys that type nothing pass.
+// are dropped. Keys that type no character pass: backspace, delete, Enter, Escape, Tab,
+// the arrows and the shortcuts with Ctrl (select all, copy, cut, undo). A paste passes only
+// when every character it brings could be typed.
 #include <QObject>
 #include <QString>
 
@@ -12,6 +14,8 @@ public:
 
     // Whether a typed character passes.
     bool Allows(QChar c) const;
+    // Whether every character of a pasted text passes.
+    bool AllowsText(const QString &text) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -145,6 +145,7 @@ THeader RaceCard::BuildHeader(const TRace &race) {
         add(GetJokenName(info.JokenCode));
     else
         add(Dec(LeftBytes(info.JokenName, 36)).remove(kFullBlank).trimmed());
+    h.subDistance = h.sub.size();
     h.sub += QString::number(info.Kyori) + QStringLiteral("ｍ");
     const QString track = GetTrackName(info.TrackCode);
     if (!track.isEmpty())

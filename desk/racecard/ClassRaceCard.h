@@ -75,6 +75,7 @@ struct THeader {
     QString raceNo;  // stxtRaceNo
     QString main;    // lblRaceHeaderMain
     QString sub;     // lblRaceHeaderSub
+    qsizetype subDistance = 0; // where the distance begins in sub
     QString tenko;   // stxtTenko
     QString baba;    // stxtBabaJotai
 };

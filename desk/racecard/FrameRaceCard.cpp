@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -23,6 +24,7 @@
 #include "desk/milestones/FrameRaceList.h"
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/RightEdit.h"
 
 using namespace RaceCard;
@@ -163,11 +165,16 @@ void TRaceCardFrame::BuildHeaderControls() {
     black.setColor(QPalette::Window, Qt::black);
     black.setColor(QPalette::WindowText, Qt::white);
     stxtRaceNo->setPalette(black);
-    lblRaceHeaderMain = Label("lblRaceHeaderMain", panel);
+    // The race name and the conditions give way when the header is narrow: their ends are
+    // cut ("…", the whole text in the tooltip), the conditions before the distance, which
+    // stays in sight with the track and the weight rule.
+    lblRaceHeaderMain = new TElidedLabel(panel);
+    lblRaceHeaderMain->setObjectName(QStringLiteral("lblRaceHeaderMain"));
     lblRaceHeaderMain->setFont(PixelFont(QString(), 21, true));
-    lblRaceHeaderSub = Label("lblRaceHeaderSub", panel);
-    // 13 pixels (16 designed): the conditions, weight rule and distance fit beside the
-    // weather and going boxes at the screen's width.
+    lblRaceHeaderSub = new TElidedLabel(panel);
+    lblRaceHeaderSub->setObjectName(QStringLiteral("lblRaceHeaderSub"));
+    // 13 pixels (16 designed), on a line of its own below the name and the weather and
+    // going boxes, so that the conditions have the header's whole width.
     lblRaceHeaderSub->setFont(PixelFont(QString(), 13, true));
     for (QLabel *label : {lblRaceHeaderMain, lblRaceHeaderSub}) {
         QPalette grey = label->palette();
@@ -185,18 +192,17 @@ void TRaceCardFrame::BuildHeaderControls() {
     QGroupBox *tenko = box("grbTenko", QStringLiteral("天候"), stxtTenko, "stxtTenko");
     QGroupBox *baba = box("grbBabaJotai", QStringLiteral("馬場"), stxtBabaJotai, "stxtBabaJotai");
 
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    titles->addWidget(lblRaceHeaderMain);
-    titles->addWidget(lblRaceHeaderSub);
-    auto *layout = new QHBoxLayout(panel);
+    auto *layout = new QGridLayout(panel);
     layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(btnOddsGet);
-    layout->addWidget(lblJomei);
-    layout->addWidget(stxtRaceNo);
-    layout->addLayout(titles, 1);
-    layout->addWidget(tenko);
-    layout->addWidget(baba);
+    layout->setVerticalSpacing(0);
+    layout->addWidget(btnOddsGet, 0, 0);
+    layout->addWidget(lblJomei, 0, 1);
+    layout->addWidget(stxtRaceNo, 0, 2);
+    layout->addWidget(lblRaceHeaderMain, 0, 3);
+    layout->addWidget(tenko, 0, 4);
+    layout->addWidget(baba, 0, 5);
+    layout->addWidget(lblRaceHeaderSub, 1, 0, 1, 6);
+    layout->setColumnStretch(3, 1);
     // 60 high as designed, or what the titles and the two boxes need with the installed font.
     panel->setMinimumHeight(60);
     panel->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -392,8 +398,8 @@ void TRaceCardFrame::ShowHeader() {
     const THeader &h = FCard->Header();
     lblJomei->setText(h.jomei);
     stxtRaceNo->setText(h.raceNo);
-    lblRaceHeaderMain->setText(h.main);
-    lblRaceHeaderSub->setText(h.sub);
+    lblRaceHeaderMain->SetFullText(h.main);
+    lblRaceHeaderSub->SetFullText(h.sub, h.subDistance);
     stxtTenko->setText(h.tenko);
     stxtBabaJotai->setText(h.baba);
 }

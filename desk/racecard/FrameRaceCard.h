@@ -19,6 +19,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 class TAdvGrid;
+class TElidedLabel;
 class TRightEdit;
 class TRace;
 
@@ -55,8 +56,8 @@ public:
     QPushButton *btnOddsGet = nullptr;
     QLabel *lblJomei = nullptr;
     QLabel *stxtRaceNo = nullptr;
-    QLabel *lblRaceHeaderMain = nullptr;
-    QLabel *lblRaceHeaderSub = nullptr;
+    TElidedLabel *lblRaceHeaderMain = nullptr;
+    TElidedLabel *lblRaceHeaderSub = nullptr;
     QLabel *stxtTenko = nullptr;
     QLabel *stxtBabaJotai = nullptr;
     QComboBox *cboKakeshiki = nullptr;

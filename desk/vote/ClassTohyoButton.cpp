@@ -80,8 +80,10 @@ bool IsLocal(const TTohyoRace &race) {
 }
 
 std::optional<QStringList> BuildRecords(const QList<TTohyoRow> &rows, const TTohyoRace &race, bool local,
-                                        QString *message) {
+                                        QString *message, int *stakeRow) {
     const int size = local ? kRakutenMax : kIpatMax;
+    if (stakeRow)
+        *stakeRow = -1;
     QStringList lines;
     lines.reserve(size);
     for (int i = 0; i < rows.size(); ++i) {
@@ -104,8 +106,12 @@ std::optional<QStringList> BuildRecords(const QList<TTohyoRow> &rows, const TToh
                     return refuse(QStringLiteral("地方競馬では17番以上の馬番には投票できません"));
             }
         }
-        if (units > 99999)
-            return refuse(QStringLiteral("1点の購入金額は9,999,900円までです"));
+        if (units > (local ? kRakutenMaxUnits : kIpatMaxUnits)) {
+            if (stakeRow)
+                *stakeRow = i;
+            return refuse(local ? QStringLiteral("1点の購入金額は9,999,900円までです")
+                                : QStringLiteral("IPATでの1点の購入金額は6,553,500円までです"));
+        }
         const TTohyoBet bet{race.RaceDate, race.JyoCD, race.RaceNum, row.Kakeshiki,
                             row.Umaban1,   row.Umaban2, row.Umaban3, int(units)};
         const std::optional<QString> line = local ? RakutenTohyoRecord(bet) : TohyoRecord(bet);
@@ -155,9 +161,10 @@ void Click(const QList<TTohyoRow> &rows, const TTohyoRace &race, TTohyoKaime &se
     }
 
     QString message;
-    const std::optional<QStringList> lines = BuildRecords(rows, race, local, &message);
+    int stakeRow = -1;
+    const std::optional<QStringList> lines = BuildRecords(rows, race, local, &message, &stakeRow);
     if (!lines) {
-        warn({message, true});
+        warn({message, true, stakeRow});
         return;
     }
     TTohyoSummary summary;

@@ -55,6 +55,10 @@ namespace TohyoButton {
 
 constexpr int kIpatMax = 2700;
 constexpr int kRakutenMax = 3000;
+// The most a bet can stake, in units of 100 yen: the IPAT site's bet code carries four
+// hexadecimal digits (6,553,500 yen), a local bet line five decimal digits (9,999,900 yen).
+constexpr qint64 kIpatMaxUnits = 65535;
+constexpr qint64 kRakutenMaxUnits = 99999;
 
 // A refusal of the checks, or none.
 struct TRefusal {
@@ -73,9 +77,10 @@ bool IsLocal(const TTohyoRace &race);
 // The record array of the service: exactly 2,700 (JRA) or 3,000 (local) entries, filled
 // from index 0 with the lines of the checked rows of one unit or more in row order (stake
 // floor(yen / 100)), the rest empty. A row that cannot make a line (a local bet on a horse
-// above 16, a stake of 100,000 units or more, ...) refuses the whole array with a message.
+// above 16, a stake above the service's most, ...) refuses the whole array with a message
+// that names the row; *stakeRow is the row's index when its stake is the cause, else -1.
 std::optional<QStringList> BuildRecords(const QList<TTohyoRow> &rows, const TTohyoRace &race, bool local,
-                                        QString *message = nullptr);
+                                        QString *message = nullptr, int *stakeRow = nullptr);
 
 // The whole click: checks, account check, lines, vote, end-of-vote message. Nothing is
 // sent while another vote runs.

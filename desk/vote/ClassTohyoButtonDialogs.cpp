@@ -55,7 +55,7 @@ void TTohyoButtonDialogs::SetVoting(bool voting) {
 }
 
 void TTohyoButtonDialogs::ShowSummary(const TTohyoSummary &summary) {
-    if (summary.Failed())
+    if (summary.Warns())
         Dialogs::Warning(owner_, kTitle, summary.Text());
     else
         Dialogs::Information(owner_, kTitle, summary.Text());

@@ -6,6 +6,7 @@
 #include "desk/vote/ClassTohyoJournal.h"
 #include "desk/vote/ClassTohyoLog.h"
 #include "desk/vote/ClassTohyoPorts.h"
+#include "desk/vote/UnitTohyoReason.h"
 #include "desk/vote/UnitTohyoRecord.h"
 #include "platform/BusyState.h"
 #include "platform/Clock.h"
@@ -36,26 +37,6 @@ bool KeepsSession(int code) {
         return true;
     const QString digits = QString::number(qAbs(qint64(code))).rightJustified(5, QLatin1Char('0'));
     return digits.at(2) == QLatin1Char('8');
-}
-
-// What a service's refusal of a whole batch means, for the end-of-vote message; empty when
-// its code says nothing more. The bridge's code ends in the site's reason (805: every bet
-// was closed or cancelled); the Rakuten service answers -10810 for a race whose sales have
-// closed.
-QString RefusalReason(bool ipat, int code) {
-    if (ipat) {
-        switch (qAbs(qint64(code)) % 1000) {
-        case 803:
-            return QStringLiteral("購入限度額を超えています");
-        case 804:
-            return QStringLiteral("投票ベット数の上限を超えています");
-        case 805:
-            return QStringLiteral("発売が締め切られたか取り消されたレースの買い目があります");
-        default:
-            return QString();
-        }
-    }
-    return code == -10810 ? QStringLiteral("発売が締め切られたレースの買い目があります") : QString();
 }
 
 // Lines 50b to 50b+49 that are not empty.
@@ -141,14 +122,19 @@ QString TTohyoSummary::Text() const {
     case Stop::Refused:
         break;
     case Stop::LoginFailed:
-        text += QStringLiteral("\r\n\r\n%1の前にログインできず、投票を中止しました（コード %2）。")
-                    .arg(batch, QString::number(FailedCode));
+        text += Reason.isEmpty() ? QStringLiteral("\r\n\r\n%1の前にログインできず、投票を中止しました（コード %2）。")
+                                       .arg(batch, QString::number(FailedCode))
+                                 : QStringLiteral("\r\n\r\n%1の前にログインできず、投票を中止しました。\r\n%3（コード %2）")
+                                       .arg(batch, QString::number(FailedCode), Reason);
         break;
     case Stop::NothingBought:
-        text += Reason.isEmpty() ? QStringLiteral("\r\n\r\n%1は購入されず、投票を中止しました（コード %2）。")
-                                       .arg(batch, QString::number(FailedCode))
-                                 : QStringLiteral("\r\n\r\n%1は購入されず、投票を中止しました：%3（コード %2）。")
-                                       .arg(batch, QString::number(FailedCode), Reason);
+        if (Cancelled)
+            text += QStringLiteral("\r\n\r\n%3%1は購入されていません（コード %2）。").arg(batch, QString::number(FailedCode), Reason);
+        else
+            text += Reason.isEmpty() ? QStringLiteral("\r\n\r\n%1は購入されず、投票を中止しました（コード %2）。")
+                                           .arg(batch, QString::number(FailedCode))
+                                     : QStringLiteral("\r\n\r\n%1は購入されず、投票を中止しました。\r\n%3（コード %2）")
+                                           .arg(batch, QString::number(FailedCode), Reason);
         break;
     case Stop::Uncertain:
         text += QStringLiteral("\r\n\r\n%1は結果を確認できませんでした（%2）。\r\n"
@@ -286,6 +272,20 @@ TTohyoKaime::Answer TTohyoKaime::Send(bool ipat, int b, const QString &text) {
     return a;
 }
 
+// What a service's refusal of a whole batch means, for the end-of-vote message: the cause
+// and the next step (IPAT: from the bridge's caption of the code).
+TTohyoReason TTohyoKaime::RefusalReason(bool ipat, int code) {
+    if (!ipat)
+        return TohyoReason::RakutenVote(code);
+    QString caption;
+    try {
+        caption = FIpat->ErrorCaption(code);
+    } catch (...) {
+        // Without the caption the reason says less, and the vote's end is still told.
+    }
+    return TohyoReason::Ipat(code, caption);
+}
+
 bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDate &raceDate, TTohyoSummary &s) {
     const QStringList batch = BatchLines(lines, b);
     const QString caption = Caption(ipat);
@@ -334,7 +334,7 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
         }
         if (r != 0) {
             FLog.WriteErrorNoDialog(r, kLoginCaption, QString(), QString());
-            return stop(TTohyoSummary::Stop::LoginFailed, r, QString());
+            return stop(TTohyoSummary::Stop::LoginFailed, r, TohyoReason::RakutenLogin(r).Text);
         }
         // Logged in: the shut-down logs out even when the vote stops before sending.
         FConfig.RakutenLoginOpen = true;
@@ -399,7 +399,9 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
     if (nothingBought && !unknown) {
         FLog.WriteErrorNoDialog(k.Code, caption, QString(), QString());
         TohyoJournal::Remove(journal);
-        return stop(TTohyoSummary::Stop::NothingBought, k.Code, RefusalReason(ipat, k.Code));
+        const TTohyoReason why = RefusalReason(ipat, k.Code);
+        s.Cancelled = why.Cancelled;
+        return stop(TTohyoSummary::Stop::NothingBought, k.Code, why.Text);
     }
     // What the answer says for certain: the "0" bets, when the marks are the batch's. An
     // answer that is not certain as a whole leaves every other bet open ("?"): it may have

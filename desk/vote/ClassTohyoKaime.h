@@ -39,6 +39,7 @@ class TIpatBetPort;
 class TRakutenTohyoPort;
 class TTohyoLogWriter;
 struct TTohyoJournalEntry;
+struct TTohyoReason;
 
 // One batch's answer (kept until the next vote).
 struct TTohyoKekkaWork {
@@ -81,8 +82,12 @@ struct TTohyoSummary {
     Kept LogKept = Kept::NextWrite; // where the lines of LogProblem wait
     QStringList UnloggedBets;       // Nowhere: the placed bets, as the screen shows them
     QString SettingsProblem; // the balance figures could not be saved (the bets stand)
+    bool Cancelled = false;  // the batch bought nothing because the user cancelled it
 
     bool Failed() const { return Result != Stop::Complete || !LogProblem.isEmpty() || !SettingsProblem.isEmpty(); }
+    // The message warns: something failed that the user did not ask for (a cancel alone is
+    // information).
+    bool Warns() const { return Failed() && !(Cancelled && LogProblem.isEmpty() && SettingsProblem.isEmpty()); }
     // The end-of-vote message.
     QString Text() const;
 };
@@ -130,6 +135,7 @@ private:
     TTohyoSummary Run(bool ipat, const QStringList &lines, const QDate &raceDate);
     bool RunBatch(bool ipat, int b, const QStringList &batch, const QDate &raceDate, TTohyoSummary &s);
     Answer Send(bool ipat, int b, const QString &text);
+    TTohyoReason RefusalReason(bool ipat, int code);
     bool WriteLog(bool ipat, int batch, const QStringList &lines, const QDate &raceDate, QString *error);
     bool LogBatch(bool ipat, TTohyoJournalEntry &entry, const QDate &raceDate, QString *error, bool *noted);
     void ReportLogFailure(bool ipat, const QString &reason);

@@ -39,6 +39,12 @@ public:
         (void)codes;
         return kNoDeposit;
     }
+    // The bridge's caption of a result code (screen, step and reason lines); empty when the
+    // port has none.
+    virtual QString ErrorCaption(int code) {
+        (void)code;
+        return QString();
+    }
 };
 
 // The port the program's IPAT votes use (null: none installed). Not owned.

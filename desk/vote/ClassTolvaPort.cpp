@@ -50,3 +50,13 @@ int TTolvaIpatPort::SokuPatNyukin(const TIpatCodes &codes) {
     return IPATDLLSokuPatNyukin(owner_ ? owner_() : nullptr, inetId.constData(), subscriber.constData(), pin.constData(),
                                 pars.constData());
 }
+
+QString TTolvaIpatPort::ErrorCaption(int code) {
+    char16_t *caption = nullptr;
+    IPATDLLGetErrorCaption(&caption, code);
+    if (!caption)
+        return QString();
+    const QString text = QString::fromUtf16(caption);
+    std::free(caption);
+    return text;
+}

@@ -21,6 +21,7 @@ public:
     explicit TTolvaIpatPort(std::function<void *()> owner) : owner_(std::move(owner)) {}
     TIpatBetResult IpatBet(const TIpatCodes &codes, const QString &bets, int mode) override;
     int SokuPatNyukin(const TIpatCodes &codes) override;
+    QString ErrorCaption(int code) override;
 
 private:
     std::function<void *()> owner_;

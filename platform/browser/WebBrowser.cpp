@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -31,23 +32,26 @@ public:
     QVariant loadResource(int, const QUrl &) override { return QVariant(); }
 };
 
-// A read-only, masked box over one field of the current document: it shows the value the
-// document holds when it is drawn, so values written after the page was shown appear.
+// A read-only box over one field of the current document, masked unless the page shows
+// the field as plain text: it shows the value the document holds when it is drawn, so
+// values written after the page was shown appear. It looks like the page it belongs to,
+// not like a box to type into.
 class TFieldBox : public QLineEdit {
 public:
-    TFieldBox(TWebBrowser *browser, int form, int field, QWidget *parent)
+    TFieldBox(TWebBrowser *browser, int form, int field, bool masked, QWidget *parent)
         : QLineEdit(parent), browser_(browser), form_(form), field_(field) {
         setReadOnly(true);
         setFocusPolicy(Qt::NoFocus);
-        setEchoMode(QLineEdit::Password);
+        setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+        setContextMenuPolicy(Qt::NoContextMenu);
+        QPalette p = palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        setPalette(p);
     }
 
 protected:
     void paintEvent(QPaintEvent *e) override {
-        const QList<TWebForm> &forms = browser_->Document().Forms();
-        const QString value = form_ < forms.size() && field_ < forms.at(form_).fields.size()
-                                  ? forms.at(form_).fields.at(field_).value
-                                  : QString();
+        const QString value = browser_->FieldText(form_, field_);
         if (value != text())
             setText(value);
         QLineEdit::paintEvent(e);
@@ -145,6 +149,28 @@ void TWebBrowser::SetShowFields(bool on) {
     BuildForms();
 }
 
+bool TWebBrowser::ShowFieldAs(const QString &form, const QString &field, const QString &text) {
+    const TWebDocument &doc = Document();
+    if (!doc.HasForm(form) || !doc.Form(form).HasField(field))
+        return false;
+    const TWebForm &f = doc.Form(form);
+    const TWebField &fd = f.Field(field);
+    // Kept by the names the box finds it by, so a page that a late script completes keeps it.
+    shownAs_.insert({f.name.isEmpty() ? f.id : f.name, fd.name.isEmpty() ? fd.id : fd.name}, text);
+    forms_->update();
+    return true;
+}
+
+QString TWebBrowser::FieldText(int form, int field) const {
+    const QList<TWebForm> &forms = Document().Forms();
+    if (form < 0 || form >= forms.size() || field < 0 || field >= forms.at(form).fields.size())
+        return QString();
+    const TWebForm &f = forms.at(form);
+    const TWebField &fd = f.fields.at(field);
+    const auto shown = shownAs_.constFind({f.name.isEmpty() ? f.id : f.name, fd.name.isEmpty() ? fd.id : fd.name});
+    return shown != shownAs_.constEnd() ? *shown : fd.value;
+}
+
 bool TWebBrowser::IsAllowed(const QUrl &url) const {
     if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty())
         return false;
@@ -208,9 +234,36 @@ bool TWebBrowser::SubmitForm(int formIndex, const QString &submitter) {
     return UserNavigate(target, QByteArray(), QByteArray());
 }
 
+QString TWebBrowser::ViewSource() const {
+    const TWebDocument &doc = Document();
+    QString source = doc.Source();
+    if (followLinks_ || !showFields_)
+        return source;
+    // The fields shown below the page take their labels along: the page's own label of a
+    // field (its row, its <label>, the text before it) is left out of the view, so no label
+    // stands there without its field.
+    QList<QPair<qsizetype, qsizetype>> ranges;
+    for (const TWebForm &form : doc.Forms())
+        for (const TWebField &f : form.fields)
+            if (IsTextField(f) && f.labelStart >= 0 && f.labelEnd > f.labelStart && f.labelEnd <= source.size())
+                ranges.append({f.labelStart, f.labelEnd});
+    std::sort(ranges.begin(), ranges.end());
+    QList<QPair<qsizetype, qsizetype>> merged; // two fields of one row share it
+    for (const auto &r : ranges) {
+        if (!merged.isEmpty() && r.first <= merged.last().second)
+            merged.last().second = std::max(merged.last().second, r.second);
+        else
+            merged.append(r);
+    }
+    for (qsizetype i = merged.size(); i-- > 0;)
+        source.remove(merged.at(i).first, merged.at(i).second - merged.at(i).first);
+    return source;
+}
+
 void TWebBrowser::Show(const QString &url) {
     const int serial = ++serial_;
-    view_->setHtml(transport_->Document().Source());
+    shownAs_.clear();
+    view_->setHtml(ViewSource());
     const auto m = LateScript().match(transport_->Document().Source());
     if (m.hasMatch())
         QTimer::singleShot(m.captured(1).toInt(), this, [this, serial] { RunLateScript(serial); });
@@ -240,7 +293,7 @@ void TWebBrowser::RunLateScript(int serial) {
         }
     }
     transport_->Document() = doc;
-    view_->setHtml(doc.Source());
+    view_->setHtml(ViewSource());
     BuildForms();
     const auto next = LateScript().match(doc.Source());
     if (next.hasMatch())
@@ -319,7 +372,7 @@ void TWebBrowser::BuildForms() {
                     rows = new QFormLayout(box);
                     formsLayout_->addWidget(box);
                 }
-                auto *edit = new TFieldBox(this, i, j, rows->parentWidget());
+                auto *edit = new TFieldBox(this, i, j, f.type != u"text", rows->parentWidget());
                 edit->setObjectName(f.name.isEmpty() ? f.id : f.name);
                 rows->addRow(PlainLabel(FieldCaption(f), rows->parentWidget()), edit);
                 any = true;

@@ -13,7 +13,9 @@
 // data-html="BASE64"></script> is replaced by the UTF-8 markup BASE64 holds, N ms after
 // the document completed (no further DocumentComplete; values written into fields stay).
 // A newer navigation, Stop() or the widget's end drops it.
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QUrl>
 #include <QWidget>
 
@@ -40,10 +42,17 @@ public:
 
     // Links and forms of the page open in this control (browse mode); off by default.
     void SetFollowLinks(bool on);
-    // Without links followed: the page's fields are shown below it read-only and masked,
-    // each with the page's own label, following the values the program writes into the
-    // document (the confirmation window's account fields); off by default.
+    // Without links followed: the page's fields are shown below it read-only (masked unless
+    // the page shows them as plain text), each with the page's own label, which the view
+    // of the page then leaves out, following the values the program writes into the
+    // document (the confirmation window's account fields and total); off by default.
     void SetShowFields(bool on);
+    // Until the next page: the box of field of form shows text in place of the field's
+    // value, which stays as it is (a value the program sends by other means and keeps out
+    // of the page). False when the page has no such field.
+    bool ShowFieldAs(const QString &form, const QString &field, const QString &text);
+    // What the box of field j of form i shows: the text of ShowFieldAs, else its value.
+    QString FieldText(int form, int field) const;
     // The origins the user's navigations may reach (each address's scheme, host and
     // port count); with none, every navigation of the user is refused.
     void SetAllowedOrigins(const QList<QUrl> &urls) { allowed_ = urls; }
@@ -62,6 +71,8 @@ signals:
 
 private:
     void Show(const QString &url);
+    // The page's source as the view shows it (see SetShowFields).
+    QString ViewSource() const;
     void BuildForms();
     bool UserNavigate(const QUrl &url, const QByteArray &postData, const QByteArray &headers);
     void RunLateScript(int serial);
@@ -73,5 +84,6 @@ private:
     QVBoxLayout *formsLayout_;
     bool followLinks_ = false;
     bool showFields_ = false;
+    QHash<QPair<QString, QString>, QString> shownAs_; // by form and field, of the current page
     QList<QUrl> allowed_;
 };

@@ -4,6 +4,7 @@
 #include "platform/browser/BrowserError.h"
 
 #include <QHash>
+#include <QPair>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -149,8 +150,9 @@ bool IsElement(const GumboNode *node, GumboTag tag) {
     return node && node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == tag;
 }
 
-// The nearest non-empty text among the siblings before child (nearest first).
-QString TextBefore(const GumboNode *child) {
+// The nearest non-empty text among the siblings before child (nearest first); *from is the
+// sibling that holds it.
+QString TextBefore(const GumboNode *child, const GumboNode **from) {
     const GumboNode *parent = child->parent;
     if (!parent || (parent->type != GUMBO_NODE_ELEMENT && parent->type != GUMBO_NODE_TEMPLATE))
         return QString();
@@ -162,32 +164,55 @@ QString TextBefore(const GumboNode *child) {
         QString text;
         TextOf(n, text);
         text = OneLine(text);
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
+            *from = n;
             return text;
+        }
     }
     return QString();
 }
 
-QString FieldLabel(const GumboNode *node) {
+// The field's label and, in *from, the node of the page that shows it (its table row, its
+// <label>, or the text before it).
+QString FieldLabel(const GumboNode *node, const GumboNode **from) {
+    *from = nullptr;
     for (const GumboNode *up = node->parent; up && up->type == GUMBO_NODE_ELEMENT; up = up->parent) {
         if (IsElement(up, GUMBO_TAG_LABEL)) {
             QString text;
             TextOf(up, text);
+            *from = up;
             return OneLine(text);
         }
         if (IsElement(up, GUMBO_TAG_TD) || IsElement(up, GUMBO_TAG_TH)) {
-            const QString before = TextBefore(node);
-            if (!before.isEmpty())
-                return before;
-            return TextBefore(up); // the row's earlier cells
+            QString before = TextBefore(node, from);
+            if (before.isEmpty())
+                before = TextBefore(up, from); // the row's earlier cells
+            if (*from && IsElement(up->parent, GUMBO_TAG_TR))
+                *from = up->parent;
+            return before;
         }
         if (IsElement(up, GUMBO_TAG_FORM) || IsElement(up, GUMBO_TAG_BODY))
             break;
     }
-    return TextBefore(node);
+    return TextBefore(node, from);
 }
 
-TWebField FieldOf(const GumboNode *node) {
+// The source range of a node in bytes of the parsed text; -1 when it has none of its own.
+QPair<qint64, qint64> NodeRange(const GumboNode *node, qint64 limit) {
+    if (!node)
+        return {-1, -1};
+    if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+        const Span s = SpanOf(node, limit);
+        return {s.outerStart, s.outerEnd};
+    }
+    const qint64 start = FirstOffset(node);
+    if (start < 0)
+        return {-1, -1};
+    return {start, qMin(limit, start + static_cast<qint64>(node->v.text.original_text.length))};
+}
+
+// labelStart and labelEnd in bytes of the parsed text (ParseMarkup turns them into indexes).
+TWebField FieldOf(const GumboNode *node, qint64 limit) {
     const GumboElement &el = node->v.element;
     TWebField f;
     f.name = Attr(el, "name");
@@ -247,14 +272,18 @@ TWebField FieldOf(const GumboNode *node) {
     default:
         break;
     }
-    f.label = FieldLabel(node);
+    const GumboNode *from = nullptr;
+    f.label = FieldLabel(node, &from);
+    const auto range = NodeRange(from, limit);
+    f.labelStart = range.first;
+    f.labelEnd = range.second;
     return f;
 }
 
 // Forms in document order. A field belongs to the form around it; a field that the parser
 // moved out of its form (a form inside a table) belongs to the form whose source span
 // holds it.
-void CollectForms(const GumboNode *node, QList<FormBuild> &forms, int currentForm) {
+void CollectForms(const GumboNode *node, QList<FormBuild> &forms, int currentForm, qint64 limit) {
     if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
         return;
     const GumboElement &el = node->v.element;
@@ -282,13 +311,13 @@ void CollectForms(const GumboNode *node, QList<FormBuild> &forms, int currentFor
             }
         }
         if (owner >= 0)
-            forms[owner].form.fields.append(FieldOf(node));
+            forms[owner].form.fields.append(FieldOf(node, limit));
         if (el.tag != GUMBO_TAG_SELECT && el.tag != GUMBO_TAG_BUTTON)
             return;
     }
     const GumboVector &c = el.children;
     for (unsigned i = 0; i < c.length; ++i)
-        CollectForms(static_cast<const GumboNode *>(c.data[i]), forms, currentForm);
+        CollectForms(static_cast<const GumboNode *>(c.data[i]), forms, currentForm, limit);
 }
 
 // The texts of the labels that name a field by its id ("<label for>").
@@ -435,13 +464,19 @@ void TWebDocument::ParseMarkup() {
             title_ = TrimAscii(t);
         }
         QList<FormBuild> forms;
-        CollectForms(html, forms, -1);
+        CollectForms(html, forms, -1, limit);
         QHash<QString, QString> labels;
         CollectLabels(html, labels);
+        const auto index = [&utf8](qint64 offset) {
+            return offset < 0 ? qsizetype(-1) : QString::fromUtf8(utf8.constData(), static_cast<qsizetype>(offset)).size();
+        };
         for (FormBuild &f : forms) {
-            for (TWebField &field : f.form.fields)
+            for (TWebField &field : f.form.fields) {
                 if (!field.id.isEmpty() && labels.contains(field.id))
                     field.label = OneLine(labels.value(field.id));
+                field.labelStart = index(field.labelStart);
+                field.labelEnd = index(field.labelEnd);
+            }
             forms_.append(f.form);
         }
     }

@@ -19,6 +19,11 @@ struct TWebField {
     // <label> around it, else the text of the cell before its own in a table row, else the
     // text just before it; plain text, one line.
     QString label;
+    // Where the page shows that label, as a range of Source(): the table row of the field,
+    // the <label> around it, or the text just before it (-1 when none). A view that shows
+    // the field elsewhere with its label leaves this range out.
+    qsizetype labelStart = -1;
+    qsizetype labelEnd = -1;
 };
 
 class TWebForm {

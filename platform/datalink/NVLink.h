@@ -2,7 +2,7 @@
 // NV-Link, the local-racing data component with the Rakuten betting operations, as the
 // program calls it. The data operations work as TJVLink's under their NV names; NVRead may
 // also answer -3 (a file still downloading). A call that the component fails throws
-// LinkError. Rakuten codes: see LinkFiles.h.
+// LinkError. Rakuten codes: RakutenCodes.h, and LinkFiles.h for the stand-in.
 #include <QByteArray>
 #include <QString>
 

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/datalink/LinkFiles.h"
+#include "platform/datalink/RakutenCodes.h"
 #include "platform/datalink/RakutenDepositHook.h"
 
 #include <QCryptographicHash>
@@ -14,18 +15,8 @@
 
 namespace {
 
-constexpr int kAlreadyLoggedIn = -202;
-constexpr int kAuthFailed = -301;
+using namespace RakutenCode;
 constexpr int kNoLogin = -1;
-constexpr int kVoteNotLoggedIn = -10100;
-constexpr int kVoteWrongPin = -10300;
-constexpr int kVoteBadText = -10400;
-constexpr int kVoteNotLogged = -10500;
-constexpr int kVoteNothingPlaced = -10800;
-constexpr int kVoteSalesClosed = -10810;
-constexpr int kDepositCancelled = -10200;
-constexpr int kDepositBadAmount = -10400;
-constexpr int kDepositNotSaved = -10500;
 constexpr qint64 kDepositMax = 1000000;
 constexpr int kLineLength = 90;
 constexpr int kMaxLines = 50;
@@ -107,15 +98,15 @@ int TRakutenSim::Vote(const QString &pin, const QString &betText, int /*flag*/, 
     limit = 0;
     marks.clear();
     if (user_.isEmpty())
-        return kVoteNotLoggedIn;
+        return kNotLoggedIn;
     if (!store_->CheckPin(user_, pin))
-        return kVoteWrongPin;
+        return kWrongPin;
     TRakutenBalance balance = store_->Balance(user_);
     count = static_cast<int>(std::clamp<qint64>(balance.count, 0, INT_MAX));
     limit = static_cast<int>(std::clamp<qint64>(balance.limit, 0, INT_MAX));
     const bool ascii = std::all_of(betText.begin(), betText.end(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii || betText.isEmpty() || betText.size() % kLineLength != 0 || betText.size() / kLineLength > kMaxLines)
-        return kVoteBadText;
+        return kBadInput;
 
     const QByteArray text = betText.toLatin1();
     // Sales of a race end at its post time: a batch with a bet on a race that has started
@@ -127,7 +118,7 @@ int TRakutenSim::Vote(const QString &pin, const QString &betText, int /*flag*/, 
             continue;
         if (SalesClosed(line)) {
             marks = QString(text.size() / kLineLength, QLatin1Char('1'));
-            return kVoteSalesClosed;
+            return kSalesClosed;
         }
         if (StakeOfLine(line) > 0)
             open.insert(line.mid(1, 8));
@@ -148,11 +139,11 @@ int TRakutenSim::Vote(const QString &pin, const QString &betText, int /*flag*/, 
         }
     }
     if (placed.isEmpty())
-        return kVoteNothingPlaced;
+        return kNothingPlaced;
     // The record of what was bought comes first: a vote that cannot be logged buys nothing.
     if (!store_->AppendVotes(user_, placed)) {
         marks = QString(marks.size(), QLatin1Char('1'));
-        return kVoteNotLogged;
+        return kNotSaved;
     }
     store_->SaveBalance(user_, balance);
     amount = static_cast<int>(bought); // at most 50 x 99,999 x 100 yen
@@ -171,7 +162,7 @@ bool TRakutenSim::SalesClosed(const QByteArray &line) const {
 int TRakutenSim::Deposit() {
     if (user_.isEmpty()) {
         Tell(MessageBox::Icon::Warning, QStringLiteral("楽天競馬にログインしていないため、入金できません。"));
-        return kVoteNotLoggedIn;
+        return kNotLoggedIn;
     }
     TRakutenBalance balance = store_->Balance(user_);
     const std::optional<TRakutenDepositAnswer> answer = DataLink::ShowDepositDialog({user_, balance.deposit});
@@ -179,7 +170,7 @@ int TRakutenSim::Deposit() {
         return kDepositCancelled; // cancelled: nothing changes
     if (!store_->CheckPin(user_, answer->pin)) {
         Tell(MessageBox::Icon::Warning, QStringLiteral("暗証番号が正しくありません。入金しませんでした。"));
-        return kVoteWrongPin;
+        return kWrongPin;
     }
     const QString typed = answer->amount.trimmed();
     const bool digits = !typed.isEmpty() && typed.size() <= 7
@@ -188,12 +179,12 @@ int TRakutenSim::Deposit() {
     if (amount < 1 || amount > kDepositMax) {
         Tell(MessageBox::Icon::Warning, QStringLiteral("入金額は1円から%1までの金額を入力して下さい。入金しませんでした。")
                                             .arg(Yen(kDepositMax)));
-        return kDepositBadAmount;
+        return kBadInput;
     }
     balance.limit += amount;
     if (!store_->SaveBalance(user_, balance)) {
         Tell(MessageBox::Icon::Critical, QStringLiteral("入金を記録できませんでした。入金しませんでした。"));
-        return kDepositNotSaved;
+        return kNotSaved;
     }
     Tell(MessageBox::Icon::Information,
          QStringLiteral("%1を入金しました。購入限度額は%2です。").arg(Yen(amount), Yen(balance.limit)));

@@ -203,7 +203,7 @@ void TAdvGrid::SetRowCount(int rows) {
 
 void TAdvGrid::SetFixedCols(int cols) {
     fixedCols_ = std::max(0, cols);
-    viewport()->update();
+    RepaintCells();
 }
 
 void TAdvGrid::SetFrozenCols(int cols) {
@@ -294,8 +294,8 @@ void TAdvGrid::ClearRow(int row) {
 
 void TAdvGrid::ClearRows(int first, int count) {
     model_->ClearRows(first, count);
-    viewport()->update();
-    horizontalHeader()->viewport()->update();
+    RepaintCells();
+    RepaintHeader();
 }
 
 void TAdvGrid::ClearDataRows() {
@@ -319,8 +319,8 @@ void TAdvGrid::BeginUpdate() {
 void TAdvGrid::EndUpdate() {
     if (updating_ > 0 && --updating_ == 0) {
         model_->NotifyChanged(0, RowCount() - 1);
-        viewport()->update();
-        horizontalHeader()->viewport()->update();
+        RepaintCells();
+        RepaintHeader();
     }
 }
 
@@ -328,9 +328,21 @@ void TAdvGrid::Repaint(int row) {
     if (updating_ > 0)
         return;
     if (row == 0)
-        horizontalHeader()->viewport()->update();
+        RepaintHeader();
     else
-        viewport()->update();
+        RepaintCells();
+}
+
+void TAdvGrid::RepaintCells() {
+    viewport()->update();
+    if (frozen_)
+        frozen_->viewport()->update();
+}
+
+void TAdvGrid::RepaintHeader() {
+    horizontalHeader()->viewport()->update();
+    if (frozen_)
+        frozen_->horizontalHeader()->viewport()->update();
 }
 
 void TAdvGrid::SetColWidth(int col, int width) {
@@ -411,33 +423,33 @@ void TAdvGrid::SetColAlignment(int col, Qt::Alignment alignment) {
     if (col < 0 || col >= ColCount())
         throw std::out_of_range("TAdvGrid::SetColAlignment: column outside the grid");
     colAlignment_[std::size_t(col)] = alignment;
-    viewport()->update();
+    RepaintCells();
 }
 
 void TAdvGrid::SetDefaultAlignment(Qt::Alignment alignment) {
     defaultAlignment_ = alignment;
-    viewport()->update();
+    RepaintCells();
 }
 
 void TAdvGrid::SetHeaderAlignment(Qt::Alignment alignment) {
     headerAlignment_ = alignment;
-    horizontalHeader()->viewport()->update();
+    RepaintHeader();
 }
 
 void TAdvGrid::SetFixedFont(const QFont &font) {
     fixedFont_ = std::make_unique<QFont>(font);
-    horizontalHeader()->viewport()->update();
+    RepaintHeader();
 }
 
 void TAdvGrid::SetFixedColor(const QColor &color) {
     fixedColor_ = color;
-    viewport()->update();
-    horizontalHeader()->viewport()->update();
+    RepaintCells();
+    RepaintHeader();
 }
 
 void TAdvGrid::SetStyleHandler(StyleHandler handler) {
     styleHandler_ = std::move(handler);
-    viewport()->update();
+    RepaintCells();
 }
 
 TAdvCellStyle TAdvGrid::CellStyle(int col, int row) const {
@@ -583,7 +595,7 @@ void TAdvGrid::SetRowSelect(bool on) {
 
 void TAdvGrid::SetShowSelection(bool on) {
     showSelection_ = on;
-    viewport()->update();
+    RepaintCells();
 }
 
 int TAdvGrid::Row() const {
@@ -636,7 +648,7 @@ void TAdvGrid::SortRows(const QList<TAdvSortKey> &keys) {
     };
     std::stable_sort(order.begin(), order.end(), compare);
     model_->ReorderDataRows(order);
-    viewport()->update();
+    RepaintCells();
 }
 
 void TAdvGrid::OnHeaderClicked(int col) {

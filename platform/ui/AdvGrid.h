@@ -23,7 +23,8 @@
 // Frozen columns: columns 0 .. FrozenCols() - 1 stay in place while the others scroll
 // sideways. A second view over the grid's left edge draws them; it shares the cells, the
 // selection, the row heights, the spans and the events with the grid, so a click or a check
-// box there is the grid's.
+// box there is the grid's, and every change made through the grid's routines (text,
+// colours, check boxes, pictures) is drawn there as in the grid's own view.
 //
 // Editing: off by default. With SetEditing(true) a cell is editable when the can-edit
 // handler allows it (every cell when no handler is set); a text edit is offered to the
@@ -199,7 +200,12 @@ private:
     void PaintCell(QPainter *painter, const QRect &rect, int col, int row, bool selected) const;
     void PaintText(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
                    const TAdvCellStyle &style) const;
+    // A change of row's cells (row 0: the header row), unless a bulk fill runs.
     void Repaint(int row);
+    // Every view of the cells or of the header row: the grid's and, while columns are frozen,
+    // the frozen view's, which lies over the grid's left edge and is drawn on its own.
+    void RepaintCells();
+    void RepaintHeader();
     void OnHeaderClicked(int col);
 
     TAdvGridModel *model_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/datalink/RakutenDepositHook.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowTitle.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -35,6 +36,8 @@ TRakutenDepositDialog::TRakutenDepositDialog(const TRakutenDepositRequest &reque
     layout->addLayout(form);
     layout->addWidget(buttons);
     edtPin_->setFocus();
+    // Wide enough for the window manager to show the whole title.
+    setMinimumWidth(qMax(layout->minimumSize().width(), WindowTitle::LeastWidth(this)));
 }
 
 QString TRakutenDepositDialog::Amount() const { return edtAmount_->text(); }

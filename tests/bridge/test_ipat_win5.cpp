@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -165,8 +166,10 @@ protected:
                     auto *send = w->findChild<QPushButton *>(QStringLiteral("btnSendTohyo"));
                     auto *close = w->findChild<QPushButton *>(QStringLiteral("btnClose"));
                     if (grp && !grp->isHidden() && send->isEnabled()) {
-                        if (!shown.isValid())
+                        if (!shown.isValid()) {
                             shown.start();
+                            totalFields_ = ShownFields(*w);
+                        }
                         if (shown.elapsed() >= holdMs_) {
                             QString why;
                             if (!TestSupport::ClickWhereDrawn(send, &why)) {
@@ -230,7 +233,25 @@ protected:
         return codes;
     }
 
+    // The PIN and total boxes of a total page as drawn: "p:" or "s:" followed by what the
+    // box shows ("masked" and the count of mask characters for a masked one), and
+    // "(editable)" for a box a person could type into.
+    static QStringList ShownFields(QWidget &w) {
+        w.repaint();
+        QStringList shown;
+        for (const char *name : {"p", "s"}) {
+            for (QLineEdit *box : w.findChildren<QLineEdit *>(QString::fromLatin1(name))) {
+                const bool masked = box->echoMode() == QLineEdit::Password && !box->displayText().contains(box->text());
+                shown << QString::fromLatin1(name) + u':'
+                             + (masked ? QStringLiteral("masked %1").arg(box->displayText().size()) : box->displayText())
+                             + (box->isReadOnly() ? QString() : QStringLiteral("(editable)"));
+            }
+        }
+        return shown;
+    }
+
     TBridgeSite env_{3};
+    QStringList totalFields_;
     int windows_ = 0;
     bool manualUser_ = false;
     int holdMs_ = 0;
@@ -480,6 +501,9 @@ TEST_F(Win5Test, TotalPageStaysOpenWhileTheUserReadsIt) {
     EXPECT_EQ(f.total, Yen(2));
     EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
     EXPECT_FALSE(RunLogText(*e).contains(QStringLiteral("HTML表示監視タイマーによる強制終了")));
+    // What the user read: the PIN filled in and masked, the total the page sends.
+    EXPECT_EQ(totalFields_, QStringList({QStringLiteral("p:masked %1").arg(site().Account().pin.size()),
+                                         QStringLiteral("s:") + QString::number(Yen(2))}));
 }
 
 } // namespace

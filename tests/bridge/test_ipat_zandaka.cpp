@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 #include <cstdint>
@@ -199,6 +200,54 @@ TEST_F(AccountTest, DepositOpensTheConfiguredHostsPageAndItsFormWorks) {
     // Success leaves no run log; nothing was cached.
     const QStringList logs = QDir(env_.AppDir() + QStringLiteral("/IpatLog")).entryList(QDir::Files);
     EXPECT_TRUE(logs.isEmpty()) << logs.join(u' ').toStdString();
+}
+
+// The deposit logs in for its page only: it neither reads the menu's inquiry and WIN5
+// forms nor writes a cache group, so the session cache and the login marker files stay
+// byte for byte what they were, and a menu without those forms is no obstacle.
+TEST_F(AccountTest, DepositLeavesTheSessionCacheAndLoginFilesAsTheyWere) {
+    const QDir dir(env_.AppDir());
+    const QStringList names{QStringLiteral("tolvasetting.ini"), QStringLiteral("loginlog.dat"),
+                            QStringLiteral("loginlogs.dat"), QStringLiteral("loginlogt.dat")};
+    const auto snapshot = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : names) {
+            QFile f(dir.filePath(name));
+            files.insert(name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>"));
+        }
+        return files;
+    };
+    const auto deposit = [&] {
+        env_.RunWindows(nullptr, [](TfrmBrowse &w) {
+            (void)WaitPage(w, QStringLiteral("入金額を入力してください。"));
+            Close(w);
+        });
+        return Nyukin(*Engine());
+    };
+    // Nothing cached yet: the deposit leaves no cache behind.
+    site().SetMenuServices(false);
+    EXPECT_EQ(deposit(), 0);
+    EXPECT_EQ(snapshot().value(names.first()), "<none>");
+
+    // A balance inquiry caches its session; a host's login files lie beside it.
+    site().SetMenuServices(true);
+    ASSERT_EQ(Zandaka(*Engine()), 0);
+    for (const QString &name : names.mid(1)) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("host's own\r\n") > 0);
+    }
+    const QMap<QString, QByteArray> before = snapshot();
+    ASSERT_NE(before.value(names.first()), "<none>");
+    for (const bool services : {true, false}) {
+        SCOPED_TRACE(services ? "menu with inquiry and WIN5 forms" : "menu without them");
+        site().SetMenuServices(services);
+        site().ClearRequests();
+        EXPECT_EQ(deposit(), 0);
+        EXPECT_EQ(Count("/deposit/jraaccount2036/menu"), 1);
+        const QMap<QString, QByteArray> after = snapshot();
+        for (const QString &name : names)
+            EXPECT_TRUE(after.value(name) == before.value(name)) << name.toStdString() << " changed";
+    }
 }
 
 TEST_F(AccountTest, DepositFailuresKeepTheRunLog) {

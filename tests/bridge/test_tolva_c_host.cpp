@@ -79,6 +79,36 @@ TEST(TolvaCHost, ACallFromAWorkerThreadIsRefusedAndTheHostEndsCleanly) {
     EXPECT_FALSE(run.err.contains("corrupted")) << run.err.toStdString();
 }
 
+// A host's fixed array of bets: the unused slots after the last bet (empty or NULL) are
+// accepted and the bets placed; a gap followed by a bet is refused before anything is sent.
+TEST(TolvaCHost, AFixedArrayWithEmptySlotsAfterItsBetsIsPlacedAndAGapBeforeABetRefused) {
+    TestSupport::TBridgeSite env;
+    ASSERT_TRUE(env.IsValid());
+    const QString records = BetRecords(2).join(QString());
+    struct Case {
+        const char *name;
+        QString layout;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"one bet and two empty slots", QStringLiteral("Bee"), "list code=0 total=100\n"},
+        {"one bet and 2,699 empty slots", QStringLiteral("B") + QString(2699, QLatin1Char('e')), "list code=0 total=100\n"},
+        {"two bets, an empty and a NULL slot", QStringLiteral("BBen"), "list code=0 total=300\n"},
+        {"an empty slot before a bet", QStringLiteral("BeB"), "list code=-2004 total=0\n"},
+        {"a NULL slot before a bet", QStringLiteral("nBe"), "list code=-2004 total=0\n"},
+    };
+    int placed = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const THostRun run = RunHost(env, {records, QStringLiteral("list"), c.layout});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString::fromLatin1(c.out)) << run.err.toStdString();
+        placed += QString::fromLatin1(c.out).contains("code=0") ? 1 : 0;
+        // One confirmed page for every accepted array, none for a refused one.
+        EXPECT_EQ(env.Site().RequestsTo("/pw_070_i.cgi").size(), placed);
+    }
+}
+
 // A command's exit code, with its output in *out.
 int RunCommand(const QString &program, const QStringList &args, const QProcessEnvironment &env, QString *out) {
     QProcess p;

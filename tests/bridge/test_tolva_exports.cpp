@@ -160,7 +160,7 @@ TEST_F(ExportsTest, ExecBetStrChecksItsListBeforeAnything) {
 }
 
 // Lists that could not be sent as given are refused before any page: an empty element
-// before the last (the bets after it would stay unsent), a run that could cost more than
+// followed by a bet (the bets after it would stay unsent), a run that could cost more than
 // the 32-bit Total holds, and a record whose copied positions are not ASCII.
 TEST_F(ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
     const TIpatAccount a = env_.Site().Account();
@@ -192,8 +192,7 @@ TEST_F(ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
     const Case cases[] = {
         {"50 bets, an empty element, 10 bets", QStringList(50, good) + QStringList{QString()} + QStringList(10, good),
          false, -2004},
-        {"a null element before the last", {good, good, good}, true, -2004},
-        {"two empty elements at the end", {good, QString(), QString()}, false, -2004},
+        {"a null element before a bet", {good, good, good}, true, -2004},
         {"328 stakes of 6,553,500 yen", QStringList(328, big), false, -900},
         {"2,700 stakes of 6,553,500 yen", QStringList(2700, big), false, -900},
     };
@@ -230,9 +229,9 @@ TEST_F(ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
     }
     EXPECT_TRUE(env_.Site().Requests().isEmpty());
 
-    // At the limit, and with one empty element at the end, the run goes on (and stops at
-    // the account check here).
-    for (const QStringList &bets : {QStringList(327, big), QStringList{good, QString()}}) {
+    // At the limit, and with empty elements after the last bet, the run goes on (and stops
+    // at the account check here).
+    for (const QStringList &bets : {QStringList(327, big), QStringList{good, QString()}, QStringList{good, QString(), QString()}}) {
         std::vector<const char *> v;
         const QList<QByteArray> bytes = list(bets);
         for (const QByteArray &b : bytes)

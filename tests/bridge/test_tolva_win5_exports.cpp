@@ -124,7 +124,7 @@ TEST_F(Win5ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
     };
     const Case cases[] = {
         {"a run that could cost more than Total holds", {wide.constData()}, -900},
-        {"an empty element before the last", {one.constData(), empty.constData(), one.constData()}, -2004},
+        {"an empty element before a bet", {one.constData(), empty.constData(), one.constData()}, -2004},
     };
     for (const Case &c : cases) {
         Outs o;

@@ -1,10 +1,12 @@
 // The bridge's windows as a person sees them, at their default size with the installed
 // Japanese font, on the stand-in site's pages: the confirmation window on a total page (its
-// send button reachable, the page's bets readable, the account fields masked boxes with the
-// page's labels), the WIN5 confirmation window, the deposit page in browse mode (the page's
+// send button reachable, the page's bets readable, the fields it sends shown once, filled
+// in and read-only, beside the page's labels), the WIN5 confirmation window, the deposit page in browse mode (the page's
 // own labels, a title that says what the window is for) and the access window. Every named
 // control has an area and its minimum size, no two sibling buttons overlap, and every
 // button's and single-line label's text fits.
+#include <QAccessible>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,10 +54,15 @@ protected:
     TBridgeSite env_{5};
 };
 
-TEST_F(WindowLayoutTest, ConfirmationOnATotalPageShowsItsBetsAndMaskedAccountFieldsWhole) {
-    QStringList faults, labels;
+// The total page's fields show what the bridge sends, once, read-only: the account codes
+// masked boxes, the total in plain figures; each with the page's label beside it and none
+// of those labels left in the page above without its field. The PIN is in no text a
+// person or a tool can read: not the box's text, display, tooltip, accessible name or
+// value, nor the page, the window's labels or any file.
+TEST_F(WindowLayoutTest, ConfirmationOnATotalPageShowsItsBetsAndTheFieldsItSendsWhole) {
+    const TIpatAccount a = env_.Site().Account();
+    QStringList faults, labels, fieldFaults;
     QString page;
-    int masked = 0, filled = 0;
     QString why;
     bool clicked = false;
     env_.RunWindows([&](TfrmBrowse &w) {
@@ -63,12 +70,46 @@ TEST_F(WindowLayoutTest, ConfirmationOnATotalPageShowsItsBetsAndMaskedAccountFie
         faults = TestSupport::LayoutFaults(&w);
         page = w.findChild<QTextBrowser *>(QStringLiteral("webView"))->toPlainText();
         labels = Labels(w);
-        for (const char *name : {"i", "p", "r", "s"}) {
-            auto *box = w.findChild<QLineEdit *>(QString::fromLatin1(name));
-            if (box && box->echoMode() == QLineEdit::Password && box->isReadOnly() && box->isVisible())
-                ++masked;
-            if (box && !box->text().isEmpty())
-                ++filled; // the subscriber and P-ARS numbers the window wrote, never shown
+        struct Field {
+            const char *name;
+            const char *label;
+            QString shown; // what the box must show (empty: masked)
+        };
+        const Field fields[] = {{"i", "加入者番号", QString()},
+                                {"p", "暗証番号", QString()},
+                                {"r", "P-ARS番号", QString()},
+                                {"s", "合計金額入力", QStringLiteral("300")}};
+        for (const Field &f : fields) {
+            const QString label = QString::fromUtf8(f.label);
+            const auto boxes = w.findChildren<QLineEdit *>(QString::fromLatin1(f.name));
+            if (boxes.size() != 1) {
+                fieldFaults << QStringLiteral("%1: %2 boxes").arg(label).arg(boxes.size());
+                continue;
+            }
+            QLineEdit *box = boxes.first();
+            w.update();
+            QApplication::processEvents(); // drawn: the box reads the page's value
+            const bool masked = f.shown.isEmpty();
+            if (!box->isVisible() || !box->isReadOnly() || box->focusPolicy() != Qt::NoFocus)
+                fieldFaults << label + QStringLiteral(": not a visible read-only box");
+            if (masked && (box->echoMode() != QLineEdit::Password || box->text().isEmpty()))
+                fieldFaults << label + QStringLiteral(": not filled in and masked");
+            if (!masked && (box->echoMode() != QLineEdit::Normal || box->displayText() != f.shown))
+                fieldFaults << label + QStringLiteral(": shows \"") + box->displayText() + u'"';
+            // The page's label beside its box, and nowhere in the page above.
+            auto *form = qobject_cast<QFormLayout *>(box->parentWidget()->layout());
+            auto *beside = form ? qobject_cast<QLabel *>(form->labelForField(box)) : nullptr;
+            if (!beside || beside->text() != label || !beside->isVisible())
+                fieldFaults << label + QStringLiteral(": no label beside its box");
+            for (const QString &line : page.split(u'\n'))
+                if (line.trimmed() == label)
+                    fieldFaults << label + QStringLiteral(": in the page without its field");
+            QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(box);
+            for (const QString &text : {box->text(), box->displayText(), box->toolTip(), box->accessibleName(),
+                                        box->accessibleDescription(), acc ? acc->text(QAccessible::Value) : QString(),
+                                        acc ? acc->text(QAccessible::Name) : QString()})
+                if (text.contains(a.pin))
+                    fieldFaults << label + QStringLiteral(": the PIN readable");
         }
         clicked = TestSupport::ClickWhereDrawn(w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo")), &why);
         QTimer::singleShot(0, &w, [&w] {
@@ -77,21 +118,22 @@ TEST_F(WindowLayoutTest, ConfirmationOnATotalPageShowsItsBetsAndMaskedAccountFie
         });
     });
     auto e = Engine();
-    const TIpatAccount a = env_.Site().Account();
     int total = 0, remainCount = 0, result3 = 0, remainAmount = 0;
     EXPECT_EQ(e->ExecBet(nullptr, a.inetId, a.subscriberNo, a.pin, a.pars, BetRecords(2), total, remainCount, result3,
                          remainAmount),
               0);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(fieldFaults.isEmpty()) << fieldFaults.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(clicked) << why.toStdString();
+    EXPECT_EQ(total, 300);
     EXPECT_EQ(env_.Site().RequestsTo("/pw_070_i.cgi").size(), 1);
-    // The page's bet list: race, bet type, combination and amount of each bet.
+    // The page's bet list and its total line: race, bet type, combination and amount.
     EXPECT_TRUE(page.contains(QStringLiteral("単勝"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("100円")) && page.contains(QStringLiteral("200円"))) << page.toStdString();
-    EXPECT_EQ(masked, 4);
-    EXPECT_EQ(filled, 2);
-    for (const char *label : {"加入者番号", "暗証番号", "P-ARS番号"})
-        EXPECT_TRUE(labels.contains(QString::fromUtf8(label))) << label;
+    EXPECT_TRUE(page.contains(QStringLiteral("合計金額:300円"))) << page.toStdString();
+    EXPECT_FALSE(labels.join(u' ').contains(a.pin));
+    EXPECT_FALSE(page.contains(a.pin));
+    EXPECT_FALSE(env_.AllFiles().contains(a.pin.toLatin1()));
 }
 
 TEST_F(WindowLayoutTest, Win5ConfirmationAccessWindowAndDepositPageFitTheirControls) {

@@ -1,7 +1,10 @@
 /* A host without Qt: places the bets given as its first argument (72-character records
  * joined, ASCII) through IPATBet in automatic mode with no window, and prints the code,
  * the figures and the marks. The account codes come from the environment. With "thread"
- * as its second argument it first calls from a worker thread, which the library refuses. */
+ * as its second argument it first calls from a worker thread, which the library refuses.
+ * With "list" and a layout as its second and third arguments it instead passes a fixed
+ * array to IPATDLLExecBetAuto, one element per character of the layout: "B" the next
+ * record of the first argument, "e" an empty string, "n" NULL. */
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -30,9 +33,39 @@ static void *CallFromWorker(void *text) {
     return NULL;
 }
 
+/* The list export over a fixed array laid out as described above. */
+static int PlaceList(const char *records, const char *layout) {
+    size_t n = strlen(layout), next = 0, count = strlen(records) / 72;
+    char *copies = malloc(count * 73 + 1);
+    const char **bets = malloc((n ? n : 1) * sizeof(char *));
+    if (!copies || !bets || n == 0)
+        return 2;
+    for (size_t i = 0; i < n; ++i) {
+        if (layout[i] == 'B' && next < count) {
+            char *record = copies + next * 73;
+            memcpy(record, records + next * 72, 72);
+            record[72] = 0;
+            bets[i] = record;
+            ++next;
+        } else {
+            bets[i] = layout[i] == 'n' ? NULL : "";
+        }
+    }
+    int32_t total = -1, remainCount = -1, result3 = -1, remainAmount = -1;
+    int32_t code = IPATDLLExecBetAuto(NULL, Env("HOST_INETID"), Env("HOST_SUBSCRIBER"), Env("HOST_PIN"), Env("HOST_PARS"),
+                                      bets, (int32_t)n - 1, 0, 0, &total, &remainCount, &result3, &remainAmount);
+    printf("list code=%d total=%d\n", code, total);
+    fflush(stdout);
+    free(bets);
+    free(copies);
+    return 0;
+}
+
 int main(int argc, char **argv) {
     if (argc < 2 || strlen(argv[1]) < 72)
         return 2;
+    if (argc > 3 && strcmp(argv[2], "list") == 0)
+        return PlaceList(argv[1], argv[3]);
     if (argc > 2 && strcmp(argv[2], "thread") == 0) {
         pthread_t worker;
         if (pthread_create(&worker, NULL, CallFromWorker, argv[1]) != 0 || pthread_join(worker, NULL) != 0)

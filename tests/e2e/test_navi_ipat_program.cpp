@@ -5,7 +5,9 @@
 // the bridge's confirmation window is confirmed with its send button. The site holds exactly
 // one send, and the program's vote log holds exactly the two bets the site accepted. A bet on a
 // race whose post time has passed (before the bets are posted, or while the total page waits)
-// is refused by the site and bought nowhere; the end-of-vote message says so.
+// is refused by the site and bought nowhere; the end-of-vote message says so. A wrong PIN and
+// the user's Esc in the confirmation window buy nothing either: the message says why and
+// what to do (a warning), or that the user cancelled (information).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <functional>
 
 #include "data/ClassConfig.h"
 #include "desk/app/FormMain.h"
@@ -168,6 +171,60 @@ const TSampleRace *PickOpenJraRace(const TSampleDay &day, int *h1, int *h2) {
     return nullptr;
 }
 
+// The stand-in site started, the bridge's settings in the program's folder pointing at it,
+// and the program's bridge port installed, for the life of the object.
+class TSiteAndBridge {
+public:
+    explicit TSiteAndBridge(const TestSupport::TTempHome &home, const QString &raceFolder = QString()) {
+        ok_ = site.Start(home.AppDir() + QStringLiteral("/site-ca.pem"), 0, 0, &error);
+        if (ok_ && !raceFolder.isEmpty())
+            site.SetRaceFolder(raceFolder);
+        ok_ = ok_ && TestSupport::SiteSettings(site).Save(home.AppDir() + QStringLiteral("/tolva.ini"));
+        SetIpatBetPort(&port_);
+    }
+    ~TSiteAndBridge() {
+        SetIpatBetPort(nullptr);
+        site.Stop();
+    }
+    TSiteAndBridge(const TSiteAndBridge &) = delete;
+    TSiteAndBridge &operator=(const TSiteAndBridge &) = delete;
+    bool IsValid() const { return ok_; }
+
+    TIpatSite site;
+    QString error;
+
+private:
+    TTolvaIpatPort port_{[]() -> void * { return frmMain ? static_cast<QWidget *>(frmMain) : nullptr; }};
+    bool ok_ = false;
+};
+
+// One run of the program with one vote: the account's codes with the given PIN, the card of
+// race with horses h1 and h2 ticked, 300 and 200 yen typed, the vote button clicked;
+// beforeVote runs just before the click, user every 10 ms while the vote waits. The program's
+// exit code; *voted is false when the navigator did not open.
+int RunOneVote(const TIpatAccount &account, const QString &pin, const TSampleRace &race, int h1, int h2,
+               const std::function<void()> &beforeVote, const std::function<void()> &user, bool *reached, bool *voted) {
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, user);
+    *voted = false;
+    return E2E::RunProgramAfterStartUp([&] {
+        Config->ActiveIpatCodes = {account.inetId, account.subscriberNo, pin, account.pars};
+        Config->ActiveIpatSlot = 1;
+        E2E::BetFromRaceList(race.Key(), h1, h2);
+        if (TfrmBakenNavi *navi = TfrmBakenNavi::Instance()) {
+            E2E::TypeStake(navi, 0, QStringLiteral("300"));
+            E2E::TypeStake(navi, 1, QStringLiteral("200"));
+            beforeVote();
+            timer.start();
+            navi->btnTohyo->click();
+            timer.stop();
+            *voted = true;
+        }
+        std::raise(SIGTERM);
+    }, reached);
+}
+
 // Each case runs the program once (a test each: the program ends on a termination request).
 struct TClosedCase {
     const char *what;
@@ -187,14 +244,10 @@ TEST_P(NaviIpatClosedRace, ABetOnARaceWhosePostTimeHasPassedIsRefusedBySite) {
     const TestSupport::TRealModals realModals; // the bridge's window runs its own loop
 
     // The stand-in site sells the sample day's races and stops at their post times.
-    TIpatSite site;
-    QString error;
-    ASSERT_TRUE(site.Start(home.AppDir() + QStringLiteral("/site-ca.pem"), 0, 0, &error)) << error.toStdString();
-    site.SetRaceFolder(sample.JVLinkDir());
-    ASSERT_TRUE(TestSupport::SiteSettings(site).Save(home.AppDir() + QStringLiteral("/tolva.ini")));
+    TSiteAndBridge bridge(home, sample.JVLinkDir());
+    ASSERT_TRUE(bridge.IsValid()) << bridge.error.toStdString();
+    TIpatSite &site = bridge.site;
     const TIpatAccount account = site.Account();
-    TTolvaIpatPort port([]() -> void * { return frmMain ? static_cast<QWidget *>(frmMain) : nullptr; });
-    SetIpatBetPort(&port);
 
     int h1 = 0, h2 = 0;
     const TSampleRace *picked = PickOpenJraRace(sample.Day(), &h1, &h2);
@@ -205,9 +258,7 @@ TEST_P(NaviIpatClosedRace, ABetOnARaceWhosePostTimeHasPassedIsRefusedBySite) {
     // in the second case), and closes the window once the site's answer is shown.
     bool reached = false, voted = false, closed = false;
     int sendClicks = 0;
-    QTimer user;
-    user.setInterval(10);
-    QObject::connect(&user, &QTimer::timeout, [&] {
+    const auto user = [&] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->objectName() != QStringLiteral("frmBrowse") || !w->isVisible() || !w->isEnabled())
                 continue;
@@ -226,24 +277,11 @@ TEST_P(NaviIpatClosedRace, ABetOnARaceWhosePostTimeHasPassedIsRefusedBySite) {
                 close->click();
             }
         }
-    });
-    const int code = E2E::RunProgramAfterStartUp([&] {
-        Config->ActiveIpatCodes = {account.inetId, account.subscriberNo, account.pin, account.pars};
-        Config->ActiveIpatSlot = 1;
-        E2E::BetFromRaceList(picked->Key(), h1, h2);
-        if (TfrmBakenNavi *navi = TfrmBakenNavi::Instance()) {
-            E2E::TypeStake(navi, 0, QStringLiteral("300"));
-            E2E::TypeStake(navi, 1, QStringLiteral("200"));
+    };
+    const int code = RunOneVote(account, account.pin, *picked, h1, h2, [&] {
             if (!c.whileTotalWaits)
                 Clock::SetNow(started);
-            user.start();
-            navi->btnTohyo->click();
-            user.stop();
-            voted = true;
-        }
-        std::raise(SIGTERM);
-    }, &reached);
-    SetIpatBetPort(nullptr);
+        }, user, &reached, &voted);
     Clock::SetNow(E2E::Now());
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(reached) << "the start-up did not end";
@@ -263,13 +301,78 @@ TEST_P(NaviIpatClosedRace, ABetOnARaceWhosePostTimeHasPassedIsRefusedBySite) {
     const auto &summary = TestSupport::Dialogs().messages.first();
     EXPECT_EQ(summary.icon, QMessageBox::Warning);
     for (const QString &part : {QStringLiteral("購入した買い目：0点（合計0円）"),
-                                QStringLiteral("発売が締め切られたか取り消されたレース"), QString::fromUtf8(c.code)})
+                                QStringLiteral("全件が締切でした。発売中のレースか確かめて下さい。"), QString::fromUtf8(c.code)})
         EXPECT_TRUE(summary.text.contains(part)) << summary.text.toStdString();
-    site.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(PostTimes, NaviIpatClosedRace,
                          ::testing::Values(TClosedCase{"the race started before the bets were posted", false, "コード -3100805"},
                                            TClosedCase{"the race started while the total page waited", true, "コード -3200805"}));
+
+// A vote that buys nothing because of the account or the user: a wrong PIN (the site refuses
+// the login) and a cancel with Esc in the confirmation window. Each case runs the program once.
+struct TRefusedCase {
+    const char *what;
+    bool wrongPin; // else the user presses Esc when the page of bets is shown
+    const char *code;
+    QMessageBox::Icon icon;
+    const char *says;
+};
+
+class NaviIpatRefused : public ::testing::TestWithParam<TRefusedCase> {};
+
+TEST_P(NaviIpatRefused, TheEndOfVoteMessageSaysWhyAndWhatToDo) {
+    const TRefusedCase &c = GetParam();
+    SCOPED_TRACE(c.what);
+    TestSupport::TTempHome home;
+    const E2E::TSampleDayFiles sample;
+    ASSERT_TRUE(sample.IsValid());
+    TestSupport::ExpectMessages(); // the end-of-vote message
+    const TestSupport::TRealModals realModals; // the bridge's window runs its own loop
+    TSiteAndBridge bridge(home);
+    ASSERT_TRUE(bridge.IsValid()) << bridge.error.toStdString();
+    const TIpatAccount account = bridge.site.Account();
+    int h1 = 0, h2 = 0;
+    const TSampleRace *picked = E2E::PickJraRace(sample.Day(), &h1, &h2);
+    ASSERT_NE(picked, nullptr);
+
+    // The user in the confirmation window: Esc, typed where the focus is, once the page of
+    // bets is shown.
+    bool reached = false, voted = false, escaped = false;
+    const auto user = [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *grp = w->objectName() == QStringLiteral("frmBrowse") ? w->findChild<QGroupBox *>(QStringLiteral("grpTohyo"))
+                                                                       : nullptr;
+            if (!escaped && grp && w->isVisible() && !grp->isHidden() && w->isEnabled()) {
+                escaped = true;
+                QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+            }
+        }
+    };
+    const QString pin = !c.wrongPin ? account.pin
+                        : account.pin == QStringLiteral("0000") ? QStringLiteral("1111")
+                                                                : QStringLiteral("0000");
+    const int code = RunOneVote(account, pin, *picked, h1, h2, [] {}, user, &reached, &voted);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(reached) << "the start-up did not end";
+    ASSERT_TRUE(voted) << "the navigator did not open";
+    EXPECT_EQ(escaped, !c.wrongPin);
+
+    // Nothing sent, nothing logged, and one message that says why.
+    EXPECT_TRUE(bridge.site.RequestsTo("/pw_070_i.cgi").isEmpty());
+    const QString folder = TohyoLog::Folder(home.AppDir());
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("ipat*"), QStringLiteral("pending-*")}, QDir::Files).isEmpty());
+    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
+    const auto &summary = TestSupport::Dialogs().messages.first();
+    EXPECT_EQ(summary.icon, c.icon);
+    for (const QString &part : {QString::fromUtf8(c.says), QString::fromUtf8(c.code)})
+        EXPECT_TRUE(summary.text.contains(part)) << summary.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AccountAndUser, NaviIpatRefused,
+    ::testing::Values(TRefusedCase{"a wrong PIN", true, "（コード -12011）", QMessageBox::Warning, "「IPAT認証コード設定」で確かめて下さい。"},
+                      TRefusedCase{"Esc in the confirmation window", false, "（コード -3100901）", QMessageBox::Information,
+                                   "確認画面で投票を取り消しました。"}));
 
 } // namespace

@@ -1,27 +1,36 @@
 // Every window of the program as a person sees it: the program runs offscreen on a
-// generated day with the installed Japanese font; the main window with a race card, the
-// bet navigator, the betting history, the options dialog, the About box, both account
-// dialogs and the progress window are each shown at their default size and checked: every
-// named control has an area and its minimum size, no two sibling buttons overlap, every
-// button's and single-line label's text fits, and every text of the race card's grid fits
-// its cell.
+// generated day with the installed Japanese font; the main window with a race card and a
+// help text of three lines, the bet navigator, the betting history, the options dialog, the
+// About box, both account dialogs, the progress window and the Rakuten deposit window are
+// each shown at their default size and checked: every named control has an area and its
+// minimum size, no two sibling buttons or named controls overlap, every button's and
+// single-line label's text fits or is cut with its whole text in the tooltip (the race
+// header's distance always in sight), the message area shows its whole text, each window's
+// title fits, and every text of the race card's grid fits its cell. The check of every
+// window runs on three screens (ctest): 1280 x 900, the main window's default size
+// 1024 x 740, and 1280 x 800.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <csignal>
 
 #include "data/ui/FormProgress.h"
 #include "desk/app/FormMain.h"
 #include "desk/navi/FormBakenNavi.h"
+#include "platform/datalink/RakutenDepositHook.h"
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RakutenDepositDialog.h"
 #include "tests/e2e/support/ProgramHarness.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/LayoutCheck.h"
@@ -73,10 +82,27 @@ TEST(WindowLayout, EveryWindowOfTheProgramShowsItsControlsWhole) {
         // A race card with its odds, and the navigator it opens.
         E2E::BetFromRaceList(race->Key(), h1, h2);
         QApplication::processEvents();
+        auto *card = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdDenmaMain"));
+        if (card) {
+            // The place-odds help: two sentences, three lines when the window is narrow.
+            emit card->cellClicked(13, 1);
+            QApplication::processEvents();
+        }
         check(frmMain, QStringLiteral("frmMain"));
-        if (auto *card = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdDenmaMain")))
+        if (card)
             for (const QString &c : CellsCut(card))
                 faults << QStringLiteral("race card: ") + c;
+        // The message area shows that help whole, without scrolling.
+        auto *memo = frmMain->findChild<QPlainTextEdit *>(QStringLiteral("memMain"));
+        if (!memo || !memo->toPlainText().contains(QStringLiteral("最高オッズ")) || !TestSupport::ShowsWholeText(memo))
+            faults << QStringLiteral("memMain: the help text of the place odds is not shown whole");
+        // The conditions give way before the distance.
+        if (auto *sub = frmMain->findChild<QLabel *>(QStringLiteral("lblRaceHeaderSub"))) {
+            const QString whole = sub->toolTip().isEmpty() ? sub->text() : sub->toolTip();
+            const QString distance = QRegularExpression(QStringLiteral("[0-9]+ｍ")).match(whole).captured();
+            if (distance.isEmpty() || !sub->text().contains(distance))
+                faults << QStringLiteral("lblRaceHeaderSub: \"%1\" hides the distance of \"%2\"").arg(sub->text(), whole);
+        }
         if (TfrmBakenNavi *navi = TfrmBakenNavi::Instance()) {
             check(navi, QStringLiteral("frmBakenNavi"));
             if (auto *sub = qobject_cast<QMdiSubWindow *>(navi->parentWidget()))
@@ -101,6 +127,13 @@ TEST(WindowLayout, EveryWindowOfTheProgramShowsItsControlsWhole) {
         QApplication::processEvents();
         check(progress, QStringLiteral("frmProgress"));
         delete progress;
+        {
+            // As the Rakuten service's deposit opens it.
+            TRakutenDepositDialog deposit(TRakutenDepositRequest{QStringLiteral("runner77@example.jp"), 10000}, frmMain);
+            deposit.show();
+            QApplication::processEvents();
+            check(&deposit, deposit.objectName());
+        }
         std::raise(SIGTERM);
     }, &reached);
     EXPECT_EQ(code, 0);
@@ -108,7 +141,7 @@ TEST(WindowLayout, EveryWindowOfTheProgramShowsItsControlsWhole) {
     EXPECT_EQ(checked, (QStringList{QStringLiteral("frmMain"), QStringLiteral("frmBakenNavi"), QStringLiteral("frmShushiKanri"),
                                     QStringLiteral("frmOptionSetting"), QStringLiteral("frmAbout"),
                                     QStringLiteral("frmIpatNinshoCode"), QStringLiteral("frmRakutenNinshoCode"),
-                                    QStringLiteral("frmProgress")}));
+                                    QStringLiteral("frmProgress"), QStringLiteral("dlgRakutenDeposit")}));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 

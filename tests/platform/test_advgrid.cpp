@@ -7,14 +7,30 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/AdvGridHtml.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
 QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 // A grid shown offscreen, 5 columns x (header + 4 rows), 20-pixel rows.
 class AdvGridTest : public ::testing::Test {
@@ -184,6 +200,63 @@ TEST_F(AdvGridTest, FrozenColumnsStayInPlaceWhileTheRestScrollsSideways) {
 
     grid.SetFrozenCols(0);
     EXPECT_EQ(grid.FrozenView(), nullptr);
+}
+
+// The frozen columns are a view of their own over the grid's left edge: a change the
+// program makes there (a tick of the race card's filter, a text, a colour) is drawn there
+// once the event loop has run, without anything else moving over it.
+TEST_F(AdvGridTest, ProgramChangesAreDrawnInTheFrozenColumns) {
+    grid.SetFrozenCols(3);
+    grid.SetEditing(true);
+    for (int r = 1; r <= 4; ++r)
+        grid.AddCheckBox(2, r, false);
+    QCoreApplication::processEvents();
+    QTableView *frozen = grid.FrozenView();
+    ASSERT_NE(frozen, nullptr);
+    PaintCounter cells(frozen->viewport());
+    PaintCounter header(frozen->horizontalHeader()->viewport());
+    QImage icon(8, 8, QImage::Format_RGB32);
+    icon.fill(Qt::blue);
+
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        PaintCounter *painted;
+    };
+    const Case cases[] = {
+        {"tick", [&] { grid.SetCheckBoxState(2, 3, true); }, &cells},
+        {"untick", [&] { grid.SetCheckBoxState(2, 3, false); }, &cells},
+        {"new check box", [&] { grid.AddCheckBox(1, 2, true); }, &cells},
+        {"text", [&] { grid.SetCell(1, 4, "7"); }, &cells},
+        {"background", [&] { grid.SetCellColor(0, 1, Qt::red); }, &cells},
+        {"font colour", [&] { grid.SetFontColor(1, 4, Qt::blue); }, &cells},
+        {"alignment", [&] { grid.SetAlignment(1, 4, Qt::AlignRight); }, &cells},
+        {"picture", [&] { grid.AddPicture(0, 2, QPixmap::fromImage(icon)); }, &cells},
+        {"cleared row", [&] { grid.ClearRow(2); }, &cells},
+        {"fixed colour", [&] { grid.SetFixedColor(Qt::gray); }, &cells},
+        {"style handler", [&] { grid.SetStyleHandler([](int, int, TAdvCellStyle &) {}); }, &cells},
+        {"bulk fill", [&] { grid.BeginUpdate(); grid.SetCell(0, 3, "5"); grid.EndUpdate(); }, &cells},
+        {"header text", [&] { grid.SetCell(1, 0, U("馬")); }, &header},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.painted->count = 0;
+        c.change();
+        QCoreApplication::processEvents();
+        EXPECT_GT(c.painted->count, 0);
+    }
+
+    // What the screen shows is the tick: the same pixels a fresh paint of the cell draws.
+    const QRect box = frozen->visualRect(frozen->model()->index(0, 2));
+    const QImage unticked = TestSupport::OnScreen(frozen->viewport(), box);
+    ASSERT_FALSE(unticked.isNull());
+    grid.SetCheckBoxState(2, 1, true);
+    QCoreApplication::processEvents();
+    const QImage ticked = TestSupport::OnScreen(frozen->viewport(), box);
+    EXPECT_NE(ticked, unticked);
+    EXPECT_EQ(ticked, TestSupport::FreshPaint(frozen->viewport(), box));
+    const QRect red = frozen->visualRect(frozen->model()->index(0, 0));
+    EXPECT_EQ(TestSupport::OnScreen(frozen->viewport(), red).pixelColor(red.width() / 2, red.height() / 2), QColor(Qt::red));
 }
 
 TEST_F(AdvGridTest, StyleComesFromStoredValuesThenTheHandler) {

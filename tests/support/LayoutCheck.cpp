@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
@@ -17,6 +19,7 @@
 #include <QWidget>
 
 #include "platform/ui/AdvGrid.h"
+#include "platform/ui/WindowTitle.h"
 
 namespace TestSupport {
 namespace {
@@ -90,6 +93,19 @@ void CheckLabelText(const QLabel *l, const QString &path, QStringList &faults) {
         if (text.contains(QLatin1Char('\n')))
             return;
     }
+    // A text cut with "…" is whole in the tooltip.
+    if (text.contains(QStringLiteral("…"))) {
+        const QString whole = l->toolTip();
+        qsizetype from = 0;
+        bool held = whole.size() > text.size();
+        for (const QString &part : text.split(QStringLiteral("…"))) {
+            const qsizetype at = whole.indexOf(part, from);
+            held = held && at >= 0;
+            from = at < 0 ? from : at + part.size();
+        }
+        if (!held)
+            faults << QStringLiteral("%1: text \"%2\" is cut, its tooltip \"%3\" does not hold it whole").arg(path, text, whole);
+    }
     const QFontMetrics fm(l->font());
     const QRect room = l->contentsRect();
     const int need = fm.horizontalAdvance(text) + 2 * l->margin() + (l->indent() > 0 ? l->indent() : 0);
@@ -117,6 +133,23 @@ QSize MinimumSize(const QWidget *w) {
     return w->minimumSizeHint();
 }
 
+// A text area shows its whole text, or a scroll bar to reach the rest.
+void CheckTextArea(const QPlainTextEdit *edit, const QString &path, QStringList &faults) {
+    if (!ShowsWholeText(edit) && !edit->verticalScrollBar()->isVisible())
+        faults << QStringLiteral("%1: %2 lines of its text are out of sight and it has no scroll bar")
+                      .arg(path).arg(edit->verticalScrollBar()->maximum());
+}
+
+// A window is wide enough for the window manager to show its whole title.
+void CheckTitle(const QWidget *window, QStringList &faults) {
+    if (!window->isWindow() || window->windowTitle().isEmpty())
+        return;
+    const int need = WindowTitle::LeastWidth(window);
+    if (window->width() < need)
+        faults << QStringLiteral("%1: title \"%2\" needs %3 px, has %4")
+                      .arg(window->objectName(), window->windowTitle()).arg(need).arg(window->width());
+}
+
 // A grid of fixed height (a totals row) shows all its rows.
 void CheckFixedGrid(const TAdvGrid *grid, const QString &path, QStringList &faults) {
     if (grid->minimumHeight() != grid->maximumHeight())
@@ -130,6 +163,9 @@ void CheckFixedGrid(const TAdvGrid *grid, const QString &path, QStringList &faul
 }
 
 } // namespace
+
+// A plain text area scrolls by lines: nothing to scroll, nothing out of sight.
+bool ShowsWholeText(const QPlainTextEdit *edit) { return edit->verticalScrollBar()->maximum() == 0; }
 
 QStringList LayoutFaults(const QWidget *window) {
     QStringList faults;
@@ -149,17 +185,23 @@ QStringList LayoutFaults(const QWidget *window) {
         }
         if (auto *grid = qobject_cast<const TAdvGrid *>(w))
             CheckFixedGrid(grid, path, faults);
+        if (auto *edit = qobject_cast<const QPlainTextEdit *>(w))
+            CheckTextArea(edit, path, faults);
         if (auto *b = qobject_cast<const QAbstractButton *>(w))
             CheckButtonText(b, path, faults);
         else if (auto *l = qobject_cast<const QLabel *>(w); l && l->pixmap().isNull())
             CheckLabelText(l, path, faults);
     }
-    // Sibling buttons never lie over each other.
+    CheckTitle(window, faults);
+    // Sibling buttons, and sibling named controls, never lie over each other.
     for (const QWidget *parent : QList<const QWidget *>{window} + QList<const QWidget *>(all.begin(), all.end())) {
-        QList<const QAbstractButton *> buttons;
-        for (QObject *o : parent->children())
-            if (auto *b = qobject_cast<const QAbstractButton *>(o); b && b->isVisibleTo(window) && !IsQtPart(b))
-                buttons << b;
+        QList<const QWidget *> buttons;
+        for (QObject *o : parent->children()) {
+            auto *c = qobject_cast<const QWidget *>(o);
+            if (c && !c->isWindow() && c->isVisibleTo(window) && !IsQtPart(c) && !qobject_cast<const QMdiSubWindow *>(c)
+                && (qobject_cast<const QAbstractButton *>(c) || !c->objectName().isEmpty()))
+                buttons << c;
+        }
         for (qsizetype i = 0; i < buttons.size(); ++i)
             for (qsizetype j = i + 1; j < buttons.size(); ++j)
                 if (buttons.at(i)->geometry().intersects(buttons.at(j)->geometry()))

@@ -213,6 +213,7 @@ struct TIpatSite::Impl {
     std::map<TIpatPage, QPair<TPageMode, int>> modes;
     std::map<TIpatPage, QList<TPageMode>> sequences;
     bool notice = false;
+    bool menuServices = true; // the vote menu's inquiry and WIN5 forms
     int session = 1;
     int receipt = 0;
     QList<TIpatRequest> requests;
@@ -397,16 +398,17 @@ struct TIpatSite::Impl {
         return Page(kTitle,
                     QStringLiteral("<DIV class=\"ttl\">IPAT　投票メニュー</DIV>\r\n"
                                    "<FORM name=\"FORM0\" method=\"POST\" action=\"pw_040_i.cgi\">\r\n")
-                        + SessionFields(4, true)
-                        + QStringLiteral("<INPUT type=\"submit\" value=\"通常投票\">\r\n</FORM>\r\n"
-                                         "<FORM name=\"SyoEnt\" method=\"POST\" action=\"pw_890_i.cgi\">\r\n")
-                        + SessionFields(5, true)
-                        + QStringLiteral("<INPUT type=\"submit\" value=\"照会\">\r\n</FORM>\r\n"
-                                         "<FORM name=\"FORMWin5Html\" method=\"POST\" action=\"pw_300_i.cgi\">\r\n")
-                        + SessionFields(6, true)
-                        + QStringLiteral("<INPUT type=\"submit\" value=\"Ｗｉｎ５\">\r\n</FORM>\r\n")
+                        + SessionFields(4, true) + QStringLiteral("<INPUT type=\"submit\" value=\"通常投票\">\r\n</FORM>\r\n")
+                        + (menuServices ? ServiceForms() : QString())
                         + SiteAccountPages::DepositForm(depositActionBase.isEmpty() ? depositBase : depositActionBase,
                                                         depositPaths, DepositFields()));
+    }
+
+    QString ServiceForms() const {
+        return QStringLiteral("<FORM name=\"SyoEnt\" method=\"POST\" action=\"pw_890_i.cgi\">\r\n") + SessionFields(5, true)
+               + QStringLiteral("<INPUT type=\"submit\" value=\"照会\">\r\n</FORM>\r\n"
+                                "<FORM name=\"FORMWin5Html\" method=\"POST\" action=\"pw_300_i.cgi\">\r\n")
+               + SessionFields(6, true) + QStringLiteral("<INPUT type=\"submit\" value=\"Ｗｉｎ５\">\r\n</FORM>\r\n");
     }
 
     QString DepositFields() const {
@@ -775,6 +777,11 @@ void TIpatSite::ResetPageModes() {
 void TIpatSite::SetNoticeShown(bool on) {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->notice = on;
+}
+
+void TIpatSite::SetMenuServices(bool on) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->menuServices = on;
 }
 
 void TIpatSite::ExpireSession() {

@@ -113,6 +113,9 @@ public:
     void ResetPageModes();
     // Shows the notice page between the second login and the vote menu.
     void SetNoticeShown(bool on);
+    // The vote menu shows the inquiry ("SyoEnt") and WIN5 ("FORMWin5Html") forms (the
+    // default), or, off, only the vote and deposit forms.
+    void SetMenuServices(bool on);
     // Hands out new session values: pages posted with the old ones fail.
     void ExpireSession();
     void SetBalance(const TIpatBalance &balance);

@@ -2,9 +2,12 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include "desk/common/UnitOlePictures.h"
 #include "platform/ui/RightEdit.h"
+#include "tests/support/UiClick.h"
 
 namespace {
 
@@ -122,6 +125,44 @@ TEST(RightEdit, ShowsItsTextFlushRight) {
     EXPECT_EQ(edit.text(), "123");
     edit.setText("4567");
     EXPECT_EQ(edit.text(), "4567");
+}
+
+// A person clicks into a numeric field, or tabs to it, and types: the typed amount replaces
+// the value shown ("0" becomes "100", not "1000"). A click in a field that has the focus
+// places the cursor, so a value can still be corrected; a read-only field selects nothing.
+TEST(RightEdit, TypingReplacesTheValueShownWhenTheFieldTakesTheFocus) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *first = new TRightEdit(QStringLiteral("0"), &window);
+    auto *second = new TRightEdit(QStringLiteral("0"), &window);
+    auto *shown = new TRightEdit(QStringLiteral("0"), &window);
+    shown->setReadOnly(true);
+    for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second), static_cast<QWidget *>(shown)})
+        layout->addWidget(w);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QString why;
+    ASSERT_TRUE(TestSupport::ClickWhereDrawn(first, &why)) << why.toStdString();
+    QTest::keyClicks(first, "100");
+    EXPECT_EQ(first->text(), "100");
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() - 4, first->height() / 2));
+    QTest::keyClicks(first, "0");
+    EXPECT_EQ(first->text(), "1000");
+
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    QTest::keyClicks(second, "300");
+    EXPECT_EQ(second->text(), "300");
+
+    // The program gives the focus back (after refusing a value): typing replaces it.
+    first->setFocus();
+    QTest::keyClicks(first, "200");
+    EXPECT_EQ(first->text(), "200");
+
+    ASSERT_TRUE(TestSupport::ClickWhereDrawn(shown, &why)) << why.toStdString();
+    EXPECT_FALSE(shown->hasSelectedText());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "platform/ui/RightEdit.h"
 #include "tests/desk/navi/support/NaviRace.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/UiClick.h"
 
 using TestSupport::FakeOddsService;
 
@@ -147,6 +149,91 @@ TEST_F(NaviWindowTest, OpensForTheRaceAndTypedStakesMoveDownAndAddUp) {
     EXPECT_EQ(f->grdNavi->model()->rowCount(), 2);
     EXPECT_EQ(f->edtGokeiKingaku->text(), QStringLiteral("0"));
     EXPECT_EQ(area_->subWindowList().size(), 1);
+}
+
+// The distribution's amounts as a person types them: a click where the field is drawn, or
+// Tab from the field before, and the amount typed replaces the "0" the field shows; Ctrl+A,
+// Ctrl+C, Ctrl+X and Ctrl+V work as in any field, and a paste passes only with digits. The
+// stake cells' editor takes a typed stake over the one shown in the same way.
+TEST_F(NaviWindowTest, TypedAmountsReplaceTheZeroShownAndAreWhatIsDistributed) {
+    TestSupport::ExpectMessages();
+    Config->NaviHaibunType = 1; // neither kind checked: both fields show the stored 0
+    Config->NaviHaibunTanka = 0;
+    Config->NaviHaibunTotalKingaku = 0;
+    TfrmBakenNavi *f = Open();
+    area_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(area_.get()));
+    ASSERT_EQ(f->edtHaibunTanka->text(), QStringLiteral("0"));
+    ASSERT_EQ(f->edtHaibunTotalKingaku->text(), QStringLiteral("0"));
+    auto click = [](QWidget *w) {
+        QString why;
+        EXPECT_TRUE(TestSupport::ClickWhereDrawn(w, &why)) << why.toStdString();
+        Settle();
+    };
+    auto press = [](QWidget *w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(w, key, modifiers);
+    };
+
+    click(f->edtHaibunTanka);
+    QTest::keyClicks(f->edtHaibunTanka, "100");
+    EXPECT_EQ(f->edtHaibunTanka->text(), QStringLiteral("100"));
+    press(f->edtHaibunTanka, Qt::Key_Tab);
+    ASSERT_TRUE(f->edtHaibunTotalKingaku->hasFocus());
+    QTest::keyClicks(f->edtHaibunTotalKingaku, "6a00");
+    EXPECT_EQ(f->edtHaibunTotalKingaku->text(), QStringLiteral("600"));
+    click(f->rdoKintoHaraimodoshi);
+    click(f->btnHaibun);
+    EXPECT_EQ(f->edtGokeiKingaku->text(), QStringLiteral("600"));
+
+    // In the focused field a click places the cursor; Ctrl+A selects all to type over it.
+    click(f->edtHaibunTotalKingaku);
+    click(f->edtHaibunTotalKingaku);
+    EXPECT_FALSE(f->edtHaibunTotalKingaku->hasSelectedText());
+    press(f->edtHaibunTotalKingaku, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f->edtHaibunTotalKingaku, "800");
+    EXPECT_EQ(f->edtHaibunTotalKingaku->text(), QStringLiteral("800"));
+    // Cut and paste; a paste with other characters than digits is refused whole.
+    press(f->edtHaibunTotalKingaku, Qt::Key_A, Qt::ControlModifier);
+    press(f->edtHaibunTotalKingaku, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(f->edtHaibunTotalKingaku->text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("800"));
+    press(f->edtHaibunTotalKingaku, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f->edtHaibunTotalKingaku->text(), QStringLiteral("800"));
+    press(f->edtHaibunTotalKingaku, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f->edtHaibunTotalKingaku->text(), QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("9,000"));
+    press(f->edtHaibunTotalKingaku, Qt::Key_V, Qt::ControlModifier);
+    press(f->edtHaibunTotalKingaku, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(f->edtHaibunTotalKingaku->text(), QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("900"));
+    press(f->edtHaibunTotalKingaku, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f->edtHaibunTotalKingaku->text(), QStringLiteral("900"));
+    click(f->btnHaibun);
+    EXPECT_EQ(f->edtGokeiKingaku->text(), QStringLiteral("900"));
+
+    // A stake cell: double-clicked where it is drawn, or selected and typed into.
+    const QModelIndex stake = f->grdNavi->model()->index(1, TNaviGridModel::ColStake);
+    ASSERT_FALSE(Cell(f, 1, TNaviGridModel::ColStake).isEmpty());
+    // A double click as the window system delivers it: press, release, double click, release.
+    const QPoint at = f->grdNavi->visualRect(stake).center();
+    QTest::mouseClick(f->grdNavi->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(f->grdNavi->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(f->grdNavi->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(Editing(f));
+    QTest::keyClicks(Editor(f), "100");
+    QTest::keyClick(Editor(f), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Cell(f, 1, TNaviGridModel::ColStake), QStringLiteral("100"));
+    const QModelIndex last = f->grdNavi->model()->index(3, TNaviGridModel::ColStake);
+    QTest::mouseClick(f->grdNavi->viewport(), Qt::LeftButton, {}, f->grdNavi->visualRect(last).center());
+    Settle();
+    for (const char c : {'3', '0', '0'}) // to whatever has the focus, as a keyboard does
+        QTest::keyClick(QApplication::focusWidget(), c);
+    ASSERT_TRUE(Editing(f));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Cell(f, 3, TNaviGridModel::ColStake), QStringLiteral("300"));
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
 }
 
 TEST_F(NaviWindowTest, DistributionExtractionAndRefetchButtons) {

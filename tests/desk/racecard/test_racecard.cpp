@@ -311,6 +311,8 @@ TEST_F(RaceCardTest, HeaderAssembly) {
         if (c.sub) {
             EXPECT_TRUE(h.sub.startsWith(U(c.sub))) << h.sub.toStdString();
         }
+        // The distance begins where the header says (a cut header keeps it in sight).
+        EXPECT_TRUE(h.sub.mid(h.subDistance).startsWith(QString::number(c.distance) + QStringLiteral("ｍ"))) << h.sub.toStdString();
         if (c.baba) {
             EXPECT_TRUE(h.baba.endsWith(U(c.baba))) << h.baba.toStdString();
         } else {

@@ -17,6 +17,7 @@
 #include "data/FormJVLink.h"
 #include "desk/racecard/FrameRaceCard.h"
 #include "platform/ui/AdvGrid.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/RightEdit.h"
 #include "tests/desk/racecard/support/CardDay.h"
 #include "tests/support/DialogRecorder.h"

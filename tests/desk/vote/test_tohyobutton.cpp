@@ -88,8 +88,10 @@ TEST_F(TohyoButtonTest, Refusals) {
          {"rakuten dialog", "warning:3000点を超える投票はできません", "focus"}},
         {"local horse above 16", {Row(100, 3), Row(100, 17)}, kLocal, false,
          {"warning:2行目の買い目は投票できません：地方競馬では17番以上の馬番には投票できません", "focus"}},
-        {"10,000,000 yen on one row", {Row(10000000)}, kJra, false,
-         {"warning:1行目の買い目は投票できません：1点の購入金額は9,999,900円までです", "focus"}},
+        {"6,553,600 yen on a JRA row", {Row(100), Row(6553600, 2)}, kJra, false,
+         {"warning:2行目の買い目は投票できません：IPATでの1点の購入金額は6,553,500円までです", "stake:1", "focus"}},
+        {"10,000,000 yen on a local row", {Row(10000000)}, kLocal, false,
+         {"warning:1行目の買い目は投票できません：1点の購入金額は9,999,900円までです", "stake:0", "focus"}},
         {"IPAT account dialog cancelled", Rows(1), kJra, true, {"ipat dialog"}},
     };
     for (const Case &c : cases) {
@@ -119,6 +121,15 @@ TEST_F(TohyoButtonTest, BetLinesOfTheCheckedRowsInGridOrder) {
     ASSERT_EQ(nar->size(), 3000);
     EXPECT_EQ(nar->at(1), NarLine(12, 3, 12));
     EXPECT_TRUE(nar->at(2).isEmpty());
+    // Each service's most a bet can stake: 6,553,500 yen for JRA, 9,999,900 yen for a local
+    // race (whose bet line carries more than the IPAT site does).
+    const std::optional<QStringList> jraMost = TohyoButton::BuildRecords({Row(6553599, 4)}, kJra, false);
+    ASSERT_TRUE(jraMost);
+    EXPECT_EQ(jraMost->at(0), JraLine(65535, 4));
+    const std::optional<QStringList> narMost = TohyoButton::BuildRecords({Row(6553600, 4), Row(9999900, 5)}, kLocal, true);
+    ASSERT_TRUE(narMost);
+    EXPECT_EQ(narMost->at(0).mid(83, 5), "65536");
+    EXPECT_EQ(narMost->at(1).mid(83, 5), "99999");
 }
 
 TEST_F(TohyoButtonTest, ALocalVoteGoesToTheRakutenPathWithTheControlsHeld) {

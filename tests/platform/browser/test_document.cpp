@@ -90,6 +90,34 @@ TEST(WebDocument, FormsAndFieldsByNameOrId) {
     EXPECT_THROW(doc.Form(QStringLiteral("s")).SetValue(QStringLiteral("zz"), QString()), TBrowserError);
 }
 
+// Where the page shows a field's label, as a range of the source: its table row, the
+// <label> around it, the text before it; none for a field without a label.
+TEST(WebDocument, FieldLabelsAndWhereThePageShowsThem) {
+    struct Case {
+        const char *name;
+        QString body;
+        QString label;
+        QString shown; // the source text of the range
+    };
+    const QString row = QStringLiteral("<TR><TH>暗証番号</TH><TD><INPUT type=\"password\" name=\"k\" value=\"\"></TD></TR>");
+    const Case cases[] = {
+        {"table row", QStringLiteral("<TABLE>") + row + QStringLiteral("<TR><TD>合計金額:1,300円</TD></TR></TABLE>"),
+         QStringLiteral("暗証番号"), row},
+        {"label around it", QStringLiteral("<LABEL>入金額 <INPUT name=k></LABEL>円"), QStringLiteral("入金額"),
+         QStringLiteral("<LABEL>入金額 <INPUT name=k></LABEL>")},
+        {"text before it", QStringLiteral("<P>金額 <INPUT name=k> 円</P>"), QStringLiteral("金額"), QStringLiteral("金額 ")},
+        {"no label", QStringLiteral("<INPUT name=k>"), QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Text before the form shifts every offset by characters of several bytes.
+        const TWebDocument doc = Sjis(QStringLiteral("<body><P>ご確認下さい。</P><FORM name=s>") + c.body + QStringLiteral("</FORM></body>"));
+        const TWebField &f = doc.Form(QStringLiteral("s")).Field(QStringLiteral("k"));
+        EXPECT_EQ(f.label, c.label);
+        EXPECT_EQ(f.labelStart < 0 ? QString() : doc.Source().mid(f.labelStart, f.labelEnd - f.labelStart), c.shown);
+    }
+}
+
 TEST(WebDocument, ErrorDocumentHasATitleAndEscapesItsMessage) {
     const TWebDocument doc = TWebDocument::ErrorDocument(QUrl(), TWebError::Http, QStringLiteral("<b>500</b>"), 500);
     EXPECT_TRUE(doc.IsError());
