@@ -8,6 +8,8 @@
 #include "desk/vote/UnitTohyoRecord.h"
 #include "platform/AtomicSave.h"
 #include "platform/Clock.h"
+#include "platform/DurableAppend.h"
+#include "platform/FileWrite.h"
 #include "platform/CommaText.h"
 #include "platform/Sjis.h"
 
@@ -26,21 +28,38 @@ QString Stamp(const QDateTime &t, const char *format) { return QLocale::c().toSt
 
 QByteArray Bytes(const TTohyoJournalEntry &e) {
     const QString first = e.Lines.value(0);
-    const QStringList head = {QLatin1String(kTag),
-                              QLatin1String(e.Ipat ? "IPAT" : "NAR"),
-                              Stamp(e.Written, "yyyyMMddHHmmss"),
-                              QLocale::c().toString(e.RaceDate, QStringLiteral("yyyyMMdd")),
-                              first.mid(5, 2),
-                              first.mid(7, 2),
-                              QString::number(e.Batch),
-                              QString::number(e.Lines.size()),
-                              e.Account,
-                              QString::number(e.Slot),
-                              e.Marks};
+    QStringList head = {QLatin1String(kTag),
+                        QLatin1String(e.Ipat ? "IPAT" : "NAR"),
+                        Stamp(e.Written, "yyyyMMddHHmmss"),
+                        QLocale::c().toString(e.RaceDate, QStringLiteral("yyyyMMdd")),
+                        first.mid(5, 2),
+                        first.mid(7, 2),
+                        QString::number(e.Batch),
+                        QString::number(e.Lines.size()),
+                        e.Account,
+                        QString::number(e.Slot),
+                        e.Marks};
+    if (!e.IntentFile.isEmpty())
+        head << e.IntentFile << QString::number(e.IntentOffset) << e.IntentMarks
+             << QString::number(e.IntentBytes.count('\n'));
     QByteArray bytes = Sjis::EncodeLossy(CommaText::Join(head)) + "\r\n";
     for (const QString &line : e.Lines)
         bytes += Sjis::EncodeLossy(line) + "\r\n";
-    return bytes;
+    return bytes + (e.IntentFile.isEmpty() ? QByteArray() : e.IntentBytes);
+}
+
+void ClearIntent(TTohyoJournalEntry &e) {
+    e.IntentFile.clear();
+    e.IntentOffset = 0;
+    e.IntentMarks.clear();
+    e.IntentBytes.clear();
+}
+
+// Why a folder cannot be made.
+QString NoFolder(const QString &folder) {
+    const QFileInfo info(folder);
+    return info.exists() && !info.isDir() ? QStringLiteral("%1: a file of that name stands in the folder's place").arg(folder)
+                                          : QStringLiteral("%1: the folder cannot be created").arg(folder);
 }
 
 // The marks a settlement counts as placed and not yet logged.
@@ -83,11 +102,11 @@ QString Write(const QString &folder, const TTohyoJournalEntry &entry, QString *e
 bool Rewrite(const TTohyoJournalEntry &entry, QString *error) { return AtomicSave::Write(entry.Path, Bytes(entry), error); }
 
 bool Remove(const QString &path, QString *error) {
-    QFile file(path);
-    if (!file.exists() || file.remove())
+    QString reason;
+    if (FileWrite::Remove(path, &reason))
         return true;
     if (error)
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        *error = QStringLiteral("%1: %2").arg(path, reason);
     return false;
 }
 
@@ -108,8 +127,10 @@ TTohyoJournalEntry Read(const QString &path) {
         return e;
     bool countOk = false;
     const qsizetype count = head.at(7).toLongLong(&countOk);
+    bool recordsOk = true;
+    const qsizetype records = head.size() > 11 ? head.value(14).toLongLong(&recordsOk) : 0;
     // A journal cut short (a full disk) is not read as a smaller batch.
-    if (!countOk || count != rows.size())
+    if (!countOk || !recordsOk || records < 0 || count + records != rows.size())
         return e;
     e.Ipat = head.at(1) == QLatin1String("IPAT");
     e.Written = QLocale::c().toDateTime(head.at(2), QStringLiteral("yyyyMMddHHmmss"));
@@ -120,9 +141,22 @@ TTohyoJournalEntry Read(const QString &path) {
     e.Account = head.value(8);
     e.Slot = head.value(9).toInt();
     e.Marks = head.value(10);
-    if (!e.Marks.isEmpty() && e.Marks.size() != rows.size())
+    if (!e.Marks.isEmpty() && e.Marks.size() != count)
         return e;
-    e.Lines = rows;
+    if (head.size() > 11) {
+        bool offsetOk = false;
+        e.IntentFile = head.at(11);
+        e.IntentOffset = head.value(12).toLongLong(&offsetOk);
+        e.IntentMarks = head.value(13);
+        for (qsizetype i = count; i < rows.size(); ++i)
+            e.IntentBytes += Sjis::EncodeLossy(rows.at(i)) + "\r\n";
+        // A note that does not name a file of the folder, an offset and the marks of every
+        // line cannot be resolved: the journal is not read.
+        if (e.IntentFile.isEmpty() || e.IntentFile.contains(QLatin1Char('/')) || !offsetOk || e.IntentOffset < 0 ||
+            e.IntentMarks.size() != count || records == 0)
+            return e;
+    }
+    e.Lines = rows.mid(0, count);
     e.Readable = true;
     return e;
 }
@@ -137,53 +171,144 @@ QList<TTohyoJournalEntry> FindAll(const QString &folder) {
     return all;
 }
 
-int WriteDeferred(const QString &folder, TTohyoLogWriter &writer, const QDateTime &now, QString *error) {
-    int logged = 0;
-    for (const TTohyoJournalEntry &e : FindAll(folder)) {
-        if (!e.Readable || !e.Deferred())
-            continue;
-        const QStringList records = RecordsOf(e, QStringLiteral("0"), now);
-        if (!writer.Write(e.Ipat, records, now, error))
-            continue;
-        logged += int(records.size());
-        if (!Remove(e.Path, error)) {
-            // Logged: the journal must not log them a second time.
-            TTohyoJournalEntry done = e;
-            done.Marks.replace(QLatin1Char('0'), QLatin1Char('L'));
-            Rewrite(done);
+QList<TTohyoJournalEntry> FindOpen(const QString &folder) {
+    QList<TTohyoJournalEntry> open;
+    for (TTohyoJournalEntry &e : FindAll(folder)) {
+        if (e.Readable) {
+            Resolve(e);
+            // Nothing left to log or to settle: kept for the user's records, never asked
+            // about again (one "settled/" refuses stays here, closed).
+            if (e.Closed()) {
+                Close(e);
+                continue;
+            }
         }
+        open.append(e);
     }
-    return logged;
+    return open;
 }
 
-bool Settle(const TTohyoJournalEntry &entry, Settlement settlement, TTohyoLogWriter &writer, const QDateTime &now,
-            QString *error) {
-    if (!entry.Readable) {
+bool Resolve(TTohyoJournalEntry &entry, QString *error) {
+    if (!entry.Readable || entry.IntentFile.isEmpty())
+        return true;
+    const QString log = QFileInfo(entry.Path).absolutePath() + QLatin1Char('/') + entry.IntentFile;
+    QString reason;
+    switch (DurableAppend::Check(log, entry.IntentOffset, entry.IntentBytes, &reason)) {
+    case DurableAppend::Found::Whole:
+        entry.Marks = entry.IntentMarks;
+        break;
+    case DurableAppend::Found::Absent:
+        break;
+    case DurableAppend::Found::Unknown: {
+        // Each line the append would have logged may be logged: the user settles it.
+        QString marks = FullMarks(entry);
+        for (qsizetype i = 0; i < marks.size() && i < entry.IntentMarks.size(); ++i) {
+            if (entry.IntentMarks.at(i) == QLatin1Char('L') && marks.at(i) != QLatin1Char('L'))
+                marks[i] = QLatin1Char('?');
+        }
+        entry.Marks = marks;
+        break;
+    }
+    }
+    ClearIntent(entry);
+    return Rewrite(entry, error);
+}
+
+bool Log(TTohyoJournalEntry &entry, const QString &done, const QStringList &records, TTohyoLogWriter &writer,
+         const QDateTime &now, QString *error, bool *noted) {
+    bool wasNoted = false;
+    QString noteError;
+    const auto note = [&](const QString &path, qint64 offset, const QByteArray &bytes) {
+        TTohyoJournalEntry intent = entry;
+        intent.IntentFile = QFileInfo(path).fileName();
+        intent.IntentOffset = offset;
+        intent.IntentMarks = done;
+        intent.IntentBytes = bytes;
+        if (!Rewrite(intent, &noteError))
+            return false;
+        wasNoted = true; // a later attempt's failed note leaves this one on the disk
+        return true;
+    };
+    QString reason;
+    const bool logged = writer.Write(entry.Ipat, records, now, &reason, note);
+    // Nothing was appended without a note: the marks alone (a smaller file than the note,
+    // which a full disk may still take) keep what the entry knows.
+    if (!logged && !wasNoted)
+        wasNoted = Rewrite(entry, noteError.isEmpty() ? &noteError : nullptr);
+    if (noted)
+        *noted = wasNoted;
+    if (!logged) {
         if (error)
-            *error = QStringLiteral("%1: the journal cannot be read").arg(entry.Path);
+            *error = wasNoted || noteError.isEmpty() ? reason : reason + QStringLiteral("; ") + noteError;
         return false;
     }
-    if (!writer.Write(entry.Ipat, RecordsOf(entry, PlacedMarks(settlement), now), now, error))
-        return false;
-    // Kept for the user's own records; no longer pending.
+    entry.Marks = done;
+    ClearIntent(entry);
+    return true;
+}
+
+bool Close(const TTohyoJournalEntry &entry, QString *error) {
     const QFileInfo info(entry.Path);
     const QString settled = info.absolutePath() + QStringLiteral("/settled");
+    if (!QDir().mkpath(settled)) {
+        if (error)
+            *error = NoFolder(settled);
+        return false;
+    }
     QString target = settled + QLatin1Char('/') + info.fileName();
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = settled + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') + QString::number(n) +
                  QStringLiteral(".jnl");
-    if (QDir().mkpath(settled) && QFile::rename(entry.Path, target))
+    QString reason;
+    if (FileWrite::Rename(entry.Path, target, &reason))
         return true;
-    // Logged but still pending: what was logged is marked so, nothing is left open.
-    TTohyoJournalEntry done = entry;
-    done.Marks = FullMarks(entry);
-    const QString placed = PlacedMarks(settlement);
-    for (QChar &m : done.Marks)
-        m = placed.contains(m) || m == QLatin1Char('L') ? QLatin1Char('L') : QLatin1Char('1');
-    Rewrite(done);
     if (error)
-        *error = QStringLiteral("%1: cannot be moved to %2").arg(entry.Path, settled);
+        *error = QStringLiteral("%1 -> %2: %3").arg(entry.Path, target, reason);
     return false;
+}
+
+int WriteDeferred(const QString &folder, TTohyoLogWriter &writer, const QDateTime &now, QString *error) {
+    int logged = 0;
+    for (TTohyoJournalEntry &e : FindOpen(folder)) {
+        if (!e.Readable || !e.Deferred())
+            continue;
+        const QStringList records = RecordsOf(e, QStringLiteral("0"), now);
+        QString done = e.Marks;
+        done.replace(QLatin1Char('0'), QLatin1Char('L'));
+        if (!Log(e, done, records, writer, now, error))
+            continue;
+        logged += int(records.size());
+        // A journal that stays resolves its note as logged and is closed then.
+        Remove(e.Path, error);
+    }
+    return logged;
+}
+
+Settled Settle(const TTohyoJournalEntry &entry, Settlement settlement, TTohyoLogWriter &writer, const QDateTime &now,
+               QString *error) {
+    if (!entry.Readable) {
+        if (error)
+            *error = QStringLiteral("%1: the journal cannot be read").arg(entry.Path);
+        return Settled::KeptOpen;
+    }
+    TTohyoJournalEntry e = entry;
+    if (!e.IntentFile.isEmpty() && !Resolve(e, error))
+        return Settled::KeptOpen;
+    // Once logged, every line is closed: logged, or not placed.
+    const QString placed = PlacedMarks(settlement);
+    QString done = FullMarks(e);
+    for (QChar &m : done)
+        m = placed.contains(m) || m == QLatin1Char('L') ? QLatin1Char('L') : QLatin1Char('1');
+    if (!Log(e, done, RecordsOf(e, placed, now), writer, now, error))
+        return Settled::KeptOpen;
+    QString reason;
+    if (Close(e, &reason))
+        return Settled::Done;
+    // Logged but not moved: it stays, closed, so that no start asks about it again.
+    Rewrite(e);
+    if (error)
+        *error = QStringLiteral("%1 (every line is logged: the journal stays where it is, closed)").arg(reason);
+    return Settled::KeptClosed;
 }
 
 QString ReportText(const TTohyoJournalEntry &e) {
@@ -224,13 +349,17 @@ QList<TTohyoJournalEntry> PendingAtStart(const TConfig &config, TErrorLog &log) 
     TTohyoLogWriter writer(folder);
     QString error;
     WriteDeferred(folder, writer, Clock::Now(), &error);
-    const QList<TTohyoJournalEntry> all = FindAll(folder);
+    const QList<TTohyoJournalEntry> all = FindOpen(folder);
     for (const TTohyoJournalEntry &e : all)
         log.WriteErrorNoDialog(kLeftoverCode, QStringLiteral("投票 - 未記録の投票"), ReportText(e), e.Path);
     return all;
 }
 
 } // namespace TohyoJournal
+
+bool TTohyoJournalEntry::Closed() const {
+    return !Marks.isEmpty() && !Marks.contains(QLatin1Char('?')) && !Marks.contains(QLatin1Char('0'));
+}
 
 bool TTohyoJournalEntry::Deferred() const {
     return !Marks.isEmpty() && !Marks.contains(QLatin1Char('?')) && Marks.contains(QLatin1Char('0'));

@@ -9,11 +9,22 @@
 // Shift-JIS, CR LF. First line, comma text: "HANAREIPENDING001", the service ("IPAT" or
 // "NAR"), the time of writing "yyyyMMddHHmmss", the race date "yyyyMMdd", the racecourse
 // code, the race number, the batch number (1-based), the number of bet lines, the masked
-// account (as in the vote log), its slot, and the marks; then one bet line a line. A
-// journal of an earlier version ends after the number of bet lines. The marks hold one
-// character a bet line once the service answered: "0" placed and not yet in the vote log,
-// "L" placed and in the vote log, "?" not known, any other not placed; no marks: nothing
-// is known of the batch. Bet lines hold no account data.
+// account (as in the vote log), its slot, the marks, and the noted append: the vote log's
+// file name (in the journal's folder), its size before the append, the marks the journal
+// has once the append is there, and the number of record lines appended; then one bet line
+// a line, then the record lines of the noted append, exactly as appended. A journal of an
+// earlier version ends after the number of bet lines, or after the marks (no noted append).
+// The marks hold one character a bet line once the service answered: "0" placed and not
+// yet in the vote log, "L" placed and in the vote log, "?" not known, any other not placed;
+// no marks: nothing is known of the batch. Bet lines hold no account data.
+//
+// Exactly once: every append to a vote log of lines a journal keeps is noted in the
+// journal first (on the disk whole, under the vote-log folder's lock), and whoever reads the
+// journal later resolves the note from the vote log itself before anything else: the lines
+// there whole are logged ("L"); not there, they are as they were; when it cannot be told
+// (the file gone or changed), they become "?" for the user to settle, never appended again
+// by themselves. So a crash between any two writes logs a placed bet once, or leaves it
+// open for the user, never twice.
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -36,11 +47,19 @@ struct TTohyoJournalEntry {
     int Slot = 0;
     QString Marks;
     QStringList Lines;
+    // The append noted before it was made (none when IntentFile is empty).
+    QString IntentFile;     // the vote log's file name, in the journal's folder
+    qint64 IntentOffset = 0; // its size before the append
+    QString IntentMarks;    // the marks once the append is whole
+    QByteArray IntentBytes; // the bytes appended (record lines, CR LF)
     bool Readable = true; // false: the file is not a journal this program can read
 
     // Every bet of the batch is known (placed or not), and some placed ones wait for the
     // vote log: a later write logs them without asking anyone.
     bool Deferred() const;
+    // Every bet of the batch is known and none waits for the vote log: nothing is left to
+    // log or to settle.
+    bool Closed() const;
     // Bets and yen of the lines whose mark is one of marks (every line when the journal
     // has no marks and marks holds "?").
     int Count(const QString &marks) const;
@@ -59,13 +78,37 @@ bool Rewrite(const TTohyoJournalEntry &entry, QString *error = nullptr);
 // Removes a journal; false with *error when it stays.
 bool Remove(const QString &path, QString *error = nullptr);
 
-// The journals in folder, oldest first.
+// The journals in folder, oldest first, as they are on the disk.
 QList<TTohyoJournalEntry> FindAll(const QString &folder);
+// The journals in folder still open, oldest first: each noted append resolved (Resolve),
+// and each journal so closed moved to "settled/" (Close; one that cannot be moved stays
+// where it is, closed, and is not given back).
+QList<TTohyoJournalEntry> FindOpen(const QString &folder);
+
+// Resolves the noted append of a journal from the vote log itself (DurableAppend::Check):
+// whole, the entry takes the noted marks; absent, its marks stay; not known, each line the
+// append would have logged becomes "?". The entry is written back without the note; false
+// with *error when that failed (the entry is resolved all the same, the note stays on the
+// disk and resolves again later). True at once for a journal without a note.
+bool Resolve(TTohyoJournalEntry &entry, QString *error = nullptr);
+
+// Appends records (the lines of the entry going to the vote log) through writer, the
+// journal noting first, in its own file, where they go and what they are together with its
+// marks and done (its marks once they are there). True when they are in the vote log: the
+// entry's marks are then done (its file may still hold the note, which resolves so).
+// *noted tells whether the journal with its marks reached the disk.
+bool Log(TTohyoJournalEntry &entry, const QString &done, const QStringList &records, TTohyoLogWriter &writer,
+         const QDateTime &now, QString *error = nullptr, bool *noted = nullptr);
+
+// Moves a journal to "settled/" in its folder (kept for the user's own records); false with
+// *error (the folder and why) when it stays where it is.
+bool Close(const TTohyoJournalEntry &entry, QString *error = nullptr);
 // Reads one journal.
 TTohyoJournalEntry Read(const QString &path);
 
-// Appends the placed bets that deferred journals of folder keep (see Deferred) to the vote
-// log through writer and removes each journal so logged. The number of bets logged; a
+// Resolves the journals of folder (FindOpen), appends the placed bets that deferred ones
+// keep (see Deferred) to the vote log through writer (Log) and removes each journal so
+// logged. The number of bets logged; a
 // journal whose write fails stays, with *error.
 int WriteDeferred(const QString &folder, TTohyoLogWriter &writer, const QDateTime &now, QString *error = nullptr);
 
@@ -74,19 +117,24 @@ enum class Settlement {
     Placed,    // the service placed it: its bets not yet logged go to the vote log once
     NotPlaced, // the service did not: only bets the service confirmed go to the vote log
 };
-// Settles a pending journal: the bets that the settlement counts as placed are appended
-// to the vote log, then the journal is removed (Placed) or moved to "settled/" in its
-// folder (NotPlaced). False with *error when anything failed; the journal then stays
-// where it was, so nothing is logged twice by settling again.
-bool Settle(const TTohyoJournalEntry &entry, Settlement settlement, TTohyoLogWriter &writer, const QDateTime &now,
-            QString *error = nullptr);
+enum class Settled {
+    Done,     // logged and moved to "settled/"
+    KeptOpen, // nothing changed (the vote log refused): the journal is asked about again
+    KeptClosed, // logged, but "settled/" refused the journal: it stays where it is, every
+                // line closed, and is not asked about again (*error says why it stays)
+};
+// Settles a pending journal: the bets that the settlement counts as placed and are not yet
+// logged are appended to the vote log (noted in the journal first, see Log), then the
+// journal is moved to "settled/" in its folder.
+Settled Settle(const TTohyoJournalEntry &entry, Settlement settlement, TTohyoLogWriter &writer, const QDateTime &now,
+               QString *error = nullptr);
 
 // The report of one journal: service, race, bets, amount, time, account, what to check and
 // where.
 QString ReportText(const TTohyoJournalEntry &entry);
 
-// At the start of the program: the deferred journals of the vote-log folder are logged;
-// every journal left is written to the error log (no dialog) with its report and given
+// At the start of the program: the noted appends are resolved, the deferred journals of
+// the vote-log folder are logged; every journal left open is written to the error log (no dialog) with its report and given
 // back for the user to settle.
 QList<TTohyoJournalEntry> PendingAtStart(const TConfig &config, TErrorLog &log);
 

@@ -155,9 +155,25 @@ QString TTohyoSummary::Text() const {
         text += QStringLiteral("\r\n\r\n%1の前に口座の設定が変わったため、送信せずに投票を中止しました。").arg(batch);
         break;
     }
-    if (!LogProblem.isEmpty())
-        text += QStringLiteral("\r\n\r\n投票ログを書けませんでした（%1）。書けなかった買い目は投票の控えに残し、次の書込みで記録します。")
-                    .arg(LogProblem);
+    if (!LogProblem.isEmpty()) {
+        switch (LogKept) {
+        case Kept::NextWrite:
+            text += QStringLiteral("\r\n\r\n投票ログを書けませんでした（%1）。書けなかった買い目は投票の控えに残し、次の書込みで記録します。")
+                        .arg(LogProblem);
+            break;
+        case Kept::NextStart:
+            text += QStringLiteral("\r\n\r\n投票ログを書けませんでした（%1）。購入が確認された買い目は投票の控えに残し、"
+                                   "次回の起動時の確認でどちらの答えでも記録します。")
+                        .arg(LogProblem);
+            break;
+        case Kept::Nowhere:
+            text += QStringLiteral("\r\n\r\n投票ログにも投票の控えにも結果を書けませんでした（%1）。"
+                                   "購入が確認された次の買い目は、まだどこにも記録されていません。控えておいて下さい：\r\n%2\r\n"
+                                   "次回の起動時に、この送信が購入されたかをお尋ねします。")
+                        .arg(LogProblem, UnloggedBets.join(QStringLiteral("\r\n")));
+            break;
+        }
+    }
     if (!SettingsProblem.isEmpty())
         text += QStringLiteral("\r\n\r\n残高の情報を設定ファイルに保存できませんでした（%1）。購入した買い目は記録済みです。")
                     .arg(SettingsProblem);
@@ -387,50 +403,90 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
         s.Cancelled = why.Cancelled;
         return stop(TTohyoSummary::Stop::NothingBought, k.Code, why.Text);
     }
-    if (!matches) {
-        const QString why = unknown                          ? unknownWhy
-                            : k.Marks.size() != batch.size() ? QStringLiteral("結果の買い目数が送信数と合いません")
-                                                             : QStringLiteral("購入金額の合計が買い目の金額と合いません");
-        FLog.WriteErrorNoDialog(k.Code, caption,
-                                QStringLiteral("結果不確定：%1（%2回目の送信、控え %3）").arg(why, QString::number(b + 1), journal),
-                                QStringLiteral("結果不確定の買い目：") + batch.join(QStringLiteral("\r\n")));
-        return stop(TTohyoSummary::Stop::Uncertain, k.Code, why);
-    }
+    // What the answer says for certain: the "0" bets, when the marks are the batch's. An
+    // answer that is not certain as a whole leaves every other bet open ("?"): it may have
+    // been placed as well.
+    const bool certain = matches && !unknown;
+    entry.Marks = k.Marks.size() == batch.size() ? JournalMarks(k.Marks, batch.size(), !certain)
+                                                 : QString(batch.size(), QLatin1Char('?'));
+    const QString why = unknown                          ? unknownWhy
+                        : k.Marks.size() != batch.size() ? QStringLiteral("結果の買い目数が送信数と合いません")
+                        : k.Total == 0                   ? QStringLiteral("購入金額の合計が0円ですが購入済みの買い目があります")
+                                                         : QStringLiteral("購入金額の合計が買い目の金額と合いません");
+    const int placed = entry.Count(QStringLiteral("0"));
+    s.PlacedCount += placed;
+    s.PlacedYen = CheckedAdd(s.PlacedYen, entry.Yen(QStringLiteral("0")));
 
-    // Placed: the journal learns which lines were placed, and the accepted lines reach the
-    // vote log before the journal goes.
-    s.PlacedCount += int(k.Marks.count(QLatin1Char('0')));
-    s.PlacedYen = CheckedAdd(s.PlacedYen, k.Total);
-    entry.Marks = JournalMarks(k.Marks, batch.size(), unknown);
-    QString markError;
-    if (!TohyoJournal::Rewrite(entry, &markError))
-        FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票の控えに結果を書けません"), markError);
-    if (!WriteLog(ipat, b, lines, raceDate, &error)) {
-        s.LogProblem = error;
-        return stop(TTohyoSummary::Stop::LogFailed, k.Code, error);
+    // The placed bets reach the vote log at once, the journal noting them first.
+    bool logged = true;
+    if (placed > 0) {
+        bool noted = false;
+        logged = LogBatch(ipat, entry, raceDate, &error, &noted);
+        if (!logged) {
+            s.LogProblem = error;
+            s.LogKept = !noted ? TTohyoSummary::Kept::Nowhere
+                        : certain ? TTohyoSummary::Kept::NextWrite
+                                  : TTohyoSummary::Kept::NextStart;
+            for (qsizetype i = 0; !noted && i < batch.size(); ++i) {
+                if (entry.Marks.at(i) == QLatin1Char('0'))
+                    s.UnloggedBets.append(TohyoLog::BetText(ipat, batch.at(i), raceDate));
+            }
+            if (!noted)
+                FLog.WriteErrorNoDialog(kRefused, caption,
+                                        QStringLiteral("購入が確認された買い目を投票ログにも投票の控えにも書けません（控え %1）").arg(journal),
+                                        s.UnloggedBets.join(QStringLiteral("\r\n")));
+        }
     }
-    if (unknown) {
-        // What is logged is marked so, so that settling the batch cannot log it twice.
-        entry.Marks.replace(QLatin1Char('0'), QLatin1Char('L'));
-        if (!TohyoJournal::Rewrite(entry, &markError))
+    if (!certain) {
+        QString markError;
+        // What is logged is marked so, so that settling the batch cannot log it twice (the
+        // note the journal holds says as much until then).
+        if (logged && entry.Closed()) {
+            // Every bet is known after all (only the total disagreed): nothing to settle.
+            if (!TohyoJournal::Remove(journal, &markError))
+                FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票の控えを削除できません"), markError);
+        } else if (logged && placed > 0 && !TohyoJournal::Rewrite(entry, &markError))
             FLog.WriteErrorNoDialog(kRefused, caption,
                                     QStringLiteral("投票の控えに記録済みの買い目を書けません（控え %1 の「0」の買い目は投票ログに記録済みです）")
                                         .arg(journal),
                                     markError);
-        // The "0" lines are logged; every other line of the batch may be placed as well.
         QStringList open;
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            if (i >= k.Marks.size() || k.Marks.at(i) != QLatin1Char('0'))
+            if (entry.Marks.at(i) == QLatin1Char('?'))
                 open.append(batch.at(i));
         }
         FLog.WriteErrorNoDialog(k.Code, caption,
-                                QStringLiteral("結果不確定：%1（%2回目の送信、控え %3）").arg(unknownWhy, QString::number(b + 1), journal),
+                                QStringLiteral("結果不確定：%1（%2回目の送信、控え %3）").arg(why, QString::number(b + 1), journal),
                                 open.isEmpty() ? QString() : QStringLiteral("結果不確定の買い目：") + open.join(QStringLiteral("\r\n")));
-        return stop(TTohyoSummary::Stop::Uncertain, k.Code, unknownWhy);
+        return stop(TTohyoSummary::Stop::Uncertain, k.Code, why);
     }
+    if (!logged)
+        return stop(TTohyoSummary::Stop::LogFailed, k.Code, error);
     if (!TohyoJournal::Remove(journal, &error))
         FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票の控えを削除できません"), error);
     return true;
+}
+
+bool TTohyoKaime::LogBatch(bool ipat, TTohyoJournalEntry &entry, const QDate &raceDate, QString *error, bool *noted) {
+    const QDateTime now = Clock::Now();
+    const QStringList records =
+        TohyoLog::Records(ipat, entry.Lines, entry.Marks, QStringLiteral("0"), raceDate, FAccount->Id, FAccount->Slot, now);
+    QString done = entry.Marks;
+    done.replace(QLatin1Char('0'), QLatin1Char('L'));
+    QString reason;
+    if (TohyoJournal::Log(entry, done, records, *FLogWriter, now, &reason, noted))
+        return true;
+    ReportLogFailure(ipat, reason);
+    if (error)
+        *error = reason;
+    return false;
+}
+
+void TTohyoKaime::ReportLogFailure(bool ipat, const QString &reason) {
+    FLog.WriteError(kRaised,
+                    ipat ? QStringLiteral("馬券ナビゲーション - 中央投票ログ出力")
+                         : QStringLiteral("馬券ナビゲーション - 地方投票ログ出力"),
+                    QStringLiteral("投票ログを書けません"), reason);
 }
 
 bool TTohyoKaime::WriteLog(bool ipat, int batch, const QStringList &lines, const QDate &raceDate, QString *error) {
@@ -443,10 +499,7 @@ bool TTohyoKaime::WriteLog(bool ipat, int batch, const QStringList &lines, const
     QString reason;
     if (FLogWriter->Write(ipat, records, now, &reason))
         return true;
-    FLog.WriteError(kRaised,
-                    ipat ? QStringLiteral("馬券ナビゲーション - 中央投票ログ出力")
-                         : QStringLiteral("馬券ナビゲーション - 地方投票ログ出力"),
-                    QStringLiteral("投票ログを書けません"), reason);
+    ReportLogFailure(ipat, reason);
     if (error)
         *error = reason;
     return false;

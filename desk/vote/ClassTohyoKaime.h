@@ -10,12 +10,15 @@
 //   batch, the total is not the sum of the "0"-marked stakes) ends the vote and is never
 //   sent again.
 // - No placed bet goes unlogged. Before each call of the service the batch's lines go to a
-//   pending journal (ClassTohyoJournal); after the call the service's marks go into the
-//   journal, the accepted lines are appended to the vote log and synced to the disk, and
-//   only then is the journal removed. A batch whose outcome is not certain keeps its
-//   journal, has every line written to the error log as uncertain, and the user is told
-//   what to check. When the vote log cannot be written the placed lines wait in the
-//   journal, on the disk, and go to the vote log with the next write.
+//   pending journal (ClassTohyoJournal); after the call the journal notes the service's
+//   marks and the append it is about to make (file, offset, bytes), the accepted lines are
+//   appended to the vote log and synced to the disk, and only then is the journal removed,
+//   so a crash between any two writes is resolved from the vote log itself. A batch whose
+//   outcome is not certain as a whole still logs its "0" bets at once, keeps its journal,
+//   has every other line written to the error log as uncertain, and the user is told what
+//   to check. When the vote log cannot be written the placed lines wait in the journal, on
+//   the disk, for the next write or the settling question; when the journal cannot take
+//   them either, the end-of-vote message shows them.
 // - Every batch and every log line of a vote uses the account the vote started with
 //   (codes, id, slot, copied once); when the account settings change meanwhile the vote
 //   stops before the next batch.
@@ -35,6 +38,7 @@ class TErrorLog;
 class TIpatBetPort;
 class TRakutenTohyoPort;
 class TTohyoLogWriter;
+struct TTohyoJournalEntry;
 struct TTohyoReason;
 
 // One batch's answer (kept until the next vote).
@@ -69,7 +73,14 @@ struct TTohyoSummary {
     qint64 FailedYen = 0; // their stakes
     int FailedCode = 0;
     QString Reason;       // why it stopped (a fixed text, a code or a file name)
-    QString LogProblem;   // a vote-log write that failed (the lines stay in the journal)
+    QString LogProblem;   // a vote-log write that failed
+    enum class Kept {
+        NextWrite, // the journal keeps the placed lines: the next write logs them
+        NextStart, // the journal keeps them "0" among open lines: logged by either answer
+        Nowhere,   // the journal could not take the marks: only the screen has them
+    };
+    Kept LogKept = Kept::NextWrite; // where the lines of LogProblem wait
+    QStringList UnloggedBets;       // Nowhere: the placed bets, as the screen shows them
     QString SettingsProblem; // the balance figures could not be saved (the bets stand)
     bool Cancelled = false;  // the batch bought nothing because the user cancelled it
 
@@ -126,6 +137,8 @@ private:
     Answer Send(bool ipat, int b, const QString &text);
     TTohyoReason RefusalReason(bool ipat, int code);
     bool WriteLog(bool ipat, int batch, const QStringList &lines, const QDate &raceDate, QString *error);
+    bool LogBatch(bool ipat, TTohyoJournalEntry &entry, const QDate &raceDate, QString *error, bool *noted);
+    void ReportLogFailure(bool ipat, const QString &reason);
     void WriteDeferred();
     void UpdateNARFigures(const TTohyoKekkaWork &k, TTohyoSummary &s);
 

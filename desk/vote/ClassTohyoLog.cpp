@@ -1,6 +1,7 @@
 #include "desk/vote/ClassTohyoLog.h"
 
 #include "data/UnitCodeTables.h"
+#include "desk/history/UnitKaimeText.h"
 #include "platform/CommaText.h"
 #include "platform/Sjis.h"
 
@@ -58,6 +59,18 @@ QStringList ChihoFields(const QString &line, const QDate &raceDate, const QStrin
     return f;
 }
 
+QString BetText(bool ipat, const QString &line, const QDate &raceDate) {
+    const QStringList f = ipat ? ChuoFields(line, raceDate, QString(), 0, QDateTime())
+                               : ChihoFields(line, raceDate, QString(), 0, QDateTime());
+    if (f.isEmpty())
+        return line;
+    const QString flags = f.at(10);
+    return QStringLiteral("%1 %2 %3R %4 %5円")
+        .arg(QLocale::c().toString(raceDate, QStringLiteral("yyyy/MM/dd")), GetJomei(f.at(6)), QString::number(f.at(7).toInt()),
+             MakeKaimeText(f.at(8).toInt(), f.at(9), {flags.mid(0, 18), flags.mid(18, 18), flags.mid(36, 18)}, f.at(11).toInt()),
+             QString::number(qint64(f.at(12).toInt()) * 100));
+}
+
 QStringList Records(bool ipat, const QStringList &lines, const QString &marks, const QString &placedMarks,
                     const QDate &raceDate, const QString &accountId, int slot, const QDateTime &now) {
     QStringList records;
@@ -77,21 +90,26 @@ QStringList Records(bool ipat, const QStringList &lines, const QString &marks, c
 TTohyoLogWriter::TTohyoLogWriter(QString folder, AppendFunction append)
     : folder_(std::move(folder)),
       append_(append ? std::move(append)
-                     : AppendFunction([](const QString &path, const QByteArray &bytes, QString *error) {
-                           return DurableAppend::Append(path, bytes, error);
+                     : AppendFunction([](const QString &path, const QByteArray &bytes, QString *error,
+                                         const DurableAppend::BeforeWrite &beforeWrite) {
+                           return DurableAppend::Append(path, bytes, error, beforeWrite);
                        })) {}
 
-bool TTohyoLogWriter::Write(bool ipat, const QStringList &records, const QDateTime &now, QString *error) {
+bool TTohyoLogWriter::Write(bool ipat, const QStringList &records, const QDateTime &now, QString *error,
+                            const BeforeWrite &beforeWrite) {
     if (records.isEmpty())
         return true;
     QByteArray bytes;
     for (const QString &record : records)
         bytes += Sjis::EncodeLossy(record) + "\r\n";
     const QString path = folder_ + QLatin1Char('/') + TohyoLog::FileName(ipat, now);
+    DurableAppend::BeforeWrite noting;
+    if (beforeWrite)
+        noting = [&](qint64 offset) { return beforeWrite(path, offset, bytes); };
     QString reason;
-    DurableAppend::Result result = append_(path, bytes, &reason);
+    DurableAppend::Result result = append_(path, bytes, &reason, noting);
     if (result == DurableAppend::Result::NotWritten)
-        result = append_(path, bytes, &reason);
+        result = append_(path, bytes, &reason, noting);
     if (result == DurableAppend::Result::Written)
         return true;
     if (error)

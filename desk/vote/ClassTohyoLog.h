@@ -36,6 +36,10 @@ QStringList ChuoFields(const QString &line, const QDate &raceDate, const QString
 QStringList ChihoFields(const QString &line, const QDate &raceDate, const QString &accountId, int slot,
                         const QDateTime &now);
 
+// A placed bet line for the screen: race ("yyyy/MM/dd", racecourse, race number), the bet
+// as the history shows it and its stake in yen.
+QString BetText(bool ipat, const QString &line, const QDate &raceDate);
+
 // The records (comma texts) of the bet lines whose mark is one of placedMarks: line i
 // of lines has mark i of marks (a line without a mark is skipped). Lines of the wrong
 // length give no record.
@@ -46,7 +50,11 @@ QStringList Records(bool ipat, const QStringList &lines, const QString &marks, c
 
 class TTohyoLogWriter {
 public:
-    using AppendFunction = std::function<DurableAppend::Result(const QString &path, const QByteArray &bytes, QString *error)>;
+    using AppendFunction = std::function<DurableAppend::Result(const QString &path, const QByteArray &bytes, QString *error,
+                                                               const DurableAppend::BeforeWrite &beforeWrite)>;
+    // Called under the folder's lock before the bytes go to the file at offset of path (see
+    // DurableAppend::BeforeWrite): false writes nothing.
+    using BeforeWrite = std::function<bool(const QString &path, qint64 offset, const QByteArray &bytes)>;
 
     // folder: the TohyoLog folder. append: the file write (tests); DurableAppend::Append
     // when empty.
@@ -56,8 +64,9 @@ public:
     // all of them or none. A write that added nothing is tried once more; one that could
     // not be cut back is never tried again over the torn end. False with the reason in
     // *error; the caller keeps the records on the disk (the vote's journal) for a later
-    // write. Never throws.
-    bool Write(bool ipat, const QStringList &records, const QDateTime &now, QString *error = nullptr);
+    // write. beforeWrite (when given) runs before each attempt. Never throws.
+    bool Write(bool ipat, const QStringList &records, const QDateTime &now, QString *error = nullptr,
+               const BeforeWrite &beforeWrite = {});
 
 private:
     QString folder_;

@@ -45,8 +45,19 @@ int SettleAtStart(const TConfig &config, TErrorLog &log, QObject *parent) {
         const TohyoJournal::Settlement how =
             answer == MessageBox::Yes ? TohyoJournal::Settlement::Placed : TohyoJournal::Settlement::NotPlaced;
         QString error;
-        if (TohyoJournal::Settle(entry, how, writer, Clock::Now(), &error)) {
+        const TohyoJournal::Settled result = TohyoJournal::Settle(entry, how, writer, Clock::Now(), &error);
+        if (result == TohyoJournal::Settled::Done) {
             ++settled;
+            continue;
+        }
+        if (result == TohyoJournal::Settled::KeptClosed) {
+            ++settled;
+            log.WriteErrorNoDialog(kSettleFailed, QStringLiteral("投票 - 未記録の投票"),
+                                   QStringLiteral("投票の控えを TohyoLog/settled に移せません"), error);
+            MessageBox::Warning(parent, kTitle,
+                                QStringLiteral("買い目は投票ログに記録しましたが、投票の控えを TohyoLog/settled に移せませんでした（%1）。\r\n"
+                                               "控えは処理済みとしてそのまま残し、次回からはお尋ねしません。")
+                                    .arg(error));
             continue;
         }
         log.WriteErrorNoDialog(kSettleFailed, QStringLiteral("投票 - 未記録の投票"), QStringLiteral("投票の控えを処理できません"), error);

@@ -13,8 +13,11 @@ struct TTohyoJournalEntry;
 
 namespace TohyoSettle {
 
-// Logs the deferred journals, then asks about each pending batch (message box: Yes placed,
-// No not placed, Cancel later) and settles it. The number of batches settled.
+// Resolves the journals' notes and logs the deferred journals, then asks about each pending
+// batch (message box: Yes placed, No not placed, Cancel later) and settles it. A batch whose
+// lines are all logged but whose journal "settled/" cannot take counts as settled: the user
+// is told why the journal stays where it is, and no later start asks about it. The number
+// of batches settled.
 int SettleAtStart(const TConfig &config, TErrorLog &log, QObject *parent = nullptr);
 
 // The question of one pending batch: its report and what each answer does.

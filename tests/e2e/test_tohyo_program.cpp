@@ -47,30 +47,6 @@
 namespace {
 
 using E2E::kDay;
-const QString kUser = QStringLiteral("e2e-runner@example.jp");
-const QString kPassword = QStringLiteral("E2e-pass word9");
-const QString kPin = QStringLiteral("7-31");
-
-// A local race of the day already run, its winner (h1) and another running horse (h2), both
-// of 16 or below.
-const TSampleRace *PickRace(const TSampleDay &day, int *h1, int *h2) {
-    for (const TSampleRace &race : day.Races()) {
-        if (race.date != kDay || !race.IsNAR() || !race.results)
-            continue;
-        const int winner = race.Placed().at(0);
-        if (winner < 1 || winner > 16)
-            continue;
-        for (const TSampleRunner &r : race.runners) {
-            if (r.Runs() && r.number <= 16 && r.number != winner) {
-                *h1 = winner;
-                *h2 = r.number;
-                return &race;
-            }
-        }
-    }
-    return nullptr;
-}
-
 // The win payout per 100 yen of a horse in the day's payout record (0 when it did not win).
 qint64 WinPayout(const QByteArray &hr, int horse) {
     qint64 yen = 0;
@@ -94,66 +70,20 @@ QStringList Row(const TAdvGrid *grid, int row, int from, int to) {
     return cells;
 }
 
-QStringList CrLfLines(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = Sjis::Decode(f.readAll()).split(QStringLiteral("\r\n"));
-    lines.removeLast();
-    return lines;
-}
-
-// The service's account, and the same account stored (protected) as the dialog does.
-void SetUpAccount(const QString &nvlink) {
-    const auto replace = [&](const QString &name, const QByteArray &bytes) {
-        QFile f(nvlink + QStringLiteral("/rakuten/") + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    };
-    replace(QStringLiteral("accounts.ini"), "[" + kUser.toLatin1() + "]\r\npassword=" + kPassword.toLatin1() +
-                                                "\r\npin=" + kPin.toLatin1() + "\r\n");
-    replace(QStringLiteral("balance.ini"), "[" + kUser.toLatin1() + "]\r\nlimit=50000\r\ncount=100\r\n");
-    ASSERT_TRUE(TConfig::WriteAccountValue(QStringLiteral("RAKUTENCODE1"),
-                                           {QStringLiteral("1"), QStringLiteral("home"), kUser, kPassword, kPin}));
-    TestSupport::ResetDialogs();
-    TestSupport::ExpectMessages();
-}
-
-// From the main window: the race card of the race, win marks on h1 and h2, its bet button,
-// 300 yen a row and the navigator's vote button. False when the navigator did not open with
-// the two rows.
-bool VoteTwoWinBets(const TSampleRace &race, int h1, int h2) {
-    auto *card = frmMain->findChild<TRaceCardFrame *>();
-    auto *grid = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdDenmaMain"));
-    if (!card || !grid)
-        return false;
-    card->ShowDenma(race.Key() + "NK00000");
-    grid->ToggleCheckBox(2, h1);
-    grid->ToggleCheckBox(2, h2);
-    card->btnTohyo->click();
-    TfrmBakenNavi *navi = TfrmBakenNavi::Instance();
-    if (!navi || navi->Navi().RowCount() != 2)
-        return false;
-    navi->Navi().SetStakeText(0, QStringLiteral("300"));
-    navi->Navi().SetStakeText(1, QStringLiteral("300"));
-    navi->CalcGokei();
-    navi->btnTohyo->click();
-    return true;
-}
 
 TEST(TohyoProgram, ABetOnALocalRaceThatHasStartedIsRefusedByTheService) {
     TestSupport::TTempHome home;
     const E2E::TSampleDayFiles sample;
     ASSERT_TRUE(sample.IsValid());
-    SetUpAccount(sample.NVLinkDir());
+    E2E::SetUpRakutenAccount(sample.NVLinkDir());
     int h1 = 0, h2 = 0;
-    const TSampleRace *picked = PickRace(sample.Day(), &h1, &h2);
+    const TSampleRace *picked = E2E::PickNarRace(sample.Day(), &h1, &h2);
     ASSERT_NE(picked, nullptr);
     ASSERT_LT(QDateTime(kDay, picked->post), E2E::Now());
 
     bool reached = false, opened = false;
     const int code = E2E::RunProgramAfterStartUp([&] {
-        opened = VoteTwoWinBets(*picked, h1, h2);
+        opened = E2E::VoteTwoLocalWinBets(picked->Key(), h1, h2);
         std::raise(SIGTERM);
     }, &reached);
     EXPECT_EQ(code, 0);
@@ -168,7 +98,7 @@ TEST(TohyoProgram, ABetOnALocalRaceThatHasStartedIsRefusedByTheService) {
     for (const QString &part : {QStringLiteral("購入した買い目：0点（合計0円）"), QStringLiteral("発売が締め切られたレース"),
                                 QStringLiteral("コード -10810")})
         EXPECT_TRUE(summary.text.contains(part)) << summary.text.toStdString();
-    EXPECT_TRUE(CrLfLines(sample.NVLinkDir() + QStringLiteral("/rakuten/votes.log")).isEmpty());
+    EXPECT_TRUE(E2E::CrLfLines(sample.NVLinkDir() + QStringLiteral("/rakuten/votes.log")).isEmpty());
     const QString folder = TohyoLog::Folder(home.AppDir());
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("nar*"), QStringLiteral("pending-*")}, QDir::Files).isEmpty());
     Clock::SetNow(QDateTime());
@@ -180,10 +110,10 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
     ASSERT_TRUE(sample.IsValid());
     const TSampleDay &day = sample.Day();
     const QString nvlink = sample.NVLinkDir();
-    SetUpAccount(nvlink);
+    E2E::SetUpRakutenAccount(nvlink);
 
     int h1 = 0, h2 = 0;
-    const TSampleRace *picked = PickRace(day, &h1, &h2);
+    const TSampleRace *picked = E2E::PickNarRace(day, &h1, &h2);
     ASSERT_NE(picked, nullptr);
     const QString folder = TohyoLog::Folder(home.AppDir());
     // The vote is sent before the race's post time; the race has been run since.
@@ -194,13 +124,13 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
     QList<QStringList> races, details, gokei;
     const int code = E2E::RunProgramAfterStartUp([&] {
         Clock::SetNow(votedAt);
-        opened = VoteTwoWinBets(*picked, h1, h2);
+        opened = E2E::VoteTwoLocalWinBets(picked->Key(), h1, h2);
         Clock::SetNow(E2E::Now());
         if (TfrmBakenNavi *navi = opened ? TfrmBakenNavi::Instance() : nullptr)
             given = navi->btnTohyo->isEnabled() && navi->btnClose->isEnabled() && !navi->IsBusy();
         logs = QDir(folder).entryList({QStringLiteral("nar*.log")}, QDir::Files);
         if (logs.size() == 1)
-            logged = CrLfLines(folder + QLatin1Char('/') + logs.first());
+            logged = E2E::CrLfLines(folder + QLatin1Char('/') + logs.first());
 
         // The betting history of today.
         auto *history = frmMain->findChild<QToolButton *>(QStringLiteral("btnShushiKanri"));
@@ -234,7 +164,7 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
     EXPECT_TRUE(summary.text.contains(QStringLiteral("2点（合計600円）"))) << summary.text.toStdString();
 
     // The service placed what the program logged.
-    const QStringList placed = CrLfLines(nvlink + QStringLiteral("/rakuten/votes.log"));
+    const QStringList placed = E2E::CrLfLines(nvlink + QStringLiteral("/rakuten/votes.log"));
     ASSERT_EQ(logs.size(), 1);
     ASSERT_EQ(placed.size(), 2);
     ASSERT_EQ(logged.size(), 2);
@@ -242,14 +172,14 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
         const QString line = placed.at(i).section(QLatin1Char(','), 2);
         EXPECT_EQ(line.mid(1, 8), QStringLiteral("0503") + QString::asprintf("%02d%02d", picked->course, picked->number));
         EXPECT_EQ(CommaText::Split(logged.at(i)),
-                  TohyoLog::ChihoFields(line, kDay, kUser, 1, votedAt));
+                  TohyoLog::ChihoFields(line, kDay, E2E::kRakutenUser, 1, votedAt));
     }
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("pending-*")}, QDir::Files).isEmpty());
 
     // The history folded the vote log into the local-racing day file and judged both lines
     // there: their first fields as logged, then counts, amounts and the judged flag.
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("nar*")}, QDir::Files).isEmpty());
-    const QStringList dayLines = CrLfLines(folder + QStringLiteral("/2024/05/sknar20240503.txt"));
+    const QStringList dayLines = E2E::CrLfLines(folder + QStringLiteral("/2024/05/sknar20240503.txt"));
     ASSERT_EQ(dayLines.size(), 2);
     const QByteArray hr = SampleRecords::HR(day, *picked);
     const qint64 payout = WinPayout(hr, h1) * 3 + WinPayout(hr, h2) * 3; // 300 yen a bet
@@ -306,8 +236,8 @@ TEST(TohyoProgram, ALocalBetFromTheCardThroughTheNavigatorToTheService) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
             const QByteArray bytes = f.readAll();
-            EXPECT_FALSE(bytes.contains(kPassword.toLatin1())) << path.toStdString();
-            EXPECT_FALSE(bytes.contains(kPin.toLatin1())) << path.toStdString();
+            EXPECT_FALSE(bytes.contains(E2E::kRakutenPassword.toLatin1())) << path.toStdString();
+            EXPECT_FALSE(bytes.contains(E2E::kRakutenPin.toLatin1())) << path.toStdString();
         }
     }
     Clock::SetNow(QDateTime());

@@ -102,6 +102,10 @@ TEST_F(IpatPathTest, AnUnreadResultIsUncertainNeverNothingBought) {
         {"reason 898 with marks of not placed", Answer(-3171898, 0, QString(50, '1')), 0, 50},
         {"first page placed, second unread",
          Answer(-3171898, 2500, QString(25, '0') + QString(25, '?')), 25, 25},
+        // A code of the result page that could not be read as a record: the page's total is
+        // unknown, the bets it listed are placed all the same.
+        {"bets marked placed, the whole uncertain with a total of 0",
+         Answer(-3300898, 0, QString(25, '0') + QString(25, '?')), 25, 25},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -123,15 +123,19 @@ TEST_F(TohyoKaimeTest, AnAccountChangeLogsOutFirstAndAFailedLoginStops) {
     EXPECT_TRUE(s.Text().contains("ログインできず")) << s.Text().toStdString();
 }
 
+// The bets the answer marks "0" are logged at once; every other line is uncertain, kept in
+// the journal for the user, and nothing is sent again.
 TEST_F(TohyoKaimeTest, AnAnswerThatDoesNotAddUpIsUncertainAndNeverResent) {
     struct Case {
         const char *name;
         TFakeVoteAnswer answer;
+        int logged;    // bets in the vote log at once
+        int uncertain; // bet lines in the error log as uncertain (and "?" in the journal)
     };
     const Case cases[] = {
-        {"total is not the sum of the placed stakes", {0, 900, 5, 9000, QString(50, '0')}},
-        {"marks of the wrong length", {0, 4900, 5, 9000, QString(49, '0')}},
-        {"nothing bought yet a bet marked placed", {0, 0, 5, 9000, "0" + QString(49, '1')}},
+        {"total is not the sum of the placed stakes", {0, 900, 5, 9000, QString(50, '0')}, 50, 0},
+        {"marks of the wrong length", {0, 4900, 5, 9000, QString(49, '0')}, 0, 50},
+        {"nothing bought yet a bet marked placed", {0, 0, 5, 9000, "0" + QString(49, '1')}, 1, 49},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,10 +147,18 @@ TEST_F(TohyoKaimeTest, AnAnswerThatDoesNotAddUpIsUncertainAndNeverResent) {
         const TTohyoSummary s = kaime.RakutenTohyo(NarLines(55), kRaceDate);
         EXPECT_EQ(s.Result, TTohyoSummary::Stop::Uncertain);
         EXPECT_EQ(fake_.CallCount("Vote"), 1); // the second batch is not sent either
-        EXPECT_TRUE(Files("nar*.log").isEmpty());
-        EXPECT_EQ(Files("pending-*.jnl").size(), 1);
-        // Every line of the batch is in the error log as uncertain, and the user is told.
-        EXPECT_EQ(LogText().count(NarLine(1)), 50) << LogText().toStdString();
+        EXPECT_EQ(s.PlacedCount, c.logged);
+        const QStringList logs = Files("nar*.log");
+        EXPECT_EQ(logs.isEmpty() ? 0 : FileLines(TohyoDir() + "/" + logs.first()).size(), c.logged);
+        // A journal stays while a line is open; its logged lines are marked so.
+        const QList<TTohyoJournalEntry> left = TohyoJournal::FindAll(TohyoDir());
+        ASSERT_EQ(left.size(), c.uncertain > 0 ? 1 : 0);
+        if (c.uncertain > 0) {
+            EXPECT_EQ(left.first().Count("?"), c.uncertain);
+            EXPECT_EQ(left.first().Count("L"), c.logged);
+        }
+        // Every open line is in the error log as uncertain, and the user is told.
+        EXPECT_EQ(LogText().count(NarLine(1)), c.uncertain) << LogText().toStdString();
         EXPECT_TRUE(LogText().contains("結果不確定"));
         EXPECT_TRUE(s.Text().contains("再送信はしません")) << s.Text().toStdString();
         EXPECT_TRUE(s.Text().contains("楽天競馬の投票履歴")) << s.Text().toStdString();

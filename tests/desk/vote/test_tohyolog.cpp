@@ -91,12 +91,13 @@ TEST_F(TohyoLogTest, RakutenAndIpatBetsOfOneCombinationShareTheirFields) {
 TEST_F(TohyoLogTest, AWriteThatAddedNothingIsTriedOnceMoreATornOneNever) {
     // The first attempt adds nothing, the second writes: the lines reach the file once.
     int calls = 0;
-    TTohyoLogWriter flaky(TohyoDir(), [&](const QString &path, const QByteArray &bytes, QString *error) {
+    TTohyoLogWriter flaky(TohyoDir(), [&](const QString &path, const QByteArray &bytes, QString *error,
+                                             const DurableAppend::BeforeWrite &beforeWrite) {
         if (++calls == 1) {
             *error = "disk full";
             return DurableAppend::Result::NotWritten;
         }
-        return DurableAppend::Append(path, bytes, error);
+        return DurableAppend::Append(path, bytes, error, beforeWrite);
     });
     EXPECT_TRUE(flaky.Write(false, {"a,1", "a,2"}, kVoteNow));
     EXPECT_EQ(calls, 2);
@@ -104,7 +105,7 @@ TEST_F(TohyoLogTest, AWriteThatAddedNothingIsTriedOnceMoreATornOneNever) {
 
     // A write whose part could not be cut back is never tried again over the torn end.
     calls = 0;
-    TTohyoLogWriter torn(TohyoDir(), [&](const QString &, const QByteArray &, QString *error) {
+    TTohyoLogWriter torn(TohyoDir(), [&](const QString &, const QByteArray &, QString *error, const DurableAppend::BeforeWrite &) {
         ++calls;
         *error = "torn";
         return DurableAppend::Result::Torn;

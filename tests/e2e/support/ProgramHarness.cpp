@@ -1,17 +1,24 @@
 #include "tests/e2e/support/ProgramHarness.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QFile>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include "data/ClassConfig.h"
 #include "desk/app/FormMain.h"
 #include "desk/app/UnitMainProgram.h"
 #include "desk/navi/ClassNaviGridModel.h"
+#include "desk/navi/ClassBakenNavi.h"
 #include "desk/navi/FormBakenNavi.h"
+#include "desk/racecard/FrameRaceCard.h"
 #include "platform/Clock.h"
+#include "platform/Sjis.h"
 #include "platform/ui/AdvGrid.h"
 #include "tests/support/DialogRecorder.h"
 #include "tools/hanarei-sample/ClassSampleWriter.h"
@@ -117,6 +124,81 @@ void TypeStake(TfrmBakenNavi *navi, int row, const QString &yen) {
             break;
         }
     }
+}
+
+QWidget *BridgeWindow() {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("frmBrowse") && w->isVisible() && w->isEnabled())
+            return w;
+    }
+    return nullptr;
+}
+
+QStringList CrLfLines(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = Sjis::Decode(f.readAll()).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+}
+
+const QString kRakutenUser = QStringLiteral("e2e-runner@example.jp");
+const QString kRakutenPassword = QStringLiteral("E2e-pass word9");
+const QString kRakutenPin = QStringLiteral("7-31");
+
+const TSampleRace *PickNarRace(const TSampleDay &day, int *h1, int *h2) {
+    for (const TSampleRace &race : day.Races()) {
+        if (race.date != kDay || !race.IsNAR() || !race.results)
+            continue;
+        const int winner = race.Placed().at(0);
+        if (winner < 1 || winner > 16)
+            continue;
+        for (const TSampleRunner &r : race.runners) {
+            if (r.Runs() && r.number <= 16 && r.number != winner) {
+                *h1 = winner;
+                *h2 = r.number;
+                return &race;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void SetUpRakutenAccount(const QString &nvlink) {
+    const auto replace = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(nvlink + QStringLiteral("/rakuten/") + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    replace(QStringLiteral("accounts.ini"), "[" + kRakutenUser.toLatin1() + "]\r\npassword=" +
+                                                kRakutenPassword.toLatin1() + "\r\npin=" + kRakutenPin.toLatin1() +
+                                                "\r\n");
+    replace(QStringLiteral("balance.ini"), "[" + kRakutenUser.toLatin1() + "]\r\nlimit=50000\r\ncount=100\r\n");
+    ASSERT_TRUE(TConfig::WriteAccountValue(
+        QStringLiteral("RAKUTENCODE1"),
+        {QStringLiteral("1"), QStringLiteral("home"), kRakutenUser, kRakutenPassword, kRakutenPin}));
+    TestSupport::ResetDialogs();
+    TestSupport::ExpectMessages();
+}
+
+bool VoteTwoLocalWinBets(const QByteArray &raceKey, int h1, int h2) {
+    auto *card = frmMain->findChild<TRaceCardFrame *>();
+    auto *grid = frmMain->findChild<TAdvGrid *>(QStringLiteral("grdDenmaMain"));
+    if (!card || !grid)
+        return false;
+    card->ShowDenma(raceKey + "NK00000");
+    grid->ToggleCheckBox(2, h1);
+    grid->ToggleCheckBox(2, h2);
+    card->btnTohyo->click();
+    TfrmBakenNavi *navi = TfrmBakenNavi::Instance();
+    if (!navi || navi->Navi().RowCount() != 2)
+        return false;
+    navi->Navi().SetStakeText(0, QStringLiteral("300"));
+    navi->Navi().SetStakeText(1, QStringLiteral("300"));
+    navi->CalcGokei();
+    navi->btnTohyo->click();
+    return true;
 }
 
 } // namespace E2E

@@ -6,12 +6,14 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
 #include "tools/hanarei-sample/ClassSampleDay.h"
 
+class QWidget;
 class TfrmBakenNavi;
 
 namespace E2E {
@@ -58,5 +60,30 @@ void BetFromRaceList(const QByteArray &raceKey, int h1, int h2);
 
 // Types a stake into the navigator's stake cell of a row and confirms it with Return.
 void TypeStake(TfrmBakenNavi *navi, int row, const QString &yen);
+
+// The bridge's confirmation window (object name "frmBrowse") while it is shown and takes
+// input; null otherwise.
+QWidget *BridgeWindow();
+
+// The lines of a CP932 file ended by CR LF; empty when it cannot be read.
+QStringList CrLfLines(const QString &path);
+
+// The Rakuten account of the NV-Link stand-in's tests.
+extern const QString kRakutenUser;
+extern const QString kRakutenPassword;
+extern const QString kRakutenPin;
+
+// A local race of the day already run, its winner (h1) and another running horse (h2), both
+// of 16 or below.
+const TSampleRace *PickNarRace(const TSampleDay &day, int *h1, int *h2);
+
+// The stand-in service's account in the NV-Link folder, and the same account stored
+// (protected) as the dialog does; message boxes are expected from then on.
+void SetUpRakutenAccount(const QString &nvlink);
+
+// From the main window: the race card of the race, win marks on h1 and h2, its bet button,
+// 300 yen a row and the navigator's vote button. False when the navigator did not open with
+// the two rows.
+bool VoteTwoLocalWinBets(const QByteArray &raceKey, int h1, int h2);
 
 } // namespace E2E
