@@ -14,6 +14,7 @@
 #include "desk/history/ClassTorikomiTohyoLog.h"
 #include "desk/history/UnitRirekiDayFile.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "platform/FolderLock.h"
 
 using FuzzSupport::Check;
 
@@ -68,6 +69,8 @@ int CheckFolder(const QString &folder) {
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = it.fileName();
+        if (name == TFolderLock::FileName())
+            continue; // the writers' advisory lock: an empty file that holds no lines
         Check(!name.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive) &&
                   !name.endsWith(TTorikomiTohyoLog::ClaimSuffix()) && name != TTorikomiTohyoLog::JournalName(),
               "no vote log, claimed log or journal is left", name);
