@@ -173,7 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const qint64 units = Whole(f.value(kUnits));
     const qint64 combinations = Whole(f.value(kCombinations));
     Check(units >= 1, "a counted line has a stake", detail);
-    if (before.value(kCombinations, QStringLiteral("0")) == QLatin1String("0"))
+    // A line counted in this run; one stored as judged is left as it stands.
+    if (before.value(kCombinations, QStringLiteral("0")) == QLatin1String("0") &&
+        before.value(kJudged) != QLatin1String("1"))
         Check(Whole(f.value(kPurchaseYen)) == units * combinations * 100, "the purchase is the stake times the combinations",
               detail);
     if (f.value(kJudged) != QLatin1String("1") || before.value(kJudged) == QLatin1String("1"))
