@@ -4,6 +4,7 @@
 #include "bridge/ClassIpatLog.h"
 #include "platform/AppPaths.h"
 #include "platform/DurableAppend.h"
+#include "platform/NotedAppend.h"
 #include "platform/FolderLock.h"
 
 #include <QFileInfo>
@@ -28,7 +29,9 @@ LogResult Append(const QString &recordPath, const QString &voteLogPath, const QB
     const QString name = QFileInfo(voteLogPath).fileName();
     DurableAppend::BeforeWrite noteIntent;
     if (!recordPath.isEmpty())
-        noteIntent = [&](qint64 offset) { return Note(recordPath, {name, offset, bytes, keepOpen}, error); };
+        noteIntent = [&](const DurableAppend::TPlace &place) {
+            return Note(recordPath, {name, place.offset, bytes, keepOpen}, error);
+        };
     DurableAppend::Result result = DurableAppend::Append(voteLogPath, bytes, error, noteIntent);
     if (result == DurableAppend::Result::NotWritten) // a write that added nothing is tried once more
         result = DurableAppend::Append(voteLogPath, bytes, error, noteIntent);
@@ -84,13 +87,18 @@ void SettleLeftovers(TIpatLog &log) {
         const QString voteLog = VoteLogFolder() + QLatin1Char('/') + noted.voteLog;
         const QString name = QFileInfo(record).fileName();
         QString error;
-        DurableAppend::Found found = DurableAppend::Found::Absent;
-        if (noted.offset >= 0)
-            found = DurableAppend::Check(voteLog, noted.offset, noted.bytes, &error);
-        if (found == DurableAppend::Found::Whole) {
+        NotedAppend::Found found = NotedAppend::Found::Absent;
+        if (noted.offset >= 0) {
+            NotedAppend::TNote note;
+            note.file = noted.voteLog;
+            note.offset = noted.offset;
+            note.bytes = noted.bytes;
+            found = NotedAppend::Check(VoteLogFolder(), note, &error);
+        }
+        if (found == NotedAppend::Found::Whole) {
             Logged(record, noted.keepOpen);
             log.WriteLog(QStringLiteral("送信記録の投票は投票ログに記録済みでした：") + name);
-        } else if (found == DurableAppend::Found::Absent) {
+        } else if (found == NotedAppend::Found::Absent) {
             if (Append(record, voteLog, noted.bytes, noted.keepOpen, &error) == LogResult::Logged)
                 log.WriteLog(QStringLiteral("送信記録の投票を投票ログに出力しました：") + name);
             else

@@ -9,7 +9,11 @@
 
 namespace AtomicSave {
 
-bool Write(const QString &path, const QByteArray &bytes, QString *error) {
+namespace {
+
+enum class Publish { Replace, New };
+
+bool Save(const QString &path, const QByteArray &bytes, QString *error, Publish publish, bool *exists) {
     const auto fail = [&](const QString &reason) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, reason);
@@ -45,10 +49,27 @@ bool Write(const QString &path, const QByteArray &bytes, QString *error) {
     temp.close();
     if (temp.error() != QFileDevice::NoError)
         return failRemoving(temp.errorString());
-    if (!FileWrite::Rename(tempName, path, &reason))
+    if (publish == Publish::New) {
+        if (!FileWrite::LinkNew(tempName, path, &reason, exists))
+            return failRemoving(reason);
+        FileWrite::Remove(tempName, nullptr); // the file stays whole under its new name
+    } else if (!FileWrite::Rename(tempName, path, &reason)) {
         return failRemoving(reason);
+    }
     FileWrite::SyncFolder(folder);
     return true;
+}
+
+} // namespace
+
+bool Write(const QString &path, const QByteArray &bytes, QString *error) {
+    return Save(path, bytes, error, Publish::Replace, nullptr);
+}
+
+bool WriteNew(const QString &path, const QByteArray &bytes, QString *error, bool *exists) {
+    if (exists)
+        *exists = false;
+    return Save(path, bytes, error, Publish::New, exists);
 }
 
 } // namespace AtomicSave

@@ -15,4 +15,10 @@ namespace AtomicSave {
 // untouched. Never throws.
 bool Write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// Writes a new file at path the same way, but never over a file already there: the name is
+// claimed when the whole, synced file is given it (link(2)), so two writers that chose the
+// same name never share or replace one file. False with *error on failure; *exists is then
+// true when the name was taken (choose another). Nothing is left behind on failure.
+bool WriteNew(const QString &path, const QByteArray &bytes, QString *error = nullptr, bool *exists = nullptr);
+
 } // namespace AtomicSave

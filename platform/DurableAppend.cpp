@@ -15,10 +15,15 @@ namespace {
 
 QString FolderOf(const QString &path) { return QDir::cleanPath(QFileInfo(path).absolutePath()); }
 
-QString Report(const QString &path, const QString &reason, QString *error) {
+void Report(const QString &path, const QString &reason, QString *error) {
     if (error)
         *error = QStringLiteral("%1: %2").arg(path, reason);
-    return reason;
+}
+
+// The last byte of the open file of size bytes; 0 when it cannot be read.
+char LastByte(int fd, qint64 size) {
+    char last = 0;
+    return ::pread(fd, &last, 1, off_t(size - 1)) == 1 ? last : 0;
 }
 
 // The append itself; the caller holds the lock of the file's folder.
@@ -36,10 +41,24 @@ Result AppendHeld(const QString &path, const QByteArray &bytes, QString *error, 
         ::close(fd);
         return report(Result::NotWritten, file.errorString());
     }
-    const qint64 before = FileWrite::SizeOnDisk(file);
+    qint64 before = FileWrite::SizeOnDisk(file);
     if (before < 0)
         return report(Result::NotWritten, QStringLiteral("the size of the file cannot be read"));
-    if (beforeWrite && !beforeWrite(before))
+    // A last line left without its end (a crash mid-write) is ended first: appended to the
+    // fragment, our first line would be lost with it.
+    if (before > 0 && LastByte(fd, before) != '\n') {
+        if (!FileWrite::WriteAndSync(file, QByteArrayLiteral("\r\n"), &reason)) {
+            if (FileWrite::CutBack(file, before, nullptr))
+                return report(Result::NotWritten, reason);
+            return report(Result::NotWritten, reason + QStringLiteral(" (the end of the last line could not be cut back)"));
+        }
+        before += 2;
+    }
+    TPlace place;
+    place.offset = before;
+    if (!FileWrite::Identity(fd, &place.device, &place.inode, &place.born))
+        return report(Result::NotWritten, QStringLiteral("the identity of the file cannot be read"));
+    if (beforeWrite && !beforeWrite(place))
         return report(Result::NotWritten, QStringLiteral("the intent of the append could not be noted"));
     if (FileWrite::WriteAndSync(file, bytes, &reason))
         return Result::Written;
@@ -52,7 +71,16 @@ Result AppendHeld(const QString &path, const QByteArray &bytes, QString *error, 
 
 } // namespace
 
-Result Append(const QString &path, const QByteArray &bytes, QString *error, const BeforeWrite &beforeWrite) {
+bool Covers(const TFolderLock &held, const QString &path) {
+    if (!held.Locked())
+        return false;
+    const QString lockFolder = QDir::cleanPath(QFileInfo(held.Folder()).absoluteFilePath());
+    const QString folder = FolderOf(path);
+    return folder == lockFolder || folder.startsWith(lockFolder + QLatin1Char('/'));
+}
+
+Result Append(const QString &path, const QByteArray &bytes, QString *error, const BeforeWrite &beforeWrite,
+              int lockWaitMs) {
     if (bytes.isEmpty())
         return Result::Written;
     const QString folder = FolderOf(path);
@@ -60,7 +88,7 @@ Result Append(const QString &path, const QByteArray &bytes, QString *error, cons
         Report(path, QStringLiteral("cannot create the folder"), error);
         return Result::NotWritten;
     }
-    const TFolderLock lock(folder);
+    const TFolderLock lock(folder, lockWaitMs);
     if (!lock.Locked()) {
         Report(path, lock.Error(), error);
         return Result::NotWritten;
@@ -72,51 +100,15 @@ Result AppendLocked(const TFolderLock &held, const QString &path, const QByteArr
                     const BeforeWrite &beforeWrite) {
     if (bytes.isEmpty())
         return Result::Written;
-    if (!held.Locked() || QDir::cleanPath(QFileInfo(held.Folder()).absoluteFilePath()) != FolderOf(path)) {
+    if (!Covers(held, path)) {
         Report(path, QStringLiteral("the lock of its folder is not held"), error);
         return Result::NotWritten;
     }
+    if (!QDir().mkpath(FolderOf(path))) {
+        Report(path, QStringLiteral("cannot create the folder"), error);
+        return Result::NotWritten;
+    }
     return AppendHeld(path, bytes, error, beforeWrite);
-}
-
-Found Check(const QString &path, qint64 offset, const QByteArray &bytes, QString *error) {
-    const auto unknown = [&](const QString &reason) {
-        Report(path, reason, error);
-        return Found::Unknown;
-    };
-    const QString folder = FolderOf(path);
-    if (!QFileInfo(folder).isDir())
-        return unknown(QStringLiteral("the folder is gone"));
-    const TFolderLock lock(folder);
-    if (!lock.Locked())
-        return unknown(lock.Error());
-    QFile file(path);
-    if (!file.exists())
-        return unknown(QStringLiteral("the file is gone"));
-    if (!file.open(QIODevice::ReadOnly))
-        return unknown(file.errorString());
-    const qint64 size = file.size();
-    if (offset < 0 || size < offset)
-        return unknown(QStringLiteral("the file is shorter than the noted size before the append"));
-    if (!file.seek(offset))
-        return unknown(file.errorString());
-    const QByteArray there = file.read(bytes.size());
-    if (there.size() < qMin<qint64>(bytes.size(), size - offset))
-        return unknown(file.errorString());
-    if (there == bytes)
-        return Found::Whole;
-    if (there.isEmpty())
-        return Found::Absent;
-    // How far the two agree: a part of ours up to the end of the file is a torn write; a
-    // whole line of ours at offset may be ours (torn, then another writer's lines after it).
-    qsizetype same = 0;
-    while (same < there.size() && there.at(same) == bytes.at(same))
-        ++same;
-    if (same == there.size() && size == offset + there.size())
-        return unknown(QStringLiteral("a part of the lines stands at the end of the file"));
-    if (bytes.left(same).contains('\n'))
-        return unknown(QStringLiteral("a line of them stands at the noted place, followed by others"));
-    return Found::Absent;
 }
 
 } // namespace DurableAppend

@@ -3,13 +3,17 @@
 // history day files): the bytes are appended and synced to the disk before the call
 // returns. A write that fails part-way (a full disk) is cut back to the size before it, so
 // the file holds either all of the bytes or none of them; only when that cut-back fails too
-// is the file left torn, and then nothing may be appended after it until a person looks.
+// is the file left torn (Torn), and then the caller never appends the same bytes again by
+// itself. A file whose last line was left without its line end (a crash mid-write, a torn
+// write) gets its line ended first, so the fragment stays one bad line of its own and the
+// appended lines stay whole.
 //
 // The file's folder may be written by other processes at the same time (the vote logs are
 // shared by the program and every host of the library): each call holds the folder's
 // advisory lock (TFolderLock) from the open to the cut-back, so that a cut-back never
 // removes lines another writer appended, and the vote-log fold never takes a file between
-// its creation and its first line.
+// its creation and its first line. Appends that must be told apart after a crash go
+// through NotedAppend, which notes them first.
 #include <QByteArray>
 #include <QString>
 
@@ -25,11 +29,19 @@ enum class Result {
     Torn,       // part of the bytes stay at the end of the file: never try again over it
 };
 
-// Called under the lock with the file's size before the append, the offset at which the
-// bytes will stand. A caller that must be able to tell after a crash whether the append
-// happened writes its intent there, durably (this file, this offset, these bytes), and
-// answers true; false stops the append before anything is written (NotWritten).
-using BeforeWrite = std::function<bool(qint64 offset)>;
+// Where the bytes will stand: the file's size before the append and the file's identity.
+struct TPlace {
+    qint64 offset = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 born = 0;
+};
+
+// Called under the lock just before the bytes are written, with the place they go to. A
+// caller that must be able to tell after a crash whether the append happened writes its
+// intent there, durably, and answers true; false stops the append before anything of the
+// bytes is written (NotWritten).
+using BeforeWrite = std::function<bool(const TPlace &place)>;
 
 // Appends bytes to path, creating the file and its folder when missing. An empty bytes
 // writes nothing (and calls no beforeWrite). *error gets the file name and the system's
@@ -37,28 +49,15 @@ using BeforeWrite = std::function<bool(qint64 offset)>;
 // Never call it for a file of a folder whose TFolderLock this process holds: use
 // AppendLocked.
 Result Append(const QString &path, const QByteArray &bytes, QString *error = nullptr,
-              const BeforeWrite &beforeWrite = {});
+              const BeforeWrite &beforeWrite = {}, int lockWaitMs = 30000);
 
-// The same for a caller that already holds the lock of the file's folder (the vote-log
-// fold writing its aside file); NotWritten when held is not the lock of that folder.
+// The same for a caller that already holds the lock of the file's folder or of a folder
+// above it (the vote-log fold writing its aside file and the day files below the vote-log
+// folder); NotWritten when held is neither.
 Result AppendLocked(const TFolderLock &held, const QString &path, const QByteArray &bytes, QString *error = nullptr,
                     const BeforeWrite &beforeWrite = {});
 
-// What a noted append (path, offset, bytes: the intent a BeforeWrite recorded) left in the
-// file, read under the folder's lock, so no append or cut-back is half-way meanwhile:
-enum class Found {
-    // The file holds exactly these bytes at offset: the append happened.
-    Whole,
-    // The append did not happen, or was cut back: the file ends at offset, or holds other
-    // bytes there (another writer's lines appended later) that share no whole line with
-    // these. Appending the bytes now logs them once.
-    Absent,
-    // Cannot tell, so never append again on this answer: the file or its folder is gone
-    // (it may have been written and then folded away), it is shorter than offset (it was
-    // replaced), what stands at offset is a part of these bytes (a write torn by a crash)
-    // or begins with a whole line of them, it cannot be read, or the lock cannot be had.
-    Unknown,
-};
-Found Check(const QString &path, qint64 offset, const QByteArray &bytes, QString *error = nullptr);
+// Whether held is a lock this process holds of path's folder or of a folder above it.
+bool Covers(const TFolderLock &held, const QString &path);
 
 } // namespace DurableAppend

@@ -97,17 +97,40 @@ void SetStepHookForTests(std::function<void(int step, const char *what, const QS
 
 int OpenForAppend(const QString &path, QString *reason) {
     const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    constexpr int kFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK; // read: the last byte
+    int fd = ::open(name.constData(), kFlags);
     if (fd < 0 && errno == ENOENT) {
         const qint64 step = StepStart("create", path);
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        fd = ::open(name.constData(), kFlags | O_CREAT, 0644);
         const int error = errno;
         StepDone(step);
+        if (fd >= 0) {
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            SyncFolder(slash > 0 ? path.left(slash) : QStringLiteral("."));
+        }
         errno = error;
     }
-    if (fd < 0)
-        Fail(reason, SystemReason(errno));
+    if (fd < 0) {
+        Fail(reason, errno == ELOOP ? QStringLiteral("the name is a symbolic link, not a file") : SystemReason(errno));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Fail(reason, QStringLiteral("the name is not a regular file"));
+        return -1;
+    }
     return fd;
+}
+
+bool Identity(int fd, quint64 *device, quint64 *inode, qint64 *born) {
+    struct statx sx {};
+    if (fd < 0 || ::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) != 0)
+        return false;
+    *device = (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    *inode = quint64(sx.stx_ino);
+    *born = (sx.stx_mask & STATX_BTIME) ? qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec : 0;
+    return true;
 }
 
 bool WriteAndSync(QFile &file, const QByteArray &bytes, QString *reason) {
@@ -166,6 +189,16 @@ bool Rename(const QString &from, const QString &to, QString *reason) {
     const bool ok = std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
     const int error = errno;
     StepDone(step);
+    return ok || Fail(reason, SystemReason(error));
+}
+
+bool LinkNew(const QString &from, const QString &to, QString *reason, bool *exists) {
+    const qint64 step = StepStart("link", to);
+    const bool ok = ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    const int error = errno;
+    StepDone(step);
+    if (exists)
+        *exists = !ok && error == EEXIST;
     return ok || Fail(reason, SystemReason(error));
 }
 

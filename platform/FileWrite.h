@@ -27,11 +27,22 @@ bool CutBack(QFile &file, qint64 size, QString *reason);
 // Renames from to to (replacing to, atomically, as rename(2) does); false with *reason.
 bool Rename(const QString &from, const QString &to, QString *reason);
 
+// Gives the file from the second name to, never replacing a file already there (link(2)):
+// false with *reason; *exists is true when to was taken already.
+bool LinkNew(const QString &from, const QString &to, QString *reason, bool *exists = nullptr);
+
 // Removes path; a file already gone counts as removed. False with *reason on failure.
 bool Remove(const QString &path, QString *reason);
 
-// Opens path for appending (O_APPEND, close-on-exec), creating it when missing (that
-// creation is a step); the descriptor, or -1 with *reason.
+// Opens path for appending (O_APPEND, close-on-exec, never through a symbolic link),
+// creating it when missing (that creation is a step, and the folder is synced after it so
+// the new name survives a power cut); the descriptor, or -1 with *reason. A name that is
+// not a regular file (a link, a pipe, a device) is refused.
+// The identity of an open file: device, inode and birth time in nanoseconds (0 where the
+// file system keeps none), so that a file created later in the place of a removed one
+// (which may get the same inode) is told apart; false when the system cannot tell.
+bool Identity(int fd, quint64 *device, quint64 *inode, qint64 *born);
+
 int OpenForAppend(const QString &path, QString *reason);
 
 // Syncs a folder, so that a file just renamed or created in it keeps its entry after a
@@ -53,7 +64,7 @@ void SetSpaceForTests(qint64 bytes);
 //                              how many steps a run has.
 // The variables are read once, at the first step. In-process tests set a hook instead,
 // called just before each step with its number, its name ("write", "cutback", "rename",
-// "remove", "create") and its file; an empty function removes it.
+// "remove", "create", "link") and its file; an empty function removes it.
 void SetStepHookForTests(std::function<void(int step, const char *what, const QString &path)> hook);
 
 } // namespace FileWrite

@@ -4,8 +4,14 @@
 // so each of them holds this lock across its change and they never interleave.
 //
 // The lock is flock(LOCK_EX) on the file "tohyolog.lock" inside the folder (created when
-// missing, never removed, never folded: the fold takes only "*.log" files). The system
-// releases it when the process ends, however it ends, so a crash never leaves it held.
+// missing, never removed, never folded: the fold takes only "*.log" files); a folder of
+// another kind names its own lock file. The file is opened only as a regular file of the
+// folder: a symbolic link or anything else planted under its name is refused, never
+// followed or created elsewhere. The system releases the lock when the process ends,
+// however it ends, so a crash never leaves it held.
+//
+// A wait longer than a moment is told to the process's wait hook (the program shows what
+// it waits for and keeps its window responsive); without a hook the wait is silent.
 //
 // flock conflicts between two opens of the file even inside one process: never take a
 // second TFolderLock on a folder this process already holds (it would wait for itself
@@ -13,11 +19,15 @@
 // routine that takes the lock it already has (DurableAppend::AppendLocked).
 #include <QString>
 
+#include <functional>
+
 class TFolderLock {
 public:
-    // Waits up to timeoutMs for the lock (polling, with short sleeps; no event is processed
-    // meanwhile). The folder must exist.
+    // Waits up to timeoutMs for the lock (polling, with short sleeps, calling the wait hook
+    // while it waits). The folder must exist.
     explicit TFolderLock(const QString &folder, int timeoutMs = 30000);
+    // The same with the lock file's own name (a folder other than the vote logs').
+    TFolderLock(const QString &folder, const QString &lockFileName, int timeoutMs);
     ~TFolderLock();
     TFolderLock(const TFolderLock &) = delete;
     TFolderLock &operator=(const TFolderLock &) = delete;
@@ -28,8 +38,15 @@ public:
     QString Error() const { return error_; }
     QString Folder() const { return folder_; }
 
-    // The name of the lock file inside the folder.
+    // The name of the vote-log folder's lock file.
     static QString FileName();
+
+    // Called about every 100 ms while a lock is waited for past its first 200 ms, with the
+    // folder and the time waited, and once more with done true when the wait ends (had or
+    // not). The program sets one for its whole run (it says in its window what it waits
+    // for and processes events meanwhile); empty removes it.
+    using WaitHook = std::function<void(const QString &folder, qint64 waitedMs, bool done)>;
+    static void SetWaitHook(WaitHook hook);
 
 private:
     QString folder_;

@@ -8,7 +8,7 @@
 #include "desk/vote/UnitTohyoRecord.h"
 #include "platform/AtomicSave.h"
 #include "platform/Clock.h"
-#include "platform/DurableAppend.h"
+#include "platform/NotedAppend.h"
 #include "platform/FileWrite.h"
 #include "platform/CommaText.h"
 #include "platform/Sjis.h"
@@ -191,15 +191,19 @@ QList<TTohyoJournalEntry> FindOpen(const QString &folder) {
 bool Resolve(TTohyoJournalEntry &entry, QString *error) {
     if (!entry.Readable || entry.IntentFile.isEmpty())
         return true;
-    const QString log = QFileInfo(entry.Path).absolutePath() + QLatin1Char('/') + entry.IntentFile;
+    NotedAppend::TNote note;
+    note.file = entry.IntentFile;
+    note.offset = entry.IntentOffset;
+    note.bytes = entry.IntentBytes;
     QString reason;
-    switch (DurableAppend::Check(log, entry.IntentOffset, entry.IntentBytes, &reason)) {
-    case DurableAppend::Found::Whole:
+    switch (NotedAppend::Check(QFileInfo(entry.Path).absolutePath(), note, &reason)) {
+    case NotedAppend::Found::Whole:
         entry.Marks = entry.IntentMarks;
         break;
-    case DurableAppend::Found::Absent:
+    case NotedAppend::Found::Absent:
         break;
-    case DurableAppend::Found::Unknown: {
+    case NotedAppend::Found::NotNow:
+    case NotedAppend::Found::Unknowable: {
         // Each line the append would have logged may be logged: the user settles it.
         QString marks = FullMarks(entry);
         for (qsizetype i = 0; i < marks.size() && i < entry.IntentMarks.size(); ++i) {

@@ -105,7 +105,7 @@ bool TTohyoLogWriter::Write(bool ipat, const QStringList &records, const QDateTi
     const QString path = folder_ + QLatin1Char('/') + TohyoLog::FileName(ipat, now);
     DurableAppend::BeforeWrite noting;
     if (beforeWrite)
-        noting = [&](qint64 offset) { return beforeWrite(path, offset, bytes); };
+        noting = [&](const DurableAppend::TPlace &place) { return beforeWrite(path, place.offset, bytes); };
     QString reason;
     DurableAppend::Result result = append_(path, bytes, &reason, noting);
     if (result == DurableAppend::Result::NotWritten)

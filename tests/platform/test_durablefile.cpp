@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <sys/stat.h>
+
 #include "platform/AtomicSave.h"
 #include "platform/DurableAppend.h"
 #include "platform/FileWrite.h"
@@ -15,6 +18,11 @@
 namespace {
 
 using TestSupport::TTinyDisk;
+
+quint64 InodeOf(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
 
 QByteArray ReadAll(const QString &path) {
     QFile f(path);
@@ -129,59 +137,55 @@ TEST(DurableAppend, NotesTheIntentBeforeWritingAndStopsWhenItCannot) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/TohyoLog/ipat260607101500.log";
     ASSERT_EQ(DurableAppend::Append(path, "first\r\n"), DurableAppend::Result::Written);
-    qint64 noted = -1;
+    DurableAppend::TPlace noted;
+    noted.offset = -1;
     QByteArray seen;
     EXPECT_EQ(DurableAppend::Append(path, "second\r\n", nullptr,
-                                    [&](qint64 offset) {
-                                        noted = offset;
+                                    [&](const DurableAppend::TPlace &place) {
+                                        noted = place;
                                         seen = ReadAll(path);
                                         return true;
                                     }),
               DurableAppend::Result::Written);
-    EXPECT_EQ(noted, 7);
+    EXPECT_EQ(noted.offset, 7);
+    EXPECT_EQ(noted.inode, InodeOf(path));
     EXPECT_EQ(seen, "first\r\n"); // nothing of the bytes yet
     QString error;
-    EXPECT_EQ(DurableAppend::Append(path, "third\r\n", &error, [](qint64) { return false; }),
+    EXPECT_EQ(DurableAppend::Append(path, "third\r\n", &error, [](const DurableAppend::TPlace &) { return false; }),
               DurableAppend::Result::NotWritten);
     EXPECT_TRUE(error.contains("ipat260607101500.log"));
     EXPECT_EQ(ReadAll(path), "first\r\nsecond\r\n");
 }
 
-// What a noted append left in the file, read back from the file itself.
-TEST(DurableAppend, CheckTellsWhetherANotedAppendHappened) {
-    const QByteArray mine = "TOLVALOG,a\r\nTOLVALOG,b\r\n";
+// A last line left without its end (a crash mid-write, a torn write whose cut-back failed)
+// is ended before the append, so the fragment stays a bad line of its own and the appended
+// line is whole; a file whose last line is whole gets nothing added.
+TEST(DurableAppend, ALastLineWithoutItsEndIsEndedFirst) {
     struct Case {
         const char *name;
-        QByteArray file; // "<missing>": no file
-        qint64 offset;
-        DurableAppend::Found found;
+        QByteArray before;
+        QByteArray after;
     } cases[] = {
-        {"the append is there", "x\r\n" + mine, 3, DurableAppend::Found::Whole},
-        {"and others wrote after it", "x\r\n" + mine + "TOLVALOG,c\r\n", 3, DurableAppend::Found::Whole},
-        {"the file ends at the offset", "x\r\n", 3, DurableAppend::Found::Absent},
-        {"a new file never written", "", 0, DurableAppend::Found::Absent},
-        {"cut back, then another writer", "x\r\nTOLVALOG,z\r\n", 3, DurableAppend::Found::Absent},
-        {"the file is gone", "<missing>", 0, DurableAppend::Found::Unknown},
-        {"the file is shorter", "x", 3, DurableAppend::Found::Unknown},
-        {"a torn part at the end", "x\r\nTOLVALOG,a\r\nTOL", 3, DurableAppend::Found::Unknown},
-        {"a torn part, then another writer", "x\r\nTOLVALOG,a\r\nTOLVALOG,z\r\n", 3,
-         DurableAppend::Found::Unknown},
+        {"a torn fragment", "VEDEVADE001,a\r\nVEDEVADE001,2026", "VEDEVADE001,a\r\nVEDEVADE001,2026\r\nSIRKALOG001,b\r\n"},
+        {"a line cut after its CR", "VEDEVADE001,a\r", "VEDEVADE001,a\r\r\nSIRKALOG001,b\r\n"},
+        {"whole lines", "VEDEVADE001,a\r\n", "VEDEVADE001,a\r\nSIRKALOG001,b\r\n"},
+        {"an empty file", "", "SIRKALOG001,b\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const QString path = dir.path() + "/ipat.log";
-        if (c.file != "<missing>") {
-            ASSERT_TRUE(AtomicSave::Write(path, c.file));
-        }
-        QString error;
-        EXPECT_EQ(DurableAppend::Check(path, c.offset, mine, &error), c.found);
-        if (c.found == DurableAppend::Found::Unknown) {
-            EXPECT_TRUE(error.contains("ipat.log")) << error.toStdString();
-        }
+        const QString path = dir.path() + "/nar260607101500.log";
+        ASSERT_TRUE(AtomicSave::Write(path, c.before));
+        qint64 noted = -1;
+        EXPECT_EQ(DurableAppend::Append(path, "SIRKALOG001,b\r\n", nullptr,
+                                        [&](const DurableAppend::TPlace &place) {
+                                            noted = place.offset;
+                                            return true;
+                                        }),
+                  DurableAppend::Result::Written);
+        EXPECT_EQ(ReadAll(path), c.after);
+        EXPECT_EQ(noted, c.after.size() - qsizetype(strlen("SIRKALOG001,b\r\n"))); // the note points at the whole line
     }
-    QTemporaryDir dir;
-    EXPECT_EQ(DurableAppend::Check(dir.path() + "/gone/ipat.log", 0, mine), DurableAppend::Found::Unknown);
 }
 
 // The file-changing steps of the atomic save and the durable append, in order, as the kill
@@ -193,18 +197,18 @@ TEST(FileWrite, EveryChangeOfTheSaveAndTheAppendIsAStep) {
         steps << QString("%1 %2").arg(what, QFileInfo(path).fileName().startsWith(".day") ? ".day" : QFileInfo(path).fileName());
     });
     ASSERT_TRUE(AtomicSave::Write(dir.path() + "/day.txt", "a"));
-    ASSERT_EQ(DurableAppend::Append(dir.path() + "/ipat.log", "a"), DurableAppend::Result::Written);
-    ASSERT_EQ(DurableAppend::Append(dir.path() + "/ipat.log", "b"), DurableAppend::Result::Written);
+    ASSERT_EQ(DurableAppend::Append(dir.path() + "/ipat.log", "a\n"), DurableAppend::Result::Written);
+    ASSERT_EQ(DurableAppend::Append(dir.path() + "/ipat.log", "b\n"), DurableAppend::Result::Written);
     {
         SpaceLimit limit(1);
-        EXPECT_EQ(DurableAppend::Append(dir.path() + "/ipat.log", "cc"), DurableAppend::Result::NotWritten);
+        EXPECT_EQ(DurableAppend::Append(dir.path() + "/ipat.log", "cc\n"), DurableAppend::Result::NotWritten);
         EXPECT_FALSE(AtomicSave::Write(dir.path() + "/day.txt", "bb"));
     }
     FileWrite::SetStepHookForTests({});
     EXPECT_EQ(steps.join(" | ").toStdString(), "write .day | rename .day | create ipat.log | write ipat.log | "
                                                 "write ipat.log | write ipat.log | cutback ipat.log | write .day | "
                                                 "remove .day");
-    EXPECT_EQ(ReadAll(dir.path() + "/ipat.log"), "ab");
+    EXPECT_EQ(ReadAll(dir.path() + "/ipat.log"), "a\nb\n");
     EXPECT_EQ(Names(dir.path()).join(" ").toStdString(), "day.txt ipat.log tohyolog.lock");
 }
 

@@ -106,7 +106,7 @@ TEST_F(TohyoExactlyOnceTest, ANotedAppendIsResolvedFromTheVoteLog) {
             if (c.appended)
                 DurableAppend::Append(path, bytes, error, note);
             else
-                DurableAppend::Append(path, bytes, error, [&](qint64 offset) { return note(offset) && false; });
+                DurableAppend::Append(path, bytes, error, [&](const DurableAppend::TPlace &place) { return note(place) && false; });
             return DurableAppend::Result::Torn; // never tried again
         });
         const QStringList records = TohyoLog::Records(false, kTwo, "00", "0", kRaceDate, kRakutenUser, 1, kVoteNow);

@@ -1,0 +1,45 @@
+#pragma once
+// The pages a host of the library left open in the in-flight folder ("IpatLog/sending-*.jnl"):
+// sent, and whether the site booked them is not known (the line dropped after the send,
+// the host ended). Nothing is sent again because of them; the program lists them at its
+// start beside its own vote journals, and the user, having checked the site's inquiry
+// page, settles each: bought (its bets go to the vote log once, through the noted append),
+// not bought (nothing is logged), or later (asked again at the next start).
+//
+// A record that names a vote-log append of its own (the lines the next logging call writes
+// by itself) is not open in this sense and is not listed: the library settles it.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace IpatOpenPages {
+
+struct TOpenPage {
+    QString path;        // the in-flight record
+    bool readable = true; // false: the record cannot be read (it is moved aside once, and
+                          // named so that the user can look at it)
+    QString kind;        // "IPAT" or "WIN5"
+    QDateTime sent;      // when the page was sent (the record's time)
+    qint64 yen = 0;      // the total sent
+    QString account;     // masked ("ABC*****"), empty when the record has none
+    // The vote-log records the page logs when it was bought (comma texts as in the vote
+    // log, "VEDEVADE001" or "TOLVAWIN5LOG001" lines), and the log they go to; empty for a
+    // record of an older version, which can only be closed.
+    QStringList records;
+    QString voteLog;
+};
+
+// The open pages of the data folder appDir, oldest first.
+QList<TOpenPage> List(const QString &appDir);
+
+enum class Answer { Bought, NotBought };
+enum class Settled {
+    Done,     // logged as answered (or nothing to log) and the record moved to
+              // "IpatLog/settled/"
+    KeptOpen, // nothing changed (the vote log or the record refused): asked about again
+};
+// Settles an open page as the user answered; *error says why when KeptOpen.
+Settled Settle(const TOpenPage &page, Answer answer, QString *error = nullptr);
+
+} // namespace IpatOpenPages

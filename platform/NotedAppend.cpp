@@ -1,0 +1,250 @@
+#include "platform/NotedAppend.h"
+
+#include "platform/FileWrite.h"
+#include "platform/FolderLock.h"
+#include "platform/RegularFile.h"
+#include "platform/VoteLogNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace NotedAppend {
+
+namespace {
+
+const QByteArray kTag = "NOTEDAPPEND001";
+
+void Report(const QString &what, const QString &reason, QString *error) {
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(what, reason);
+}
+
+// A plain file name of the folder: no folder part, not hidden, not the folder itself.
+bool PlainName(const QString &name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.startsWith(QLatin1Char('.'));
+}
+
+bool ParseNumber(const QByteArray &field, qint64 *value) {
+    bool ok = false;
+    *value = field.toLongLong(&ok);
+    return ok && !field.startsWith('+') && !field.startsWith(' ');
+}
+
+bool ParseUnsigned(const QByteArray &field, quint64 *value) {
+    bool ok = false;
+    *value = field.toULongLong(&ok);
+    return ok && !field.startsWith('+') && !field.startsWith(' ');
+}
+
+// The check itself; the caller holds the lock of the log's folder.
+Found CheckHeld(const QString &path, const TNote &note, QString *error) {
+    const auto answer = [&](Found found, const QString &reason) {
+        Report(path, reason, error);
+        return found;
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT)
+            return answer(Found::Unknowable, QStringLiteral("the vote log is gone"));
+        if (e == ELOOP)
+            return answer(Found::Unknowable, QStringLiteral("a symbolic link stands in the vote log's place"));
+        return answer(Found::NotNow, QString::fromLocal8Bit(std::strerror(e)));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return answer(Found::NotNow, file.errorString());
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return answer(Found::NotNow, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(st.st_mode))
+        return answer(Found::Unknowable, QStringLiteral("the vote log's name is not a regular file"));
+    if (note.HasIdentity()) {
+        TNote now;
+        if (!FileWrite::Identity(fd, &now.device, &now.inode, &now.born))
+            return answer(Found::NotNow, QStringLiteral("the identity of the vote log cannot be read"));
+        if (now.device != note.device || now.inode != note.inode || now.born != note.born)
+            return answer(Found::Unknowable, QStringLiteral("the vote log was replaced by another file of the same name"));
+    }
+    const qint64 size = qint64(st.st_size);
+    if (size < note.offset)
+        return answer(Found::Unknowable, QStringLiteral("the vote log is shorter than the noted size before the append"));
+    const qint64 want = qMin<qint64>(note.bytes.size(), size - note.offset);
+    QByteArray there(want, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(fd, there.data() + got, size_t(want - got), off_t(note.offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return answer(Found::NotNow, n < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                                               : QStringLiteral("the vote log could not be read whole"));
+        got += n;
+    }
+    if (there == note.bytes)
+        return Found::Whole;
+    if (there.isEmpty())
+        return Found::Absent;
+    // How far the two agree: a part of ours up to the end of the file is a torn write; a
+    // whole line of ours at the offset may be ours (torn, then another writer's lines).
+    qsizetype same = 0;
+    while (same < there.size() && there.at(same) == note.bytes.at(same))
+        ++same;
+    if (same == there.size() && size == note.offset + there.size())
+        return answer(Found::Unknowable, QStringLiteral("a part of the lines stands at the end of the vote log"));
+    if (note.bytes.left(same).contains('\n'))
+        return answer(Found::Unknowable, QStringLiteral("a line of them stands at the noted place, followed by others"));
+    return Found::Absent;
+}
+
+} // namespace
+
+QByteArray Block(const TNote &note) {
+    return kTag + ',' + QFile::encodeName(note.file) + ',' + QByteArray::number(note.offset) + ',' +
+           QByteArray::number(note.device) + ',' + QByteArray::number(note.inode) + ',' +
+           QByteArray::number(note.born) + ',' + QByteArray::number(note.bytes.size()) + "\r\n" + note.bytes;
+}
+
+bool ReadBlock(const QByteArray &data, qsizetype at, TNote *note, qsizetype *end) {
+    if (at < 0 || !QByteArrayView(data).sliced(qMin(at, data.size())).startsWith(kTag + ','))
+        return false;
+    const qsizetype lineEnd = data.indexOf("\r\n", at);
+    if (lineEnd < 0)
+        return false;
+    const QList<QByteArray> f = data.mid(at, lineEnd - at).split(',');
+    TNote n;
+    qint64 size = 0;
+    if (f.size() != 7 || !ParseNumber(f.at(2), &n.offset) || !ParseUnsigned(f.at(3), &n.device) ||
+        !ParseUnsigned(f.at(4), &n.inode) || !ParseNumber(f.at(5), &n.born) || !ParseNumber(f.at(6), &size))
+        return false;
+    n.file = QFile::decodeName(f.at(1));
+    const qsizetype start = lineEnd + 2;
+    if (n.offset < -1 || size <= 0 || size > data.size() - start || !PlainName(n.file))
+        return false;
+    n.bytes = data.mid(start, size);
+    if (note)
+        *note = n;
+    if (end)
+        *end = start + size;
+    return true;
+}
+
+bool FindBlock(const QByteArray &data, TNote *note, qsizetype *at) {
+    for (qsizetype pos = 0; pos >= 0 && pos < data.size();) {
+        if (ReadBlock(data, pos, note)) {
+            if (at)
+                *at = pos;
+            return true;
+        }
+        pos = data.indexOf('\n', pos);
+        if (pos >= 0)
+            ++pos;
+    }
+    return false;
+}
+
+bool NamesALog(const TNote &note) { return VoteLogNames::IsLogName(note.file); }
+
+DurableAppend::Result Append(const QString &folder, const QString &file, const QByteArray &bytes, const Noter &noter,
+                             QString *error, const TFolderLock *held, int lockWaitMs) {
+    if (!PlainName(file)) {
+        Report(folder + QLatin1Char('/') + file, QStringLiteral("not a file name of the folder"), error);
+        return DurableAppend::Result::NotWritten;
+    }
+    const QString path = folder + QLatin1Char('/') + file;
+    DurableAppend::BeforeWrite beforeWrite;
+    if (noter)
+        beforeWrite = [&](const DurableAppend::TPlace &place) {
+            TNote note;
+            note.file = file;
+            note.offset = place.offset;
+            note.device = place.device;
+            note.inode = place.inode;
+            note.born = place.born;
+            note.bytes = bytes;
+            return noter(note);
+        };
+    const auto once = [&] {
+        return held ? DurableAppend::AppendLocked(*held, path, bytes, error, beforeWrite)
+                    : DurableAppend::Append(path, bytes, error, beforeWrite, lockWaitMs);
+    };
+    DurableAppend::Result result = once();
+    if (result == DurableAppend::Result::NotWritten) // a write that added nothing is tried once more
+        result = once();
+    return result;
+}
+
+Found Check(const QString &folder, const TNote &note, QString *error, const TFolderLock *held, int lockWaitMs) {
+    const QString path = folder + QLatin1Char('/') + note.file;
+    if (!PlainName(note.file) || !note.Started()) {
+        Report(path, QStringLiteral("the note names no append to check"), error);
+        return Found::Unknowable;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        Report(path, QStringLiteral("the vote-log folder is gone"), error);
+        return Found::Unknowable;
+    }
+    if (held) {
+        if (!DurableAppend::Covers(*held, path)) {
+            Report(path, QStringLiteral("the lock of its folder is not held"), error);
+            return Found::NotNow;
+        }
+        return CheckHeld(path, note, error);
+    }
+    const TFolderLock lock(folder, lockWaitMs);
+    if (!lock.Locked()) {
+        Report(path, lock.Error(), error);
+        return Found::NotNow;
+    }
+    return CheckHeld(path, note, error);
+}
+
+Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QString *error,
+                const TFolderLock *held, int lockWaitMs) {
+    if (note.Started()) {
+        switch (Check(folder, note, error, held, lockWaitMs)) {
+        case Found::Whole:
+            return Outcome::Logged;
+        case Found::NotNow:
+            return Outcome::Waiting;
+        case Found::Unknowable:
+            return Outcome::Unknowable;
+        case Found::Absent:
+            break;
+        }
+    }
+    switch (Append(folder, note.file, note.bytes, noter, error, held, lockWaitMs)) {
+    case DurableAppend::Result::Written:
+        return Outcome::Logged;
+    case DurableAppend::Result::NotWritten:
+        return Outcome::Waiting;
+    case DurableAppend::Result::Torn:
+        break;
+    }
+    return Outcome::Unknowable;
+}
+
+QSet<QString> NamedLogs(const QStringList &noteFiles) {
+    QSet<QString> named;
+    for (const QString &path : noteFiles) {
+        QByteArray data;
+        if (RegularFile::ReadAll(path, RegularFile::kNoteFileLimit, &data) != RegularFile::Read::Ok)
+            continue;
+        TNote note;
+        if (FindBlock(data, &note))
+            named.insert(note.file);
+    }
+    return named;
+}
+
+} // namespace NotedAppend

@@ -1,0 +1,110 @@
+#pragma once
+// The one noted append of the vote logs, for the program and every host of the library:
+// an append of lines that a betting service booked, made so that after a crash at any
+// point (or a lock held too long by another writer) whoever reads the note later can tell
+// from the vote log itself whether the lines are there, and so logs them exactly once.
+//
+// The note is kept in its owner's own record (the program's vote journal, the library's
+// in-flight record): before the first byte is written, under the vote-log folder's lock,
+// the owner writes the note whole to its record (atomically) through the Noter it gives.
+// The note names the log by its file name in the folder, the log's identity (device and
+// inode) and size at the moment of the append, and the bytes; it is the block that Block()
+// makes, stored in the owner's record as it is, so that any reader (the history's fold
+// included) finds every open note by one format.
+//
+// What a note tells later (Check): the bytes stand whole at the offset of the same file
+// (logged); the file ends there, or holds other writers' lines there that share no whole
+// line with ours (not logged: appending now logs them once); or the file can no longer
+// tell (gone, shorter, replaced by another file of the same name, a part of our lines at
+// the end, or a whole line of ours followed by others): then the lines must never be
+// appended by themselves again, and the user is told they were booked and may not be in
+// the history. A note that cannot be read now (the lock held by another writer past the
+// wait, the file unreadable) stays as it is, for the next write or start.
+//
+// A note with no offset (-1) says "nothing appended yet": its lines are to be appended by
+// the next call that resolves it. Writing such a note needs no lock (the record is written
+// atomically, and no append is under way).
+#include "platform/DurableAppend.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TFolderLock;
+
+namespace NotedAppend {
+
+struct TNote {
+    QString file;        // the log's file name in the vote-log folder (no folder part)
+    qint64 offset = -1;  // the log's size just before the append; -1: nothing appended yet
+    quint64 device = 0;  // the log's identity at the append (device, inode and birth time in
+    quint64 inode = 0;   // ns, see FileWrite::Identity; all 0: not known, an older note)
+    qint64 born = 0;
+    QByteArray bytes;    // the lines exactly as appended (Shift-JIS, CR LF)
+
+    bool Started() const { return offset >= 0; }
+    bool HasIdentity() const { return device != 0 || inode != 0 || born != 0; }
+};
+
+// The note as its owner stores it: one line "NOTEDAPPEND001,<file>,<offset>,<device>,
+// <inode>,<birth time>,<byte count>" CR LF, then the bytes.
+QByteArray Block(const TNote &note);
+// Reads a block that begins at position at of data; false when none begins there or it is
+// not whole. *end gets the position after it.
+bool ReadBlock(const QByteArray &data, qsizetype at, TNote *note, qsizetype *end = nullptr);
+// The first block of data that begins at the start of a line; false when there is none.
+// *at gets its position.
+bool FindBlock(const QByteArray &data, TNote *note, qsizetype *at = nullptr);
+// Whether name can be a note's file: a vote log of the folder by the vote-log name pattern.
+bool NamesALog(const TNote &note);
+
+// Writes the note whole into the owner's record (atomically, synced); false stops the
+// append before anything is written.
+using Noter = std::function<bool(const TNote &note)>;
+
+// Appends bytes to the vote log folder/file under the folder's lock (or under held, a lock
+// this process holds of that folder or of a folder above it): the file is opened (created
+// when missing, and the folder synced), a last line left without its line end by a crash
+// gets "\r\n" first (so the fragment stays one bad line of its own), the note is written
+// (noter, with offset and identity), then the bytes are written and synced. A write that
+// added nothing is tried once more (noted again). Written: every byte is there. NotWritten:
+// nothing was added (the note on the disk, if any, then checks as not logged). Torn: a part
+// could not be cut back; never append over it by itself. An empty bytes writes nothing.
+// file must be a vote-log name (VoteLogNames::IsLogName) or another plain name of the
+// folder (the fold's aside file); anything with a folder part is refused.
+// lockWaitMs: how long the folder's lock is waited for (not used with held).
+DurableAppend::Result Append(const QString &folder, const QString &file, const QByteArray &bytes, const Noter &noter,
+                             QString *error = nullptr, const TFolderLock *held = nullptr, int lockWaitMs = 30000);
+
+enum class Found {
+    Whole,      // the lines are in the log: logged
+    Absent,     // not there: appending them now logs them once
+    NotNow,     // cannot be told now (the lock not had within the wait, the file unreadable):
+                // keep the note as it is and ask again at the next write or start
+    Unknowable, // the log can no longer tell (see above): never append them by themselves
+};
+// Reads what a started note left in folder/note.file, under the folder's lock (or held).
+Found Check(const QString &folder, const TNote &note, QString *error = nullptr, const TFolderLock *held = nullptr,
+            int lockWaitMs = 30000);
+
+enum class Outcome {
+    Logged,     // the lines are in the log (found whole, or appended now)
+    Waiting,    // not in the log, not appended now: the note stays (renoted when noter could)
+    Unknowable, // Found::Unknowable, or an append now torn: tell the user; never append again
+};
+// Resolves a note: a started one is checked and, when absent, appended again (noting
+// through noter first); one not started is appended. NotNow gives Waiting with the note
+// left untouched.
+Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QString *error = nullptr,
+                const TFolderLock *held = nullptr, int lockWaitMs = 30000);
+
+// The log names that the notes in these files name (files read as regular files only, up
+// to RegularFile::kNoteFileLimit; unreadable ones are passed over): a log so named must be
+// left where it is by anyone who moves or removes logs (the fold) until its note is
+// resolved.
+QSet<QString> NamedLogs(const QStringList &noteFiles);
+
+} // namespace NotedAppend

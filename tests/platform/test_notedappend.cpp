@@ -1,0 +1,322 @@
+// The one noted append of the vote logs: what a note tells later, read back from the log
+// itself (whole, absent, not now, no longer knowable), the note written before a byte, the
+// block that stores it, and the hostile files a shared folder may hold.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/AtomicSave.h"
+#include "platform/FileWrite.h"
+#include "platform/FolderLock.h"
+#include "platform/NotedAppend.h"
+#include "platform/RegularFile.h"
+#include "platform/VoteLogNames.h"
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+using NotedAppend::Found;
+using NotedAppend::TNote;
+using TestSupport::TChildProcess;
+
+const char kFolderEnv[] = "HANAREI_TEST_NOTED_FOLDER";
+const QByteArray kMine = "VEDEVADE001,a\r\nVEDEVADE001,b\r\n";
+const QString kLog = "ipat260607101500.log";
+
+quint64 InodeOf(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+QByteArray ReadAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The note the append would have written for kMine at offset of the folder's log.
+TNote NoteAt(const QString &folder, qint64 offset) {
+    TNote note;
+    note.file = kLog;
+    note.offset = offset;
+    note.bytes = kMine;
+    QFile file(folder + "/" + kLog);
+    if (file.open(QIODevice::ReadOnly))
+        FileWrite::Identity(file.handle(), &note.device, &note.inode, &note.born);
+    return note;
+}
+
+} // namespace
+
+TEST(NotedAppendChild, DISABLED_HoldsTheVoteLogFolder) {
+    TFolderLock lock(qEnvironmentVariable(kFolderEnv));
+    ASSERT_TRUE(lock.Locked());
+    TChildProcess::Say("held");
+    TChildProcess::WaitForFile(qEnvironmentVariable(kFolderEnv) + "/release");
+}
+
+// What a started note left in its log, read back from the log itself.
+TEST(NotedAppend, CheckTellsWhatANoteLeftInItsLog) {
+    struct Case {
+        const char *name;
+        QByteArray file; // "<missing>": no file
+        qint64 offset;
+        Found found;
+    } cases[] = {
+        {"the append is there", "x\r\n" + kMine, 3, Found::Whole},
+        {"and others wrote after it", "x\r\n" + kMine + "VEDEVADE001,c\r\n", 3, Found::Whole},
+        {"the file ends at the offset", "x\r\n", 3, Found::Absent},
+        {"a new file never written", "", 0, Found::Absent},
+        {"cut back, then another writer", "x\r\nVEDEVADE001,z\r\n", 3, Found::Absent},
+        {"the file is gone", "<missing>", 0, Found::Unknowable},
+        {"the file is shorter", "x", 3, Found::Unknowable},
+        {"a torn part at the end", "x\r\nVEDEVADE001,a\r\nVED", 3, Found::Unknowable},
+        {"a torn part, then another writer", "x\r\nVEDEVADE001,a\r\nVEDEVADE001,z\r\n", 3, Found::Unknowable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        if (c.file != "<missing>") {
+            ASSERT_TRUE(AtomicSave::Write(dir.path() + "/" + kLog, c.file));
+        }
+        QString error;
+        EXPECT_EQ(NotedAppend::Check(dir.path(), NoteAt(dir.path(), c.offset), &error), c.found);
+        if (c.found == Found::Unknowable) {
+            EXPECT_TRUE(error.contains(kLog)) << error.toStdString();
+        }
+    }
+    QTemporaryDir dir;
+    EXPECT_EQ(NotedAppend::Check(dir.path() + "/gone", NoteAt(dir.path(), 0)), Found::Unknowable);
+}
+
+// After a fold, a new log of the same name (a fixed clock, the same second) holds other
+// lines at the noted offset: a note that knows its file reads that as not knowable, never
+// as "not appended", so the lines are not appended a second time. A note of an older
+// version (no identity) reads as before.
+TEST(NotedAppend, ALogReplacedUnderTheSameNameIsNeverReadAsNotAppended) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/" + kLog;
+    ASSERT_TRUE(AtomicSave::Write(path, "x\r\n" + kMine));
+    const TNote note = NoteAt(dir.path(), 3);
+    EXPECT_EQ(NotedAppend::Check(dir.path(), note), Found::Whole);
+    // Folded away, then written again by another call of the same second.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(AtomicSave::Write(dir.path() + "/other", "y\r\nSIRKALOG001,q\r\n"));
+    ASSERT_TRUE(QFile::rename(dir.path() + "/other", path));
+    QString error;
+    EXPECT_EQ(NotedAppend::Check(dir.path(), note, &error), Found::Unknowable);
+    EXPECT_TRUE(error.contains("replaced")) << error.toStdString();
+    EXPECT_EQ(NotedAppend::Resolve(dir.path(), note, {}), NotedAppend::Outcome::Unknowable);
+    EXPECT_EQ(ReadAll(path), "y\r\nSIRKALOG001,q\r\n"); // nothing appended
+
+    TNote older = note;
+    older.device = older.inode = 0;
+    older.born = 0;
+    EXPECT_EQ(NotedAppend::Check(dir.path(), older), Found::Absent);
+}
+
+// Another process holds the folder past the wait: the note cannot be read now, and stays
+// as it is (no append, no answer about the service); once the folder is free it resolves.
+TEST(NotedAppend, ALockHeldPastItsLimitLeavesTheNoteForLater) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/" + kLog;
+    ASSERT_TRUE(AtomicSave::Write(path, "x\r\n"));
+    const TNote note = NoteAt(dir.path(), 3);
+    TChildProcess holder("NotedAppendChild.DISABLED_HoldsTheVoteLogFolder",
+                         {QString("%1=%2").arg(kFolderEnv, dir.path())});
+    ASSERT_TRUE(holder.Said("held"));
+    int noted = 0;
+    const NotedAppend::Noter noter = [&](const TNote &) { return ++noted > 0; };
+    QString error;
+    EXPECT_EQ(NotedAppend::Check(dir.path(), note, &error, nullptr, 100), Found::NotNow);
+    EXPECT_TRUE(error.contains("held by another process")) << error.toStdString();
+    EXPECT_EQ(NotedAppend::Resolve(dir.path(), note, noter, nullptr, nullptr, 100), NotedAppend::Outcome::Waiting);
+    EXPECT_EQ(noted, 0);
+    EXPECT_EQ(ReadAll(path), "x\r\n");
+    TChildProcess::CreateFile(dir.path() + "/release");
+    ASSERT_TRUE(holder.Finish());
+    EXPECT_EQ(NotedAppend::Resolve(dir.path(), note, noter), NotedAppend::Outcome::Logged);
+    EXPECT_EQ(noted, 1); // noted again before the append
+    EXPECT_EQ(ReadAll(path), "x\r\n" + kMine);
+    EXPECT_EQ(NotedAppend::Check(dir.path(), NoteAt(dir.path(), 3)), Found::Whole);
+}
+
+// The note reaches the noter before a byte is written, with the place and the identity of
+// the file; a note not started resolves by one append; a note that cannot be written stops
+// the append; a name with a folder part is refused.
+TEST(NotedAppend, TheNoteIsWrittenBeforeTheBytesAndNamesTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/" + kLog;
+    ASSERT_TRUE(AtomicSave::Write(path, "x\r\n"));
+    TNote seen;
+    QByteArray fileAtNote;
+    EXPECT_EQ(NotedAppend::Append(dir.path(), kLog, kMine,
+                                  [&](const TNote &note) {
+                                      seen = note;
+                                      fileAtNote = ReadAll(path);
+                                      return true;
+                                  }),
+              DurableAppend::Result::Written);
+    EXPECT_EQ(fileAtNote, "x\r\n");
+    EXPECT_EQ(seen.file, kLog);
+    EXPECT_EQ(seen.offset, 3);
+    EXPECT_EQ(seen.inode, InodeOf(path));
+    EXPECT_EQ(seen.bytes, kMine);
+    EXPECT_EQ(NotedAppend::Check(dir.path(), seen), Found::Whole);
+
+    TNote pending;
+    pending.file = "nar260607101500.log";
+    pending.bytes = "SIRKALOG001,p\r\n";
+    EXPECT_EQ(NotedAppend::Resolve(dir.path(), pending, {}), NotedAppend::Outcome::Logged);
+    EXPECT_EQ(ReadAll(dir.path() + "/nar260607101500.log"), "SIRKALOG001,p\r\n");
+
+    int tries = 0;
+    EXPECT_EQ(NotedAppend::Append(dir.path(), kLog, "VEDEVADE001,n\r\n", [&](const TNote &) { return ++tries < 0; }),
+              DurableAppend::Result::NotWritten);
+    EXPECT_EQ(tries, 2); // a write that added nothing is tried once more
+    EXPECT_EQ(ReadAll(path), "x\r\n" + kMine);
+    QString error;
+    EXPECT_EQ(NotedAppend::Append(dir.path(), "../" + kLog, kMine, {}, &error), DurableAppend::Result::NotWritten);
+    EXPECT_FALSE(QFile::exists(QFileInfo(dir.path()).path() + "/" + kLog));
+}
+
+// The block a record stores: read back as written, found after the owner's own lines, and
+// refused when cut short or naming anything but a file of the folder.
+TEST(NotedAppend, TheBlockReadsBackAndRefusesWhatIsNotWhole) {
+    TNote note;
+    note.file = kLog;
+    note.offset = 1234;
+    note.device = 2049;
+    note.inode = 987654321;
+    note.born = 1781000000123456789;
+    note.bytes = kMine;
+    const QByteArray block = NotedAppend::Block(note);
+    const QByteArray record = "HANAREIPENDING002,NAR,20260607\r\nline 1\r\n" + block;
+    TNote back;
+    qsizetype at = -1;
+    ASSERT_TRUE(NotedAppend::FindBlock(record, &back, &at));
+    EXPECT_EQ(at, record.size() - block.size());
+    EXPECT_EQ(back.file, note.file);
+    EXPECT_EQ(back.offset, note.offset);
+    EXPECT_EQ(back.device, note.device);
+    EXPECT_EQ(back.inode, note.inode);
+    EXPECT_EQ(back.born, note.born);
+    EXPECT_EQ(back.bytes, note.bytes);
+    EXPECT_TRUE(NotedAppend::NamesALog(back));
+
+    EXPECT_FALSE(NotedAppend::FindBlock(record.chopped(1), &back));
+    TNote sneaky = note;
+    for (const char *name : {"../Hanarei.ini", "/etc/passwd", ".hidden", ""}) {
+        SCOPED_TRACE(name);
+        sneaky.file = name;
+        EXPECT_FALSE(NotedAppend::FindBlock(NotedAppend::Block(sneaky), &back));
+    }
+    sneaky.file = "torikomi.jnl";
+    ASSERT_TRUE(NotedAppend::FindBlock(NotedAppend::Block(sneaky), &back));
+    EXPECT_FALSE(NotedAppend::NamesALog(back));
+    for (const char *name : {"ipat260607101500.log", "nar260607101500.log", "ipatWin5260607101500.log"})
+        EXPECT_TRUE(VoteLogNames::IsLogName(name)) << name;
+    for (const char *name : {"ipat2606071015.log", "tohyolog.lock", "ipat260607101500.log.claimed", "Ipat260607101500.log"})
+        EXPECT_FALSE(VoteLogNames::IsLogName(name)) << name;
+}
+
+// The fold's question: which logs do open notes name. Hostile files among the notes (a
+// link to an endless device, a huge file, garbage) are passed over without reading them
+// whole; a link is never followed.
+TEST(NotedAppend, NamedLogsReadsOnlyRegularNoteFilesOfBoundedSize) {
+    QTemporaryDir dir;
+    const QString app = dir.path();
+    const QString tohyo = VoteLogNames::Folder(app);
+    const QString ipat = VoteLogNames::InFlightFolder(app);
+    ASSERT_TRUE(QDir().mkpath(tohyo));
+    ASSERT_TRUE(QDir().mkpath(ipat));
+    TNote note;
+    note.file = kLog;
+    note.offset = 0;
+    note.bytes = kMine;
+    ASSERT_TRUE(AtomicSave::Write(tohyo + "/pending-260607101500-1.jnl", "HEAD\r\n" + NotedAppend::Block(note)));
+    note.file = "ipatWin5260607101501.log";
+    ASSERT_TRUE(AtomicSave::Write(ipat + "/sending-20260607101501000-1-77.jnl", "HEAD\r\n" + NotedAppend::Block(note)));
+    ASSERT_TRUE(AtomicSave::Write(tohyo + "/pending-260607101502-1.jnl", "garbage\r\n"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(tohyo + "/pending-260607101503-1.jnl").constData()), 0);
+    note.file = "nar260607101504.log";
+    QByteArray huge = "HEAD\r\n" + NotedAppend::Block(note);
+    huge.append(RegularFile::kNoteFileLimit, 'x');
+    ASSERT_TRUE(AtomicSave::Write(ipat + "/sending-20260607101504000-1-77.jnl", huge));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ipat + "/sending-20260607101505000-1-77.jnl").constData(), 0600), 0);
+
+    const QStringList files = VoteLogNames::NoteFiles(app);
+    EXPECT_EQ(files.size(), 4) << files.join(" ").toStdString(); // the link and the pipe are not listed
+    EXPECT_EQ(NotedAppend::NamedLogs(files + QStringList{tohyo + "/pending-260607101503-1.jnl"}),
+              (QSet<QString>{kLog, "ipatWin5260607101501.log"}));
+
+    QByteArray bytes;
+    EXPECT_EQ(RegularFile::ReadAll(tohyo + "/pending-260607101503-1.jnl", 100, &bytes), RegularFile::Read::NotRegular);
+    EXPECT_EQ(RegularFile::ReadAll(ipat + "/sending-20260607101505000-1-77.jnl", 100, &bytes), RegularFile::Read::NotRegular);
+    EXPECT_EQ(RegularFile::ReadAll(ipat + "/sending-20260607101504000-1-77.jnl", RegularFile::kNoteFileLimit, &bytes),
+              RegularFile::Read::TooLarge);
+    EXPECT_EQ(RegularFile::ReadAll(tohyo + "/pending-260607101502-1.jnl", 100, &bytes), RegularFile::Read::Ok);
+    EXPECT_EQ(bytes, "garbage\r\n");
+    EXPECT_EQ(RegularFile::ReadAll(tohyo + "/none.jnl", 100, &bytes), RegularFile::Read::Missing);
+}
+
+// A name claimed by a new file is never given to a second writer, and the first one's file
+// stays as it was.
+TEST(AtomicSave, WriteNewNeverReplacesAFileOfTheSameName) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/sending-20260607101500000-1-77.jnl";
+    bool exists = true;
+    ASSERT_TRUE(AtomicSave::WriteNew(path, "first\r\n", nullptr, &exists));
+    EXPECT_FALSE(exists);
+    QString error;
+    EXPECT_FALSE(AtomicSave::WriteNew(path, "second\r\n", &error, &exists));
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(ReadAll(path), "first\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
+}
+
+// A lock file planted as a link (dangling, or to a file elsewhere) is refused: nothing is
+// created where it points, and the folder says why it cannot be locked. The wait of a lock
+// held by another process is told to the wait hook, and its end too.
+TEST(FolderLock, ALinkInTheLockFilesPlaceIsNeverFollowedAndAWaitIsTold) {
+    QTemporaryDir dir;
+    const QString target = dir.path() + "/elsewhere";
+    const QString folder = dir.path() + "/TohyoLog";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                        QFile::encodeName(folder + "/" + TFolderLock::FileName()).constData()),
+              0);
+    TFolderLock planted(folder, 0);
+    EXPECT_FALSE(planted.Locked());
+    EXPECT_TRUE(planted.Error().contains("not a regular file")) << planted.Error().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    QString error;
+    EXPECT_EQ(DurableAppend::Append(folder + "/" + kLog, kMine, &error, {}, 0), DurableAppend::Result::NotWritten);
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    const QString free = dir.path() + "/free";
+    ASSERT_TRUE(QDir().mkpath(free));
+    TChildProcess holder("NotedAppendChild.DISABLED_HoldsTheVoteLogFolder", {QString("%1=%2").arg(kFolderEnv, free)});
+    ASSERT_TRUE(holder.Said("held"));
+    QList<bool> told;
+    TFolderLock::SetWaitHook([&](const QString &f, qint64, bool done) {
+        EXPECT_EQ(f, free);
+        told << done;
+    });
+    TFolderLock waited(free, 600);
+    TFolderLock::SetWaitHook({});
+    EXPECT_FALSE(waited.Locked());
+    ASSERT_GE(told.size(), 2);
+    EXPECT_FALSE(told.first());
+    EXPECT_TRUE(told.last());
+    EXPECT_EQ(told.count(true), 1);
+    TChildProcess::CreateFile(free + "/release");
+    ASSERT_TRUE(holder.Finish());
+}
