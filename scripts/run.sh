@@ -27,8 +27,8 @@ fi
 sample="$build/tools/hanarei-sample/hanarei-sample"
 # The marker holds the post time of the day's last race that both services still have.
 marker="$HANAREI_HOME/components/sample-$today"
-until=$(cat "$marker" 2>/dev/null || true)
-if [ -x "$sample" ] && { [ -z "$until" ] || [[ ! "$now" < "$until" ]]; }; then
+on_sale_until=$(cat "$marker" 2>/dev/null || true)
+if [ -x "$sample" ] && { [ -z "$on_sale_until" ] || [[ ! "$now" < "$on_sale_until" ]]; }; then
   mkdir -p "$HANAREI_HOME/components"
   "$sample" --date "$today" --time "$now" --jvlink "$HANAREI_JVLINK_DIR" --nvlink "$HANAREI_NVLINK_DIR" \
     --print-last-post > "$marker"

@@ -1,7 +1,7 @@
 // `make run`'s script on the sample day, with the generator alone in its build folder (so
-// no window starts): the day is written around the clock's hour with races on sale, kept
-// while they are, and laid out anew once the last race of a service has posted; started
-// after 22:00 without a clock of its own, the program's clock is set to 21:00 and said.
+// no window starts): the day is written around the clock's hour with races on sale and kept
+// while they are; started after 22:00 without a clock of its own, the program's clock is set
+// to 21:00 and said, and the day, its races posted by then, is laid out anew around it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -63,19 +63,18 @@ TEST_F(RunScriptTest, TheSampleDayHasRacesOnSaleAtWhateverHourItStarts) {
     const QTime until = OnSaleUntil("20240602");
     ASSERT_TRUE(until.isValid()) << out.toStdString();
     EXPECT_GT(until, QTime(17, 30));
-    // Kept while its races are on sale; laid out anew once they are not.
+    // Kept while its races are on sale.
     out = Run(QStringLiteral("2024-06-02 17:45:00"), QString());
     EXPECT_FALSE(out.contains(QStringLiteral("Sample racing day"))) << out.toStdString();
     EXPECT_EQ(OnSaleUntil("20240602"), until);
-    out = Run(QStringLiteral("2024-06-02 ") + until.toString(QStringLiteral("HH:mm:ss")), QString());
-    EXPECT_TRUE(out.contains(QStringLiteral("Sample racing day 20240602"))) << out.toStdString();
-    EXPECT_GT(OnSaleUntil("20240602"), until);
 
-    // Late in the evening without a clock of its own: 21:00 of the day, said at start.
-    out = Run(QString(), QStringLiteral("2024-06-09 22:40:00"));
-    EXPECT_TRUE(out.contains(QStringLiteral("2024-06-09 21:00:00"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("Sample racing day 20240609 (results before 21:00"))) << out.toStdString();
-    EXPECT_GT(OnSaleUntil("20240609"), QTime(21, 0));
+    // Late in the evening without a clock of its own: 21:00 of the day, said at start, and
+    // the day, whose races have posted by then, laid out anew around it.
+    ASSERT_LE(until, QTime(21, 0));
+    out = Run(QString(), QStringLiteral("2024-06-02 22:40:00"));
+    EXPECT_TRUE(out.contains(QStringLiteral("2024-06-02 21:00:00"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Sample racing day 20240602 (results before 21:00"))) << out.toStdString();
+    EXPECT_GT(OnSaleUntil("20240602"), QTime(21, 0));
     EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("home/components/jvlink"))));
     EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("home/components/nvlink"))));
 }
