@@ -299,8 +299,9 @@ void TfrmMain::BuildDesk() {
     memMain->setObjectName(QStringLiteral("memMain"));
     memMain->setReadOnly(true);
     memMain->setFont(PixelFont(QStringLiteral("MS UI Gothic"), 19));
-    // Three whole lines of the installed font (a hint of two sentences wraps to three when
-    // the window is narrow), so the panel grows with it, and a scroll bar for a longer text;
+    // Four whole lines of the installed font (the start message's two sentences wrap to four
+    // beside the clock of a window 1024 wide), so the panel grows with it, and a scroll bar
+    // for a longer text;
     // 584 wide as designed, giving way first when the panel is narrower, so that the button
     // and the clock are never covered or cut. A line is measured as the text area lays it
     // out (its height, not the font's line spacing), and the area needs a pixel beyond the
@@ -311,9 +312,9 @@ void TfrmMain::BuildDesk() {
     line.setLineWidth(1000);
     const qreal lineHeight = line.height();
     sample.endLayout();
-    const int threeLines = 3 * qCeil(lineHeight) + qCeil(2 * memMain->document()->documentMargin()) + 1
-                           + 2 * memMain->frameWidth();
-    memMain->setFixedHeight(qMax(50, threeLines));
+    const int fourLines = 4 * qCeil(lineHeight) + qCeil(2 * memMain->document()->documentMargin()) + 1
+                          + 2 * memMain->frameWidth();
+    memMain->setFixedHeight(qMax(50, fourLines));
     memMain->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     pnlTop->setFixedHeight(memMain->height() + 14);
     memMain->setMinimumWidth(160);

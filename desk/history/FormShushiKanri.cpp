@@ -192,6 +192,12 @@ void TfrmShushiKanri::FormCreate() {
     grdGokei->SetFixedCols(0);
     grdGokei->SetRowCount(2);
     grdGokei->SetDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The totals row stays whole at every size of the window: never narrower than its
+    // columns, so no scroll bar comes over the row.
+    int totalsWidth = 2 * grdGokei->frameWidth();
+    for (int col = 0; col < grdGokei->ColCount(); ++col)
+        totalsWidth += grdGokei->ColWidth(col);
+    grdGokei->setMinimumWidth(totalsWidth);
 
     // The race panel gets its height once the window has its size (see showEvent).
     raceHeight_ = c.ShushiKanriRaceHeight > 0 ? c.ShushiKanriRaceHeight : 168;
