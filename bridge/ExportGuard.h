@@ -111,9 +111,10 @@ using AmountOf = qint64 (*)(const QString &record);
 bool FitsTotal(const QStringList &bets, AmountOf amountOf);
 
 // A bet export in the frame: a list that could cost more than Total holds is refused with
-// kTotalTooLarge (figures 0) before anything is sent; otherwise the four figures zeroed first, automatic mode set when asked,
-// run (retryRun when args.retry is set) guarded (an exception that leaves it goes to the run
-// log and the export returns -999), the figures written only after the run returned.
+// kTotalTooLarge (figures 0) before anything is sent; otherwise the four figures zeroed
+// first, automatic mode set when asked, run (retryRun when args.retry is set) guarded (an
+// exception that leaves it goes to the run log and the export returns -999), the figures
+// written only after the run returned.
 int32_t ExecBet(const TBetArgs &args, AmountOf amountOf, BetRun run, BetRetryRun retryRun) noexcept;
 
 } // namespace TolvaExport

@@ -30,9 +30,10 @@
  *   element and the index of its last element (number of elements minus 1); a NULL element
  *   counts as "". Bets go 50 to a page in array order, each in the place of its element;
  *   the pages are those the leading run of bets fills (it ends at the first element that is
- *   no 72-character record). An empty or NULL element inside those pages is an empty place
- *   that buys nothing, so a fixed array may hold empty slots between and after its bets; a
- *   bet past those pages is refused (-2900) before anything is sent.
+ *   not a whole bet record: 72 characters, 107 for WIN5). An empty or NULL element inside
+ *   those pages is an empty place that buys nothing, so a fixed array may hold empty slots
+ *   between and after its bets; a bet past those pages is refused (-2900) before anything
+ *   is sent.
  * - Wide strings are UTF-16 (char16_t), NUL-terminated; NULL counts as "".
  * - Out integers (int32_t*): NULL means "skip this value".
  *
