@@ -28,8 +28,12 @@
  *   subscriber number (8), PIN (4), P-ARS number (4). NULL counts as "".
  * - Bet lists: an array of NUL-terminated CP932 strings given as the pointer to its first
  *   element and the index of its last element (number of elements minus 1); a NULL element
- *   counts as "". The bets come first: a fixed array may end in empty or NULL elements
- *   (its unused slots), but a bet after an empty or NULL element is refused (-2004).
+ *   counts as "". Bets go 50 to a page in array order, each in the place of its element;
+ *   the pages are those the leading run of bets fills (it ends at the first element that is
+ *   not a whole bet record: 72 characters, 107 for WIN5). An empty or NULL element inside
+ *   those pages is an empty place that buys nothing, so a fixed array may hold empty slots
+ *   between and after its bets; a bet past those pages is refused (-2900) before anything
+ *   is sent.
  * - Wide strings are UTF-16 (char16_t), NUL-terminated; NULL counts as "".
  * - Out integers (int32_t*): NULL means "skip this value".
  *
@@ -60,9 +64,7 @@
  *   -999      the call's frame failed: wrong thread, unknown Wnd, a data folder that cannot
  *             be written, or an unexpected exception
  *   -2004     IPATDLLExecBetStr: no item, more than 2700, or an item that is not 72
- *             characters; the list exports: an empty or NULL element followed by a
- *             bet (empty or NULL elements after the last bet are unused slots of a
- *             fixed array and are accepted)
+ *             characters
  *   -1900     an account code of the wrong length
  *   -2001     no valid bet record; -2900 a record the site's code cannot carry (wrong
  *             length, a value beyond its field, a copied position that is not an ASCII digit
