@@ -4,11 +4,14 @@
 // build's platform_core is; and a release configuration compiles nothing with the seam.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMultiMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -91,9 +94,9 @@ TEST(FileWriteSeam, AReleaseBuildIsNeitherKilledNorCountedByTheSeamsVariables) {
     }
 }
 
-// The compile commands of a tree: file (relative to the sources) -> command.
-QMap<QString, QString> CompileCommands(const QString &buildDir) {
-    QMap<QString, QString> commands;
+// The compile commands of a tree: file (relative to the sources) -> its commands.
+QMultiMap<QString, QString> CompileCommands(const QString &buildDir) {
+    QMultiMap<QString, QString> commands;
     const QJsonArray entries = QJsonDocument::fromJson(ReadAll(buildDir + "/compile_commands.json")).array();
     for (const QJsonValue &entry : entries) {
         const QJsonObject o = entry.toObject();
@@ -107,9 +110,10 @@ QMap<QString, QString> CompileCommands(const QString &buildDir) {
 // other target is compiled with the seam, where this tree compiles FileWrite with it.
 TEST(FileWriteSeam, OnlyATestConfigurationCompilesTheSeam) {
     const QString seam = QStringLiteral("-DHANAREI_TEST_SEAMS");
-    const QMap<QString, QString> mine = CompileCommands(QStringLiteral(BINARY_DIR));
-    ASSERT_TRUE(mine.contains("platform/FileWrite.cpp"));
-    EXPECT_TRUE(mine.value("platform/FileWrite.cpp").contains(seam));
+    const QStringList mine = CompileCommands(QStringLiteral(BINARY_DIR)).values("platform/FileWrite.cpp");
+    const auto layer = std::find_if(mine.cbegin(), mine.cend(), [](const QString &c) { return c.contains("platform_core.dir"); });
+    ASSERT_NE(layer, mine.cend());
+    EXPECT_TRUE(layer->contains(seam));
 
     QTemporaryDir release;
     QProcess cmake;
@@ -122,7 +126,7 @@ TEST(FileWriteSeam, OnlyATestConfigurationCompilesTheSeam) {
     ASSERT_TRUE(cmake.waitForFinished(240000));
     ASSERT_EQ(cmake.exitCode(), 0) << cmake.readAll().toStdString();
 
-    const QMap<QString, QString> commands = CompileCommands(release.path());
+    const QMultiMap<QString, QString> commands = CompileCommands(release.path());
     for (const char *file : {"platform/FileWrite.cpp", "platform/DurableAppend.cpp", "bridge/ExportExecBet.cpp",
                              "bridge/UnitIpatInFlightLog.cpp", "desk/app/main.cpp"})
         EXPECT_TRUE(commands.contains(file)) << file;
