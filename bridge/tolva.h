@@ -106,6 +106,51 @@ extern "C" {
 
 #define TOLVA_EXPORT __attribute__((visibility("default")))
 
+/* The parts of a result code (see "Result codes" above). With m the code's magnitude and
+ * d = m % TOLVA_CODE_DIGITS (SSPPRRR):
+ *   SS  = d / TOLVA_CODE_SCREEN_UNIT
+ *   PP  = d / TOLVA_CODE_STEP_UNIT % TOLVA_CODE_STEP_SPAN
+ *   RRR = d % TOLVA_CODE_REASON_SPAN
+ * and the values of the parts that a host may act on. */
+#define TOLVA_CODE_DIGITS 10000000
+#define TOLVA_CODE_SCREEN_UNIT 100000
+#define TOLVA_CODE_STEP_UNIT 1000
+#define TOLVA_CODE_STEP_SPAN 100
+#define TOLVA_CODE_REASON_SPAN 1000
+
+#define TOLVA_SCREEN_NONE 0          /* no confirmation window */
+#define TOLVA_SCREEN_BETS 31         /* bets posted */
+#define TOLVA_SCREEN_TOTAL 32        /* total sent */
+#define TOLVA_SCREEN_RESULT 33       /* result page */
+#define TOLVA_SCREEN_OTHER 39
+
+#define TOLVA_STEP_NONE 0
+#define TOLVA_STEP_ACCOUNT_CODES 1
+#define TOLVA_STEP_BET_CONVERSION 2
+#define TOLVA_STEP_TOP_PAGE 11       /* the first step on the site */
+#define TOLVA_STEP_LOGIN 12
+#define TOLVA_STEP_NOTICE_PAGE 13
+#define TOLVA_STEP_MENU_PAGE 14      /* bet input, inquiry menu, WIN5 or deposit page */
+#define TOLVA_STEP_BALANCE_PAGE 22
+
+#define TOLVA_REASON_NO_DATA 1       /* a parameter without data */
+#define TOLVA_REASON_TIME_LIMIT 2
+#define TOLVA_REASON_PAGE_UNKNOWN 3
+#define TOLVA_REASON_BAD_PARAMETER 4
+#define TOLVA_REASON_TOP_PAGE_UNKNOWN 5
+#define TOLVA_REASON_LOGIN_REFUSED 11
+#define TOLVA_REASON_PURCHASE_LIMIT 803
+#define TOLVA_REASON_BET_COUNT_LIMIT 804
+#define TOLVA_REASON_ALL_CLOSED 805
+#define TOLVA_REASON_CLOSED_OR_CANCELLED 891 /* some bets closed or withdrawn */
+#define TOLVA_REASON_PLACED_NOT_LOGGED 897
+#define TOLVA_REASON_OUTCOME_UNKNOWN 898
+#define TOLVA_REASON_SITE_REFUSED 899
+#define TOLVA_REASON_GENERAL 900
+#define TOLVA_REASON_CANCELLED 901
+#define TOLVA_REASON_OVERLAPPING_CALL 902
+#define TOLVA_REASON_EXCEPTION 999
+
 /* 16: a message box with the caller's window position (a warning for NULL). Returns 0. */
 TOLVA_EXPORT int32_t IPATDLLTest(void *Wnd) TOLVA_NOEXCEPT;
 

@@ -1,7 +1,7 @@
 #include "desk/vote/ClassTohyoLog.h"
 
 #include "data/UnitCodeTables.h"
-#include "desk/history/UnitKaimeText.h"
+#include "data/UnitKaimeText.h"
 #include "platform/CommaText.h"
 #include "platform/Sjis.h"
 #include "platform/VoteLogNames.h"

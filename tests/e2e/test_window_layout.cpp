@@ -30,6 +30,7 @@
 #include "platform/datalink/RakutenDepositHook.h"
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/RakutenDepositDialog.h"
 #include "tests/e2e/support/ProgramHarness.h"
 #include "tests/support/DialogRecorder.h"
@@ -97,11 +98,13 @@ TEST(WindowLayout, EveryWindowOfTheProgramShowsItsControlsWhole) {
         if (!memo || !memo->toPlainText().contains(QStringLiteral("最高オッズ")) || !TestSupport::ShowsWholeText(memo))
             faults << QStringLiteral("memMain: the help text of the place odds is not shown whole");
         // The conditions give way before the distance.
-        if (auto *sub = frmMain->findChild<QLabel *>(QStringLiteral("lblRaceHeaderSub"))) {
+        if (auto *sub = frmMain->findChild<TElidedLabel *>(QStringLiteral("lblRaceHeaderSub"))) {
             const QString whole = sub->toolTip().isEmpty() ? sub->text() : sub->toolTip();
             const QString distance = QRegularExpression(QStringLiteral("[0-9]+ｍ")).match(whole).captured();
             if (distance.isEmpty() || !sub->text().contains(distance))
                 faults << QStringLiteral("lblRaceHeaderSub: \"%1\" hides the distance of \"%2\"").arg(sub->text(), whole);
+        } else {
+            faults << QStringLiteral("lblRaceHeaderSub: no race conditions on the card");
         }
         if (TfrmBakenNavi *navi = TfrmBakenNavi::Instance()) {
             check(navi, QStringLiteral("frmBakenNavi"));

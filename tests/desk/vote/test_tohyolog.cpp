@@ -142,19 +142,26 @@ TEST_F(TohyoLogTest, PlacedLinesThatCannotBeLoggedWaitOnTheDiskForTheNextWrite) 
     EXPECT_EQ(left.Count("0"), 50);
     EXPECT_EQ(left.Account, "run*****");
 
-    // A later write of another sender logs them first, once, and the journal goes.
+    // The next vote of another sender logs them first, once, then its own bet, and the
+    // journal goes.
     ASSERT_TRUE(QDir(TohyoDir() + "/nar240602143005.log").removeRecursively());
     Clock::SetNow(kVoteNow.addSecs(1));
     TTohyoKaime next(*Config, *ErrorLog, rakuten_.get(), nullptr);
-    EXPECT_TRUE(next.WriteChihoTohyoLog(0, {}, QDate(2024, 6, 2)));
+    const QStringList own = Lines([](int u) { return NarLine(u); }, 1, 2, 3000);
+    EXPECT_EQ(next.RakutenTohyo(own, QDate(2024, 6, 2)).Result, TTohyoSummary::Stop::Complete);
     const QStringList written = FileLines(TohyoDir() + "/nar240602143006.log");
-    ASSERT_EQ(written.size(), 50);
+    ASSERT_EQ(written.size(), 51);
     EXPECT_EQ(CommaText::Split(written.first()).at(13), "run*****");
     EXPECT_EQ(CommaText::Split(written.first()), TohyoLog::ChihoFields(NarLine(1), QDate(2024, 6, 2), kRakutenUser,
                                                                         Config->ActiveRakutenSlot, kVoteNow.addSecs(1)));
+    EXPECT_EQ(written.count(written.first()), 50);
+    EXPECT_EQ(CommaText::Split(written.last()), TohyoLog::ChihoFields(NarLine(2), QDate(2024, 6, 2), kRakutenUser,
+                                                                       Config->ActiveRakutenSlot, kVoteNow.addSecs(1)));
     EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
-    EXPECT_TRUE(next.WriteChihoTohyoLog(0, {}, QDate(2024, 6, 2)));
-    EXPECT_EQ(FileLines(TohyoDir() + "/nar240602143006.log").size(), 50); // not twice
+    EXPECT_EQ(next.RakutenTohyo(own, QDate(2024, 6, 2)).Result, TTohyoSummary::Stop::Complete);
+    const QStringList again = FileLines(TohyoDir() + "/nar240602143006.log");
+    EXPECT_EQ(again.size(), 52);
+    EXPECT_EQ(again.count(written.first()), 50); // not twice
 }
 
 TEST_F(TohyoLogTest, TheHistoryFoldsBothLogsAndLeavesThePendingJournal) {
