@@ -9,6 +9,8 @@
 #include "platform/CommaText.h"
 #include "platform/DurableAppend.h"
 #include "platform/FileWrite.h"
+#include "platform/FolderLock.h"
+#include "platform/NotedAppend.h"
 #include "platform/Sjis.h"
 #include "tests/desk/history/support/HistoryFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QThread>
@@ -117,6 +120,58 @@ TEST_F(TorikomiTest, FoldsEachLineIntoItsDayFile) {
         {"2024/06/skwin520240602.txt", {win5}},
     };
     EXPECT_EQ(Files(), Dump(expected)); // every log deleted, nothing else left behind
+    EXPECT_EQ(LoggedErrors(), 0);
+}
+
+// Logs that an open note names (a vote journal of the program, a library host's in-flight
+// record) stay where they are, empty or not, until the note is resolved; the day files are
+// written under the vote-log folder's own lock (no lock file below it).
+TEST_F(TorikomiTest, ALogAnOpenNoteNamesIsLeftUntilTheNoteIsResolved) {
+    const TBet noted = Bet("VEDEVADE001", "20240601", 1);
+    const TBet hosts = Bet("VEDEVADE001", "20240601", 2);
+    const TBet free = Bet("VEDEVADE001", "20240601", 3);
+    WriteLog(QStringLiteral("ipat240601100000.log"), {noted.Line()}); // appended, then killed
+    WriteLog(QStringLiteral("ipat240601100001.log"), {});             // noted, killed before the write
+    WriteLog(QStringLiteral("ipat240601100002.log"), {hosts.Line()}); // a library host's
+    WriteLog(QStringLiteral("ipat240601100003.log"), {free.Line()});
+    WriteLog(QStringLiteral("ipat240601100004.log"), {}); // empty, named by no one
+    const auto note = [](const char *file, qint64 offset, const QString &line) {
+        NotedAppend::TNote n;
+        n.file = QString::fromLatin1(file);
+        n.offset = offset;
+        n.bytes = Sjis::Encode(line) + "\r\n";
+        return NotedAppend::Block(n);
+    };
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QString journals[] = {folder_ + "/pending-240601100000-1.jnl", folder_ + "/pending-240601100001-1.jnl",
+                                home_.AppDir() + "/IpatLog/sending-240601100002-4242-1.jnl"};
+    write(journals[0], "HANAREIPENDING002,IPAT,20240601100000,20240601,05,01,1,1,abc*****,1,0,L\r\nline\r\n" +
+                           note("ipat240601100000.log", 0, noted.Line()));
+    write(journals[1], "HANAREIPENDING002,IPAT,20240601100001,20240601,05,01,1,1,abc*****,1,0,L\r\nline\r\n" +
+                           note("ipat240601100001.log", 0, noted.Line()));
+    write(journals[2], "a record of the library\r\n" + note("ipat240601100002.log", 0, hosts.Line()));
+
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    for (const char *name : {"ipat240601100000.log", "ipat240601100001.log", "ipat240601100002.log"})
+        EXPECT_TRUE(QFileInfo::exists(folder_ + "/" + name)) << name;
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "/ipat240601100003.log"));
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "/ipat240601100004.log"));
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt").size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "/2024/06/" + TFolderLock::FileName()));
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "/2024/" + TFolderLock::FileName()));
+
+    // The notes resolved (their journal and record gone): the next fold takes the logs.
+    for (const QString &path : journals)
+        ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    QStringList left = QDir(folder_).entryList({"*.log"}, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt").size(), 3);
     EXPECT_EQ(LoggedErrors(), 0);
 }
 

@@ -89,28 +89,33 @@ TEST_F(TohyoLogTest, RakutenAndIpatBetsOfOneCombinationShareTheirFields) {
 }
 
 TEST_F(TohyoLogTest, AWriteThatAddedNothingIsTriedOnceMoreATornOneNever) {
-    // The first attempt adds nothing, the second writes: the lines reach the file once.
-    int calls = 0;
-    TTohyoLogWriter flaky(TohyoDir(), [&](const QString &path, const QByteArray &bytes, QString *error,
-                                             const DurableAppend::BeforeWrite &beforeWrite) {
-        if (++calls == 1) {
-            *error = "disk full";
-            return DurableAppend::Result::NotWritten;
-        }
-        return DurableAppend::Append(path, bytes, error, beforeWrite);
-    });
-    EXPECT_TRUE(flaky.Write(false, {"a,1", "a,2"}, kVoteNow));
-    EXPECT_EQ(calls, 2);
+    // The first attempt adds nothing (its note is refused), the second writes: the lines
+    // reach the file once, each attempt noted first.
+    int notes = 0;
+    TTohyoLogWriter writer(TohyoDir());
+    EXPECT_TRUE(writer.Write(false, {"a,1", "a,2"}, kVoteNow, nullptr, [&](const NotedAppend::TNote &note) {
+        EXPECT_EQ(note.file, "nar240602143005.log");
+        EXPECT_EQ(note.bytes, QByteArray("a,1\r\na,2\r\n"));
+        return ++notes > 1;
+    }));
+    EXPECT_EQ(notes, 2);
+    EXPECT_EQ(FileLines(TohyoDir() + "/nar240602143005.log"), QStringList({"a,1", "a,2"}));
+
+    // Both attempts add nothing: false, and nothing is there.
+    notes = 0;
+    QString error;
+    EXPECT_FALSE(writer.Write(false, {"c,1"}, kVoteNow, &error, [&](const NotedAppend::TNote &) { return ++notes < 0; }));
+    EXPECT_EQ(notes, 2);
     EXPECT_EQ(FileLines(TohyoDir() + "/nar240602143005.log"), QStringList({"a,1", "a,2"}));
 
     // A write whose part could not be cut back is never tried again over the torn end.
-    calls = 0;
-    TTohyoLogWriter torn(TohyoDir(), [&](const QString &, const QByteArray &, QString *error, const DurableAppend::BeforeWrite &) {
+    int calls = 0;
+    TTohyoLogWriter torn(TohyoDir(), [&](const QString &, const QString &, const QByteArray &, QString *error,
+                                         const NotedAppend::Noter &) {
         ++calls;
         *error = "torn";
         return DurableAppend::Result::Torn;
     });
-    QString error;
     EXPECT_FALSE(torn.Write(false, {"b,1"}, kVoteNow, &error));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(error, "torn");
