@@ -270,8 +270,11 @@ TEST_P(VoteKillSweep, EachBookedBetIsLoggedOnceWhereverTheVoteDies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, VoteKillSweep,
-                         ::testing::Values(TSweepCase{"Rakuten", false, 0, 1}, TSweepCase{"IpatEvenPoints", true, 0, 2},
-                                           TSweepCase{"IpatOddPoints", true, 1, 2}),
+                         // Each case a share of the points, so that every case stays well within the
+                         // tests' time limit on a busy or small machine.
+                         ::testing::Values(TSweepCase{"RakutenPart1of2", false, 0, 2}, TSweepCase{"RakutenPart2of2", false, 1, 2},
+                                           TSweepCase{"IpatPart1of4", true, 0, 4}, TSweepCase{"IpatPart2of4", true, 1, 4},
+                                           TSweepCase{"IpatPart3of4", true, 2, 4}, TSweepCase{"IpatPart4of4", true, 3, 4}),
                          [](const ::testing::TestParamInfo<TSweepCase> &info) { return std::string(info.param.name); });
 
 } // namespace
