@@ -387,7 +387,7 @@ TEST_F(EngineTest, PageInFlightIsRecordedUntilItsResultIsReadAndNamedByTheNextCa
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     const QByteArray bytes = record.readAll();
     const QList<QByteArray> lines = bytes.split('\n');
-    EXPECT_TRUE(lines.at(0).startsWith("TOLVASENDING001,IPAT,20261219100000,pw_070_i.cgi," + QByteArray::number(Yen(2)) + ",2"))
+    EXPECT_TRUE(lines.at(0).startsWith("TOLVASENDING002,IPAT,20261219100000,pw_070_i.cgi," + QByteArray::number(Yen(2)) + ",2,"))
         << lines.at(0).toStdString();
     const auto sent = site().RequestsTo("/pw_070_i.cgi").last();
     EXPECT_EQ(lines.at(1).trimmed(), sent.Field("01"));
@@ -442,8 +442,10 @@ void EngineTest::CannotLogThenLogsOnce(bool readOnly) {
     EXPECT_TRUE(voteLogs().isEmpty());
     const QStringList left = ipatLog.entryList({QStringLiteral("sending-*.jnl")});
     ASSERT_EQ(left.size(), 1);
-    IpatInFlight::TNoted noted;
-    ASSERT_TRUE(IpatInFlight::ReadNoted(ipatLog.filePath(left.at(0)), &noted));
+    IpatInFlight::TRecord kept;
+    ASSERT_EQ(IpatInFlight::ReadRecord(ipatLog.filePath(left.at(0)), &kept), IpatInFlight::Read::Ok);
+    ASSERT_TRUE(kept.noted);
+    const NotedAppend::TNote &noted = kept.note;
     EXPECT_EQ(noted.offset, -1);
     EXPECT_EQ(noted.bytes.count("\r\n"), 2);
     e.reset();

@@ -105,7 +105,7 @@ QList<std::pair<bool, QString>> Records(const TestSupport::TBridgeSite &env) {
     const QDir folder(env.AppDir() + "/IpatLog");
     for (const QString &name : folder.entryList({"sending-*.jnl"}, QDir::Files)) {
         QFile f(folder.filePath(name));
-        out.append({f.open(QIODevice::ReadOnly) && f.readAll().contains("TOLVALOGGING001"), name});
+        out.append({f.open(QIODevice::ReadOnly) && f.readAll().contains("TOLVALOGGING"), name});
     }
     return out;
 }
