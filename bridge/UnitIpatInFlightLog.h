@@ -12,6 +12,8 @@
 // while a page is logged and while leftovers are settled, so two hosts never settle one
 // record twice; the vote-log folder's own lock is taken inside (by the noted append),
 // never the other way round.
+#include "platform/NotedAppend.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -44,6 +46,17 @@ LogResult LogPage(const QString &recordPath, const QString &voteLog, const QByte
 // note naming a file that is no vote log) is moved to "IpatLog/unreadable/" once, with one
 // run-log line naming it.
 void SettleLeftovers(TIpatLog &log);
+
+struct TRecord;
+
+// Resolves the vote-log note of the in-flight record at recordPath as read into record (the
+// caller holds the in-flight folder's lock): a started note is checked in the vote log
+// itself (found whole: Logged; cannot be read now: Waiting, the note as it is; can no
+// longer tell: Unknowable); lines not there are appended, noted in the record first with
+// their place. An append that added nothing leaves the note "nothing appended yet"
+// (Waiting); one torn part-way gives Unknowable. The record itself is left in place.
+NotedAppend::Outcome ResolveNote(const QString &recordPath, const TRecord &record, const QString &voteLogFolder,
+                                 QString *error);
 
 // Moves the unreadable records of the in-flight folder aside (the caller holds the
 // folder's lock); each moved one is named once in log. The paths they were moved to.

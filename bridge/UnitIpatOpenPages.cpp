@@ -1,6 +1,7 @@
 #include "bridge/UnitIpatOpenPages.h"
 
 #include "bridge/ClassIpatInFlight.h"
+#include "bridge/UnitIpatInFlightLog.h"
 #include <QFileInfo>
 #include "platform/Clock.h"
 #include "platform/FolderLock.h"
@@ -112,7 +113,7 @@ Settled Settle(const TOpenPage &page, Answer answer, QString *error) {
     if (r.noted) {
         // Its lines were booked (its result page was read): logged once whatever the answer,
         // unless the vote log can no longer tell.
-        switch (NotedAppend::Resolve(voteLogs, r.note, noter, error, nullptr, IpatInFlight::LockWaitMs())) {
+        switch (IpatInFlight::ResolveNote(page.path, r, voteLogs, error)) {
         case NotedAppend::Outcome::Waiting:
             return Settled::KeptOpen;
         case NotedAppend::Outcome::Logged:
