@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge/ClassIpatInFlight.h"
+#include "bridge/UnitIpatOpenPages.h"
+#include "bridge/UnitIpatVoteLog.h"
 #include "bridge/ClassIpatSessionCache.h"
 #include "bridge/ClassTolvaSettings.h"
 #include "bridge/FormBrowse.h"
@@ -396,6 +398,18 @@ TEST_F(EngineTest, PageInFlightIsRecordedUntilItsResultIsReadAndNamedByTheNextCa
     for (const QString &secret : {a.inetId, a.subscriberNo, a.pin, a.pars})
         EXPECT_FALSE(bytes.contains(secret.toLatin1())) << secret.toStdString();
     EXPECT_FALSE(bytes.contains(sent.Field("uh")));
+    // The program's start lists it with what the user needs to check it on the site, and the
+    // records it logs if bought, as the window builds them with the receipt unknown.
+    const QList<IpatOpenPages::TOpenPage> open = IpatOpenPages::List(env_.AppDir());
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.at(0).yen, Yen(2));
+    EXPECT_EQ(open.at(0).account, a.inetId.left(3) + QStringLiteral("*****"));
+    ASSERT_EQ(open.at(0).records.size(), 2);
+    TestSupport::TMemoryLog quiet;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(open.at(0).records.at(i),
+                  MakeTohyoLogRecord(QString::fromLatin1(sent.Field(i ? "02" : "01")), QStringLiteral("????"),
+                                     QStringLiteral("??:??"), a.inetId, QDate(2026, 12, 19), VoteLogTag(true, 0, 0), quiet));
 
     // The next call names it in its run log and keeps it; it sends nothing because of it.
     site().ResetPageModes();
