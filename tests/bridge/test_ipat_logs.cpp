@@ -109,6 +109,35 @@ QByteArray ReadAll(const QString &path) {
 
 QString VoteLog(const QString &name) { return VoteLogNames::Folder(AppPaths::AppDir()) + QLatin1Char('/') + name; }
 
+// Two writers that write their page's record at the same instant on the same clock (the
+// second arrives while the first is writing) each get a record of their own: neither
+// replaces nor shares the other's.
+TEST(IpatInFlightLog, TwoWritersAtTheSameInstantNeverShareARecord) {
+    TestSupport::TTempHome home;
+    Clock::SetNow(QDateTime(QDate(2026, 12, 19), QTime(10, 0)));
+    QString second;
+    bool inside = false;
+    FileWrite::SetStepHookForTests([&](int, const char *what, const QString &path) {
+        if (inside || QByteArray(what) != "write" || !path.contains(QStringLiteral("sending-")) || !second.isEmpty())
+            return;
+        inside = true;
+        second = PageRecord(QStringLiteral("WIN5"));
+        inside = false;
+    });
+    const QString first = PageRecord(QStringLiteral("IPAT"));
+    FileWrite::SetStepHookForTests({});
+    Clock::SetNow(QDateTime());
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(first, second);
+    IpatInFlight::TRecord one, two;
+    ASSERT_EQ(IpatInFlight::ReadRecord(first, &one), IpatInFlight::Read::Ok);
+    ASSERT_EQ(IpatInFlight::ReadRecord(second, &two), IpatInFlight::Read::Ok);
+    EXPECT_EQ(one.kind, QStringLiteral("IPAT"));
+    EXPECT_EQ(two.kind, QStringLiteral("WIN5"));
+    EXPECT_EQ(IpatInFlight::Leftovers(IpatInFlight::Folder()).size(), 2);
+}
+
 // Two pages of the same second go to one vote log, the second continuing after the first,
 // each through its own record, which goes once its records are logged.
 TEST(IpatVoteLog, SameSecondIsAppended) {
