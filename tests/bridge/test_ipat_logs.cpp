@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "bridge/ClassIpatInFlight.h"
 #include "bridge/ClassIpatRunLog.h"
 #include "bridge/UnitIpatInFlightLog.h"
@@ -14,6 +16,7 @@
 #include "platform/AtomicSave.h"
 #include "platform/Clock.h"
 #include "platform/FileWrite.h"
+#include "platform/FolderLock.h"
 #include "platform/Sjis.h"
 #include "tests/bridge/support/MemoryLog.h"
 #include "tests/support/TempHome.h"
@@ -155,6 +158,32 @@ TEST(IpatVoteLog, SameSecondIsAppended) {
     const QString third = PageRecord();
     EXPECT_EQ(IpatInFlight::LogPage(third, QStringLiteral("torikomi.jnl"), "d,4\r\n", false, &error), IpatInFlight::LogResult::Lost);
     EXPECT_FALSE(QFile::exists(VoteLog(QStringLiteral("torikomi.jnl"))));
+}
+
+// A page waits for the records' lock held by another host, which meanwhile settles the
+// page's noted records (its own logging call): the page finds its record gone and counts
+// them as logged, once.
+TEST(IpatVoteLog, ARecordSettledByAnotherHostWhileThePageWaitsIsNotLoggedAgain) {
+    TestSupport::TTempHome home;
+    const QString name = QStringLiteral("ipat261219101530.log");
+    const QString record = PageRecord();
+    ASSERT_TRUE(QDir().mkpath(IpatInFlight::Folder()));
+    auto other = std::make_unique<TFolderLock>(IpatInFlight::Folder(), IpatInFlight::LockFileName(), 1000);
+    ASSERT_TRUE(other->Locked());
+    TestSupport::TMemoryLog log;
+    TFolderLock::SetWaitHook([&](const QString &, qint64, bool done) {
+        if (done || !other)
+            return;
+        other.reset();
+        IpatInFlight::SettleLeftovers(log); // the other host's next call
+    });
+    QString error;
+    EXPECT_EQ(IpatInFlight::LogPage(record, name, "a,1\r\n", false, &error), IpatInFlight::LogResult::Logged)
+        << error.toStdString();
+    TFolderLock::SetWaitHook({});
+    EXPECT_FALSE(other);
+    EXPECT_EQ(ReadAll(VoteLog(name)), QByteArray("a,1\r\n"));
+    EXPECT_FALSE(QFile::exists(record));
 }
 
 // A page's records reach the log all together or not at all: a disk that fills part-way
