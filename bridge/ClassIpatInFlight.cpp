@@ -36,6 +36,16 @@ bool Fail(QString *why, const QString &text) {
     return false;
 }
 
+// The first line and the codes of a record of the current version.
+QByteArray HeadBytes(const QString &kind, const QDateTime &sent, const QString &sendPath, qint64 amount,
+                     const QStringList &codes, const QString &account, qsizetype lineBytes) {
+    QStringList text{CommaText::Join({kTag2, kind, Stamp(sent, QStringLiteral("yyyyMMddHHmmss")), sendPath,
+                                      QString::number(amount), QString::number(codes.size()), account,
+                                      QString::number(lineBytes)})};
+    text += codes;
+    return Sjis::EncodeLossy(text.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
 // The record's part before its vote-log note (head, codes, records if bought) and where it
 // ends; false with *why when data is not a record.
 bool ParseHead(const QByteArray &data, TRecord *r, qsizetype *end, QString *why) {
@@ -176,11 +186,8 @@ QString Write(const QString &folder, const TPage &page, const QDateTime &now, QS
     QByteArray lines;
     for (const QString &r : page.records)
         lines += Sjis::EncodeLossy(r) + "\r\n";
-    QStringList text{CommaText::Join({kTag2, page.kind, Stamp(now, QStringLiteral("yyyyMMddHHmmss")), page.sendPath,
-                                      QString::number(page.amount), QString::number(page.codes.size()), page.account,
-                                      QString::number(lines.size())})};
-    text += page.codes;
-    const QByteArray bytes = Sjis::EncodeLossy(text.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")) + lines;
+    const QByteArray bytes =
+        HeadBytes(page.kind, now, page.sendPath, page.amount, page.codes, page.account, lines.size()) + lines;
     // The stamp orders the records; the process id and the number keep two writers apart.
     const QString stem = folder + QStringLiteral("/sending-") + Stamp(now, QStringLiteral("yyyyMMddHHmmsszzz")) +
                          QLatin1Char('-') + QString::number(::getpid()) + QLatin1Char('-');
@@ -210,7 +217,19 @@ bool Note(const QString &path, const NotedAppend::TNote &note, bool keepOpen, QS
     return Rewrite(path, kNoted2 + (keepOpen ? "OPEN" : "DONE") + "\r\n" + NotedAppend::Block(note), error);
 }
 
-bool Unnote(const QString &path, QString *error) { return Rewrite(path, QByteArray(), error); }
+bool Unnote(const QString &path, QString *error) {
+    QByteArray data;
+    TRecord r;
+    qsizetype headEnd = 0;
+    QString why;
+    if (Load(path, &data, &r, &headEnd, &why) != Read::Ok)
+        return Fail(error, path + QStringLiteral(": the record cannot be read (") + why + QLatin1Char(')'));
+    if (r.version == 1)
+        return AtomicSave::Write(path, data.left(headEnd), error);
+    // The page's logged records are no longer what it logs if bought: only the user's closing
+    // is left, so the records go with the note.
+    return AtomicSave::Write(path, HeadBytes(r.kind, r.sent, r.sendPath, r.amount, r.codes, r.account, 0), error);
+}
 
 bool Settle(const QString &path, QString *error) {
     QString reason;

@@ -85,7 +85,8 @@ Read ReadRecord(const QString &path, TRecord *record, QString *why = nullptr);
 // Rewrites the record at path (atomically) with its vote-log note set; false with *error
 // when it could not be written (the record is then as it was), or when it is gone.
 bool Note(const QString &path, const NotedAppend::TNote &note, bool keepOpen, QString *error = nullptr);
-// Rewrites the record at path without its vote-log note (as written before the send).
+// Rewrites the record at path without its vote-log note and without the records it logs
+// if bought (a page kept open once its records are logged: only closing it is left).
 bool Unnote(const QString &path, QString *error = nullptr);
 // Removes a settled record; false with *error when it stays.
 bool Settle(const QString &path, QString *error = nullptr);

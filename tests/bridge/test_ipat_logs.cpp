@@ -209,6 +209,8 @@ TEST(IpatVoteLog, AFullDiskLeavesNoPartOfAPage) {
     ASSERT_EQ(IpatInFlight::ReadRecord(record, &kept), IpatInFlight::Read::Ok);
     ASSERT_TRUE(kept.noted);
     EXPECT_EQ(kept.note.bytes, QByteArray("b,2\r\nc,3\r\n"));
+    // The history's fold finds the open note and leaves its vote log alone.
+    EXPECT_EQ(NotedAppend::NamedLogs(VoteLogNames::NoteFiles(AppPaths::AppDir())), QSet<QString>{name});
     TestSupport::TMemoryLog log;
     for (int call = 1; call <= 2; ++call) {
         IpatInFlight::SettleLeftovers(log);
@@ -300,7 +302,8 @@ TEST(IpatInFlightLog, TheNextCallSettlesANotedPageFromTheVoteLogItself) {
         IpatInFlight::TRecord kept;
         if (c.keepOpen) {
             ASSERT_EQ(IpatInFlight::ReadRecord(page.record, &kept), IpatInFlight::Read::Ok);
-            EXPECT_FALSE(kept.noted); // open, as before its send
+            EXPECT_FALSE(kept.noted); // open for the user to close
+            EXPECT_TRUE(kept.lines.isEmpty()) << "its logged records are no longer what it logs if bought";
         } else if (c.recordStays) {
             EXPECT_TRUE(log.Mentions(QFileInfo(page.record).fileName())) << log.Lines().join('\n').toStdString();
             EXPECT_TRUE(log.Mentions(QStringLiteral("ＩＰＡＴ照会メニュー"))) << log.Lines().join('\n').toStdString();
