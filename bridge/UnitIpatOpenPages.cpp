@@ -3,9 +3,11 @@
 #include "bridge/ClassIpatInFlight.h"
 #include "bridge/UnitIpatInFlightLog.h"
 #include <QFileInfo>
+#include "platform/AtomicSave.h"
 #include "platform/Clock.h"
 #include "platform/FolderLock.h"
 #include "platform/NotedAppend.h"
+#include "platform/RegularFile.h"
 #include "platform/Sjis.h"
 #include "platform/VoteLogNames.h"
 
@@ -124,6 +126,11 @@ Settled Settle(const TOpenPage &page, Answer answer, QString *error) {
     }
     if (answer == Answer::NotBought || r.lines.isEmpty())
         return Close(page.path, error);
+    QByteArray before, now;
+    if (RegularFile::ReadAll(page.path, RegularFile::kNoteFileLimit, &before) != RegularFile::Read::Ok) {
+        Tell(error, page.path + QStringLiteral(": the record cannot be read"));
+        return Settled::KeptOpen;
+    }
     NotedAppend::TNote note;
     note.file = VoteLogNames::IsLogName(page.voteLog)
                     ? page.voteLog
@@ -133,7 +140,8 @@ Settled Settle(const TOpenPage &page, Answer answer, QString *error) {
         return Close(page.path, error);
     case DurableAppend::Result::NotWritten:
         // Nothing was added: the record goes back to what it was, and the user is asked again.
-        IpatInFlight::Unnote(page.path);
+        if (RegularFile::ReadAll(page.path, RegularFile::kNoteFileLimit, &now) == RegularFile::Read::Ok && now != before)
+            AtomicSave::Write(page.path, before);
         return Settled::KeptOpen;
     case DurableAppend::Result::Torn:
         break;
