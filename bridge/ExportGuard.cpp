@@ -187,16 +187,8 @@ int32_t ExecBet(const TBetArgs &c, AmountOf amountOf, BetRun run, BetRetryRun re
                 Out(out, 0);
             return code;
         };
-        // A gap (an empty or null element) followed by a bet would end the run of bets at
-        // the gap and leave that bet unsent. Empty elements after the last bet are the
-        // unused slots of a host's fixed array.
-        const qsizetype gap = bets.indexOf(QString());
-        if (gap >= 0) {
-            for (qsizetype i = gap + 1; i < bets.size(); ++i) {
-                if (!bets.at(i).isEmpty())
-                    return refuse(kBadList);
-            }
-        }
+        // An empty or null element inside the pages is an empty place of its page; a bet
+        // past the pages is refused by the conversion before anything is sent.
         if (!FitsTotal(bets, amountOf))
             return refuse(kTotalTooLarge);
         QWidget *owner = Owner(c.wnd);

@@ -110,11 +110,11 @@ using AmountOf = qint64 (*)(const QString &record);
 // True when the bets together cannot cost more than Total can hold.
 bool FitsTotal(const QStringList &bets, AmountOf amountOf);
 
-// A bet export in the frame: a list with an empty element followed by a bet is refused with
-// kBadList (empty elements after the last bet are unused slots) and one that could cost more than Total holds with kTotalTooLarge (figures 0)
-// before anything is sent; otherwise the four figures zeroed first, automatic mode set when asked,
-// run (retryRun when args.retry is set) guarded (an exception that leaves it goes to the run
-// log and the export returns -999), the figures written only after the run returned.
+// A bet export in the frame: a list that could cost more than Total holds is refused with
+// kTotalTooLarge (figures 0) before anything is sent; otherwise the four figures zeroed
+// first, automatic mode set when asked, run (retryRun when args.retry is set) guarded (an
+// exception that leaves it goes to the run log and the export returns -999), the figures
+// written only after the run returned.
 int32_t ExecBet(const TBetArgs &args, AmountOf amountOf, BetRun run, BetRetryRun retryRun) noexcept;
 
 } // namespace TolvaExport

@@ -172,8 +172,16 @@ void TfrmBrowse::CenterOnCaller(QWidget *wnd) {
         return;
     }
     const QSize me = frameGeometry().size();
-    const int left = me.width() < r.width() ? r.left() + (r.width() - me.width()) / 2 : r.left();
-    const int top = me.height() < r.height() ? r.top() + (r.height() - me.height()) / 2 : r.top();
+    int left = me.width() < r.width() ? r.left() + (r.width() - me.width()) / 2 : r.left();
+    int top = me.height() < r.height() ? r.top() + (r.height() - me.height()) / 2 : r.top();
+    // Whole on the caller's screen: a caller near an edge or larger than the window never
+    // puts it past the screen's edge (from the top left when it is larger than the screen).
+    const QScreen *screen = wnd && wnd->screen() ? wnd->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        left = std::clamp(left, room.left(), std::max(room.left(), room.right() + 1 - me.width()));
+        top = std::clamp(top, room.top(), std::max(room.top(), room.bottom() + 1 - me.height()));
+    }
     move(left, top);
     ready_ = true;
     QCoreApplication::processEvents();

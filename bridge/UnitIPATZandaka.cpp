@@ -10,6 +10,9 @@
 #include "platform/Sjis.h"
 #include "platform/browser/WebBrowser.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -224,7 +227,13 @@ int TIPAT::ShowNyukinPage(const QString &html, const TIpatSessionValues &menu) {
                                  .join(QLatin1Char('&'));
         auto w = NewBrowseWindow(false);
         w->setWindowTitle(QStringLiteral("即PAT入金"));
-        w->resize(w->width(), 640);
+        // 640 high, or as high as the caller's screen takes, and centred again at that height.
+        const QScreen *screen =
+            ownerWnd_ && ownerWnd_->screen() ? ownerWnd_->screen() : QGuiApplication::primaryScreen();
+        const int frame = w->frameGeometry().height() - w->height();
+        const int room = screen ? screen->availableGeometry().height() - frame : 640;
+        w->resize(w->width(), std::min(640, std::max(w->minimumSizeHint().height(), room)));
+        w->CenterOnCaller(ownerWnd_);
         w->BrowsePage(url, kFlags, QString(), StrToPostData(body), kFormHeader);
         w.reset();
         return 0;

@@ -1,5 +1,6 @@
 #include "bridge/UnitIpatFunction.h"
 
+#include "bridge/tolva.h"
 #include "platform/Sjis.h"
 
 #include <climits>
@@ -52,10 +53,10 @@ QString GetErrorCaption(qint64 code) {
         return QString();
     // 64-bit magnitude (the most negative value included), then its last seven digits.
     const quint64 magnitude = code < 0 ? 0 - static_cast<quint64>(code) : static_cast<quint64>(code);
-    const int digits = static_cast<int>(magnitude % 10000000ULL);
-    const int ss = digits / 100000;
-    const int pp = digits / 1000 % 100;
-    const int rrr = digits % 1000;
+    const int digits = static_cast<int>(magnitude % TOLVA_CODE_DIGITS);
+    const int ss = digits / TOLVA_CODE_SCREEN_UNIT;
+    const int pp = digits / TOLVA_CODE_STEP_UNIT % TOLVA_CODE_STEP_SPAN;
+    const int rrr = digits % TOLVA_CODE_REASON_SPAN;
     const QString ss2 = QStringLiteral("%1").arg(ss, 2, 10, QLatin1Char('0'));
     const QString pp2 = QStringLiteral("%1").arg(pp, 2, 10, QLatin1Char('0'));
     const QString rrr3 = QStringLiteral("%1").arg(rrr, 3, 10, QLatin1Char('0'));

@@ -37,8 +37,12 @@
  *   subscriber number (8), PIN (4), P-ARS number (4). NULL counts as "".
  * - Bet lists: an array of NUL-terminated CP932 strings given as the pointer to its first
  *   element and the index of its last element (number of elements minus 1); a NULL element
- *   counts as "". The bets come first: a fixed array may end in empty or NULL elements
- *   (its unused slots), but a bet after an empty or NULL element is refused (-2004).
+ *   counts as "". Bets go 50 to a page in array order, each in the place of its element;
+ *   the pages are those the leading run of bets fills (it ends at the first element that is
+ *   not a whole bet record: 72 characters, 107 for WIN5). An empty or NULL element inside
+ *   those pages is an empty place that buys nothing, so a fixed array may hold empty slots
+ *   between and after its bets; a bet past those pages is refused (-2900) before anything
+ *   is sent.
  * - Wide strings are UTF-16 (char16_t), NUL-terminated; NULL counts as "".
  * - Out integers (int32_t*): NULL means "skip this value".
  *
@@ -69,9 +73,7 @@
  *   -999      the call's frame failed: wrong thread, unknown Wnd, a data folder that cannot
  *             be written, or an unexpected exception
  *   -2004     IPATDLLExecBetStr: no item, more than 2700, or an item that is not 72
- *             characters; the list exports: an empty or NULL element followed by a
- *             bet (empty or NULL elements after the last bet are unused slots of a
- *             fixed array and are accepted)
+ *             characters
  *   -1900     an account code of the wrong length
  *   -2001     no valid bet record; -2900 a record the site's code cannot carry (wrong
  *             length, a value beyond its field, a copied position that is not an ASCII digit
@@ -117,6 +119,51 @@ extern "C" {
 #endif
 
 #define TOLVA_EXPORT __attribute__((visibility("default")))
+
+/* The parts of a result code (see "Result codes" above). With m the code's magnitude and
+ * d = m % TOLVA_CODE_DIGITS (SSPPRRR):
+ *   SS  = d / TOLVA_CODE_SCREEN_UNIT
+ *   PP  = d / TOLVA_CODE_STEP_UNIT % TOLVA_CODE_STEP_SPAN
+ *   RRR = d % TOLVA_CODE_REASON_SPAN
+ * and the values of the parts that a host may act on. */
+#define TOLVA_CODE_DIGITS 10000000
+#define TOLVA_CODE_SCREEN_UNIT 100000
+#define TOLVA_CODE_STEP_UNIT 1000
+#define TOLVA_CODE_STEP_SPAN 100
+#define TOLVA_CODE_REASON_SPAN 1000
+
+#define TOLVA_SCREEN_NONE 0          /* no confirmation window */
+#define TOLVA_SCREEN_BETS 31         /* bets posted */
+#define TOLVA_SCREEN_TOTAL 32        /* total sent */
+#define TOLVA_SCREEN_RESULT 33       /* result page */
+#define TOLVA_SCREEN_OTHER 39
+
+#define TOLVA_STEP_NONE 0
+#define TOLVA_STEP_ACCOUNT_CODES 1
+#define TOLVA_STEP_BET_CONVERSION 2
+#define TOLVA_STEP_TOP_PAGE 11       /* the first step on the site */
+#define TOLVA_STEP_LOGIN 12
+#define TOLVA_STEP_NOTICE_PAGE 13
+#define TOLVA_STEP_MENU_PAGE 14      /* bet input, inquiry menu, WIN5 or deposit page */
+#define TOLVA_STEP_BALANCE_PAGE 22
+
+#define TOLVA_REASON_NO_DATA 1       /* a parameter without data */
+#define TOLVA_REASON_TIME_LIMIT 2
+#define TOLVA_REASON_PAGE_UNKNOWN 3
+#define TOLVA_REASON_BAD_PARAMETER 4
+#define TOLVA_REASON_TOP_PAGE_UNKNOWN 5
+#define TOLVA_REASON_LOGIN_REFUSED 11
+#define TOLVA_REASON_PURCHASE_LIMIT 803
+#define TOLVA_REASON_BET_COUNT_LIMIT 804
+#define TOLVA_REASON_ALL_CLOSED 805
+#define TOLVA_REASON_CLOSED_OR_CANCELLED 891 /* some bets closed or withdrawn */
+#define TOLVA_REASON_PLACED_NOT_LOGGED 897
+#define TOLVA_REASON_OUTCOME_UNKNOWN 898
+#define TOLVA_REASON_SITE_REFUSED 899
+#define TOLVA_REASON_GENERAL 900
+#define TOLVA_REASON_CANCELLED 901
+#define TOLVA_REASON_OVERLAPPING_CALL 902
+#define TOLVA_REASON_EXCEPTION 999
 
 /* 16: a message box with the caller's window position (a warning for NULL). Returns 0. */
 TOLVA_EXPORT int32_t IPATDLLTest(void *Wnd) TOLVA_NOEXCEPT;

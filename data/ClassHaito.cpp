@@ -6,10 +6,16 @@
 
 #include <cstring>
 
+bool HaraimodoshiKeyFits(int course, int raceNo) {
+    return course >= 0 && course <= 99 && raceNo >= 0 && raceNo <= 99;
+}
+
 int ReadHaraimodoshi(const QDate &raceDate, const QString &courseCode, quint8 raceNo, QByteArray &buffer,
                      const QString &dbDir) {
     buffer = QByteArray(kHaraimodoshiBufferLength, ' ');
     const int course = JVRecord::ToInt(courseCode.toLatin1());
+    if (!HaraimodoshiKeyFits(course, raceNo))
+        return -902;
     try {
         TRaceTextFile file(RaceTextFilePath(dbDir.isEmpty() ? RaceDbDir() : dbDir, course > 10,
                                             QStringLiteral("HR.DAT")));

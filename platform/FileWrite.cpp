@@ -14,9 +14,6 @@
 
 namespace {
 
-qint64 gSpaceForTests = -1;
-std::function<void(int, const char *, const QString &)> gStepHook;
-
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 bool Fail(QString *reason, const QString &why) {
@@ -24,6 +21,13 @@ bool Fail(QString *reason, const QString &why) {
         *reason = why;
     return false;
 }
+
+#ifdef HANAREI_TEST_SEAMS
+// The test seam (test builds only; see the header): the disk's space left, the step hook
+// and the kill points.
+
+qint64 gSpaceForTests = -1;
+std::function<void(int, const char *, const QString &)> gStepHook;
 
 // The kill points, read from the environment at the first step.
 struct TKillPoints {
@@ -49,6 +53,9 @@ TKillPoints &KillPoints() {
     ::_exit(137); // not reached
 }
 
+// Someone wants each step's file: the count file or the hook.
+bool StepsNamed() { return !KillPoints().countFile.isEmpty() || gStepHook; }
+
 // Counts a step about to be made and kills the process before it when asked to; answers
 // the step's number for StepDone.
 qint64 StepStart(const char *what, const QString &path) {
@@ -70,11 +77,6 @@ qint64 StepStart(const char *what, const QString &path) {
     return n;
 }
 
-void StepDone(qint64 n) {
-    if (KillPoints().killAfter == n)
-        KillNow();
-}
-
 // The name of an open file (one opened from a descriptor has none of its own in QFile).
 QString NameOf(QFile &file) {
     if (!file.fileName().isEmpty())
@@ -85,15 +87,42 @@ QString NameOf(QFile &file) {
     return n > 0 ? QFile::decodeName(QByteArray(target, int(n))) : QString();
 }
 
+// A step on an open file: its name is looked up only when someone reads it.
+qint64 StepStart(const char *what, QFile &file) { return StepStart(what, StepsNamed() ? NameOf(file) : QString()); }
+
+void StepDone(qint64 n) {
+    if (KillPoints().killAfter == n)
+        KillNow();
+}
+
+// The bytes of a write the disk takes now (all of them unless a test limits the space).
+qint64 SpaceFor(qint64 bytes) { return gSpaceForTests >= 0 ? qMin(bytes, gSpaceForTests) : bytes; }
+
+void SpaceUsed(qint64 bytes) {
+    if (gSpaceForTests >= 0)
+        gSpaceForTests -= bytes;
+}
+#else
+// The program and the library: the steps are neither counted nor named, nothing is read
+// from the environment for them, and the disk's own space is the only limit.
+qint64 StepStart(const char *, const QString &) { return 0; }
+qint64 StepStart(const char *, QFile &) { return 0; }
+void StepDone(qint64) {}
+qint64 SpaceFor(qint64 bytes) { return bytes; }
+void SpaceUsed(qint64) {}
+#endif
+
 } // namespace
 
 namespace FileWrite {
 
+#ifdef HANAREI_TEST_SEAMS
 void SetSpaceForTests(qint64 bytes) { gSpaceForTests = bytes < 0 ? -1 : bytes; }
 
 void SetStepHookForTests(std::function<void(int step, const char *what, const QString &path)> hook) {
     gStepHook = std::move(hook);
 }
+#endif
 
 int OpenForAppend(const QString &path, QString *reason) {
     const QByteArray name = QFile::encodeName(path);
@@ -137,7 +166,7 @@ bool WriteAndSync(QFile &file, const QByteArray &bytes, QString *reason) {
     const int fd = file.handle();
     if (fd < 0)
         return Fail(reason, QStringLiteral("the file is not open"));
-    const qint64 step = StepStart("write", NameOf(file));
+    const qint64 step = StepStart("write", file);
     const auto fail = [&](const QString &why) {
         StepDone(step);
         return Fail(reason, why);
@@ -145,9 +174,7 @@ bool WriteAndSync(QFile &file, const QByteArray &bytes, QString *reason) {
     const char *data = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
-        qint64 chunk = left;
-        if (gSpaceForTests >= 0)
-            chunk = qMin(chunk, gSpaceForTests);
+        const qint64 chunk = SpaceFor(left);
         if (chunk == 0)
             return fail(SystemReason(ENOSPC));
         const ssize_t n = ::write(fd, data, size_t(chunk));
@@ -158,8 +185,7 @@ bool WriteAndSync(QFile &file, const QByteArray &bytes, QString *reason) {
         }
         if (n == 0)
             return fail(SystemReason(ENOSPC));
-        if (gSpaceForTests >= 0)
-            gSpaceForTests -= n;
+        SpaceUsed(n);
         data += n;
         left -= n;
     }
@@ -173,7 +199,7 @@ bool CutBack(QFile &file, qint64 size, QString *reason) {
     const int fd = file.handle();
     if (fd < 0)
         return Fail(reason, QStringLiteral("the file is not open"));
-    const qint64 step = StepStart("cutback", NameOf(file));
+    const qint64 step = StepStart("cutback", file);
     bool ok = ::ftruncate(fd, off_t(size)) == 0 && ::fsync(fd) == 0;
     const int error = errno;
     StepDone(step);

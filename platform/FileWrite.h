@@ -5,11 +5,14 @@
 // disk) stops there; the caller decides what to do with the bytes already written.
 //
 // Each change is one step (a write and its sync, a cut-back, a rename, a remove, the
-// creation of a file by the durable append), counted per process, so that a test can kill
-// the process before or after any one of them (see the test seam at the end).
+// creation of a file by the durable append); in test builds the steps are counted per
+// process, so that a test can kill the process before or after any one of them (see the
+// test seam at the end).
 #include <QtGlobal>
 
+#ifdef HANAREI_TEST_SEAMS
 #include <functional>
+#endif
 
 class QByteArray;
 class QFile;
@@ -52,11 +55,17 @@ void SyncFolder(const QString &folder);
 // The file's size on the disk as the system reports it; -1 when it cannot tell.
 qint64 SizeOnDisk(QFile &file);
 
-// Tests: from now on the disk takes only bytes more bytes through WriteAndSync (a write
-// beyond them stops part-way with "No space left on device"); -1 lifts the limit.
+#ifdef HANAREI_TEST_SEAMS
+// The test seam, compiled into test builds only: HANAREI_TESTS=ON defines HANAREI_TEST_SEAMS
+// for platform_core and the tests, so that the program and libtolva.so of a test build can
+// be killed at any step by the sweeps; a release build has no seam (its program and library
+// ignore the variables below), and no product code sees these functions in any build.
+//
+// The disk's space: from now on the disk takes only bytes more bytes through WriteAndSync
+// (a write beyond them stops part-way with "No space left on device"); -1 lifts the limit.
 void SetSpaceForTests(qint64 bytes);
 
-// Test seam, the kill points: the steps above are numbered from 1 in each process.
+// The kill points: the steps above are numbered from 1 in each process.
 //   HANAREI_KILL_AT_STEP=N     the process kills itself (SIGKILL) just before step N;
 //   HANAREI_KILL_AFTER_STEP=N  just after step N completed (or failed);
 //   HANAREI_COUNT_STEPS=<file> one line "<n> <what> <path>" per step is appended to that
@@ -66,5 +75,6 @@ void SetSpaceForTests(qint64 bytes);
 // called just before each step with its number, its name ("write", "cutback", "rename",
 // "remove", "create", "link") and its file; an empty function removes it.
 void SetStepHookForTests(std::function<void(int step, const char *what, const QString &path)> hook);
+#endif
 
 } // namespace FileWrite

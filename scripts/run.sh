@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Starts Hanarei on a generated sample day in the folder given (default run/).
-# The day is that of $HANAREI_NOW ("yyyy-MM-dd HH:mm:ss") when set, else today; races
-# posted before its time carry results. The sample is written once per day.
+# The program's clock is $HANAREI_NOW ("yyyy-MM-dd HH:mm:ss", fixed for the whole run) when
+# set, else the system's. From 22:00 on Hanarei leaves local racing out, so a start after
+# 22:00 without HANAREI_NOW sets the clock to 21:00:00 of the day and says so.
+# The sample day is laid out around the clock's hour (races posted before it carry
+# results) and written anew when there is none for the day or its last race of either
+# service has posted.
 set -euo pipefail
 build=${1:-build-run}
 home=${2:-run}
@@ -9,6 +13,10 @@ mkdir -p "$home"
 export HANAREI_HOME=$(cd "$home" && pwd)
 export HANAREI_JVLINK_DIR="$HANAREI_HOME/components/jvlink"
 export HANAREI_NVLINK_DIR="$HANAREI_HOME/components/nvlink"
+if [ -z "${HANAREI_NOW:-}" ] && [ "$(date +%H)" -ge 22 ]; then
+  export HANAREI_NOW="$(date +%Y-%m-%d) 21:00:00"
+  echo "After 22:00 Hanarei leaves local racing out: its clock is set to $HANAREI_NOW for this run (HANAREI_NOW)."
+fi
 if [ -n "${HANAREI_NOW:-}" ]; then
   today=$(date -d "$HANAREI_NOW" +%Y%m%d)
   now=$(date -d "$HANAREI_NOW" +%H:%M)
@@ -17,10 +25,14 @@ else
   now=$(date +%H:%M)
 fi
 sample="$build/tools/hanarei-sample/hanarei-sample"
-if [ -x "$sample" ] && [ ! -f "$HANAREI_HOME/components/sample-$today" ]; then
-  "$sample" --date "$today" --time "$now" --jvlink "$HANAREI_JVLINK_DIR" --nvlink "$HANAREI_NVLINK_DIR"
-  touch "$HANAREI_HOME/components/sample-$today"
-  echo "Sample racing day $today (results before $now) written to $HANAREI_HOME/components."
+# The marker holds the post time of the day's last race that both services still have.
+marker="$HANAREI_HOME/components/sample-$today"
+on_sale_until=$(cat "$marker" 2>/dev/null || true)
+if [ -x "$sample" ] && { [ -z "$on_sale_until" ] || [[ ! "$now" < "$on_sale_until" ]]; }; then
+  mkdir -p "$HANAREI_HOME/components"
+  "$sample" --date "$today" --time "$now" --jvlink "$HANAREI_JVLINK_DIR" --nvlink "$HANAREI_NVLINK_DIR" \
+    --print-last-post > "$marker"
+  echo "Sample racing day $today (results before $now, races on sale until $(cat "$marker")) written to $HANAREI_HOME/components."
 fi
 if [ ! -x "$build/desk/Hanarei" ]; then
   echo "Hanarei's main window is not built yet; nothing to start."

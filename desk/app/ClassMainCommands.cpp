@@ -26,6 +26,12 @@ QString RefreshMessage(bool recount, int wording) {
     return head + GetGobiShimasu(wording) + QStringLiteral("\r\nしばらくお待ち") + GetGobiKudasai(wording);
 }
 
+QString LockWaitMessage(const QString &folder, qint64 waitedMs) {
+    return QStringLiteral("他のプログラムが %1 を使用中のため、終わるのを待っています（%2秒）")
+        .arg(QDir::toNativeSeparators(folder))
+        .arg(waitedMs / 1000);
+}
+
 QUrl WebAddress(const QString &setting, const QString &appDir) {
     const QString text = setting.trimmed();
     if (text.isEmpty())

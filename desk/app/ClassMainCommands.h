@@ -31,6 +31,10 @@ TCommandState CommandState(bool checked, bool jv, bool nv, bool busy, bool votin
 // count was changed, else the start text; in the chosen wording.
 QString RefreshMessage(bool recount, int wording);
 
+// The status bar's text while the program waits for another program that holds a shared
+// folder (the vote logs): which folder and for how long.
+QString LockWaitMessage(const QString &folder, qint64 waitedMs);
+
 // The address a web-address setting opens: an http or https address as it stands; a plain
 // file name (no scheme, no folder) is that file in appDir. Anything else (another scheme,
 // a path) opens nothing and gives an empty address.

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStatusBar>
 #include <QTextLayout>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QScopeGuard>
@@ -26,6 +27,9 @@
 #include <stdexcept>
 
 #include "data/ClassConfig.h"
+#include "platform/BusyState.h"
+#include "platform/FolderLock.h"
+#include "platform/Wait.h"
 #include "data/ClassErrorLog.h"
 #include "data/ClassRace.h"
 #include "data/FormJVLink.h"
@@ -151,10 +155,14 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent) {
     connect(timMain, &QTimer::timeout, this, &TfrmMain::timMainTimer);
 
     FStartup = std::make_unique<TStartup>(static_cast<TStartupHost &>(*this));
+    // A wait for another writer of the vote logs is said in the window, never silent.
+    TFolderLock::SetWaitHook(
+        [this](const QString &folder, qint64 waitedMs, bool done) { ShowLockWait(folder, waitedMs, done); });
     FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
+    TFolderLock::SetWaitHook({});
     FormDestroy();
     if (frmMain == this)
         frmMain = nullptr;
@@ -299,8 +307,9 @@ void TfrmMain::BuildDesk() {
     memMain->setObjectName(QStringLiteral("memMain"));
     memMain->setReadOnly(true);
     memMain->setFont(PixelFont(QStringLiteral("MS UI Gothic"), 19));
-    // Three whole lines of the installed font (a hint of two sentences wraps to three when
-    // the window is narrow), so the panel grows with it, and a scroll bar for a longer text;
+    // Four whole lines of the installed font (the start message's two sentences wrap to four
+    // beside the clock of a window 1024 wide), so the panel grows with it, and a scroll bar
+    // for a longer text;
     // 584 wide as designed, giving way first when the panel is narrower, so that the button
     // and the clock are never covered or cut. A line is measured as the text area lays it
     // out (its height, not the font's line spacing), and the area needs a pixel beyond the
@@ -311,9 +320,9 @@ void TfrmMain::BuildDesk() {
     line.setLineWidth(1000);
     const qreal lineHeight = line.height();
     sample.endLayout();
-    const int threeLines = 3 * qCeil(lineHeight) + qCeil(2 * memMain->document()->documentMargin()) + 1
-                           + 2 * memMain->frameWidth();
-    memMain->setFixedHeight(qMax(50, threeLines));
+    const int fourLines = 4 * qCeil(lineHeight) + qCeil(2 * memMain->document()->documentMargin()) + 1
+                          + 2 * memMain->frameWidth();
+    memMain->setFixedHeight(qMax(50, fourLines));
     memMain->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     pnlTop->setFixedHeight(memMain->height() + 14);
     memMain->setMinimumWidth(160);
@@ -400,7 +409,9 @@ void TfrmMain::BuildDesk() {
         stbMain->addWidget(panel);
     }
     // The last panel (800 wide as designed) takes the rest, so the window can be narrower.
-    stbMain->addWidget(new QLabel(stbMain), 1);
+    lblStatusMessage = new QLabel(stbMain);
+    lblStatusMessage->setObjectName(QStringLiteral("lblStatusMessage"));
+    stbMain->addWidget(lblStatusMessage, 1);
     setStatusBar(stbMain);
 }
 
@@ -473,6 +484,20 @@ void TfrmMain::ApplyCommandState() {
     mnuIpatNinshoCode->setEnabled(s.IpatNinshoCode);
     actOptionSettingShow->setEnabled(s.OptionSetting);
     btnDispLatestInfo->setEnabled(s.Refresh);
+}
+
+void TfrmMain::ShowLockWait(const QString &folder, qint64 waitedMs, bool done) {
+    if (QThread::currentThread() != thread() || !lblStatusMessage)
+        return;
+    lblStatusMessage->setText(done ? QString() : MainCommands::LockWaitMessage(folder, waitedMs));
+    // The program is busy while it waits (the commands that reach the data components stay
+    // disabled), painted meanwhile, and no click or key reaches anything.
+    if (done)
+        FLockWaitBusy.reset();
+    else if (!FLockWaitBusy)
+        FLockWaitBusy = std::make_unique<TBusyGuard>();
+    const TUserInputHold hold;
+    PumpMessages();
 }
 
 void TfrmMain::ProgramBusyChanged(bool busy) {

@@ -21,6 +21,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+class TBusyGuard;
 class QTimer;
 class QToolBar;
 class QWidget;
@@ -83,6 +84,7 @@ public:
     QWidget *pnlBottom = nullptr;
     QCheckBox *chkAllRaceList = nullptr;
     QStatusBar *stbMain = nullptr;
+    QLabel *lblStatusMessage = nullptr;
     QTimer *timMain = nullptr;
 
     // Actions and menu items.
@@ -160,6 +162,9 @@ private:
     // Applies the installed components and the busy state to the commands.
     void ApplyCommandState();
     void ProgramBusyChanged(bool busy);
+    // Another program holds a shared folder this one waits for: said in the status bar,
+    // the window painted meanwhile with the user's input held.
+    void ShowLockWait(const QString &folder, qint64 waitedMs, bool done);
     // Creates the JRA import window (hidden) when it does not exist.
     void EnsureJVLink();
     // Creates the local-racing import window (hidden) when it does not exist.
@@ -195,6 +200,7 @@ private:
     bool FRefreshing = false;
     // Controls of other windows that the busy state disabled (enabled again after it).
     QList<QPointer<QWidget>> FBusyDisabled;
+    std::unique_ptr<TBusyGuard> FLockWaitBusy;
     TRaceListFrame *FRaceListFrame = nullptr;     // child of the window
     TMemoryListFrame *FMemoryListFrame = nullptr; // child of the window
     TRaceCardFrame *FRaceCardFrame = nullptr;     // child of the window

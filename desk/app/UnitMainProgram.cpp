@@ -7,6 +7,7 @@
 #include "desk/app/ClassStartup.h"
 #include "desk/app/FormMain.h"
 #include "desk/app/UnitMainSignals.h"
+#include "desk/app/UnitProgramIcon.h"
 #include "platform/AppPaths.h"
 #include "platform/QtTranslations.h"
 #include "platform/Termination.h"
@@ -50,7 +51,9 @@ void ConnectRaise(TSingleInstance &instance) {
 }
 
 int RunProgram(QApplication &app, const QString &dataFolder) {
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    // No display name: the window system would add it to every title, and the main
+    // window's title holds the name already.
+    QApplication::setWindowIcon(ProgramIcon());
     QtTranslations::InstallJapanese(app); // Qt's own buttons in Japanese
     Dialogs::InstallScreenHandlers(); // message boxes, busy cursor and beep of the core seam
     // From here on a termination signal is kept until the loop can act on it.

@@ -65,8 +65,8 @@ THaraimodoshiIndex::Service &THaraimodoshiIndex::Load(bool local, const QDate &r
 int THaraimodoshiIndex::Read(const QDate &raceDate, const QString &courseCode, int raceNo, QByteArray &buffer) {
     buffer = QByteArray(kHaraimodoshiBufferLength, ' ');
     const int course = JVRecord::ToInt(courseCode.toLatin1());
-    if (course < 0 || course > 99 || raceNo < 0 || raceNo > 99)
-        return -902; // no line can hold such a key
+    if (!HaraimodoshiKeyFits(course, raceNo))
+        return -902;
     Service &s = Load(course > 10, raceDate, courseCode, raceNo);
     if (s.result != 0)
         return s.result;

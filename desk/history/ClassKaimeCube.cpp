@@ -1,6 +1,6 @@
 #include "desk/history/ClassKaimeCube.h"
 
-#include "desk/history/UnitKaimeText.h"
+#include "data/UnitKaimeText.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -3,10 +3,10 @@
 #include "data/ClassErrorLog.h"
 #include "data/UnitCodeTables.h"
 #include "data/UnitGeneral.h"
+#include "data/UnitKaimeText.h"
 #include "data/UnitMoney.h"
 #include "desk/history/ClassTekichuHantei.h"
 #include "desk/history/ClassTohyoRireki.h"
-#include "desk/history/UnitKaimeText.h"
 #include "desk/history/UnitRirekiDayFile.h"
 #include "platform/Sjis.h"
 

@@ -62,14 +62,12 @@ const QString kMethods = QStringLiteral("0123456789A");
 
 } // namespace
 
-bool MethodHasMulti(int betType, const QString &method) {
-    // The axis multi methods (exacta 9, trifecta 9 and A) stand for every order whether
-    // the flag is set or not: a host may well log them with it.
-    if (betType == 6)
-        return method.size() == 1 && QStringLiteral("1349").contains(method);
-    if (betType == 8)
-        return method.size() == 1 && QStringLiteral("13456789A").contains(method);
-    return false;
+bool MultiWidensBet(int betType, const QString &method) {
+    // The judgment counts a method "0" bet as one combination whatever it marks, while the
+    // flag makes an exacta single stand for both orders and a trifecta single for all six.
+    // Every other method is counted by what it marks, and a box or an unordered type marks
+    // the same with the flag as without.
+    return (betType == 6 || betType == 8) && method == QLatin1String("0");
 }
 
 QString CheckVoteLogFields(DayKind kind, const QStringList &f) {
@@ -111,7 +109,7 @@ QString CheckHistoryFields(const QStringList &f) {
     const QString &multi = f.at(kMulti);
     if (multi != QLatin1String("0") && multi != QLatin1String("1"))
         return QStringLiteral("マルチの指定が不正です");
-    if (multi == QLatin1String("1") && !MethodHasMulti(betType, f.at(kMethod)))
+    if (multi == QLatin1String("1") && MultiWidensBet(betType, f.at(kMethod)))
         return QStringLiteral("マルチのない方式にマルチが指定されています");
     if (!InRange(f.at(kUnits), 5, 1, kMaxUnits))
         return QStringLiteral("購入金額が不正です");

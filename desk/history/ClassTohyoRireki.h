@@ -56,18 +56,20 @@ constexpr int kMaxSlot = 5;
 // folded into the history, as a short text ("レース番号が不正です"); empty when every field
 // is sound. JRA and local lines: 14 or 15 fields (the bridge writes no slot), a real race
 // date, course 2 digits, race 1 to 12, bet type 1 to 8, a known method, 54 selection flags
-// (at most one horse for a win or place bet), multi "0" or "1" and only on a method that
-// has it, stake units 1 to 99,999, slot 0 to 5. WIN5 lines: 9 fields, a real race date,
-// 90 flags, stake units 1 to 99,999.
+// (at most one horse for a win or place bet), multi "0" or "1" and never on a bet it would
+// widen, stake units 1 to 99,999, slot 0 to 5. WIN5 lines: 9 fields, a real race date, 90
+// flags, stake units 1 to 99,999.
 QString CheckVoteLogFields(DayKind kind, const QStringList &fields);
 // The same for a history line of a JRA or local day file (24 fields once judged): the
 // vote-log fields, and the judgment's counts and amounts as whole numbers of at most 18
 // digits, none negative.
 QString CheckHistoryFields(const QStringList &fields);
-// Whether a bet of the type and method can carry the multi flag: an exacta or trifecta
-// formation or nagashi, including the axis multi methods (exacta 9, trifecta 9 and A),
-// which stand for every order with or without it. Never method "0": a single combination.
-bool MethodHasMulti(int betType, const QString &method);
+// Whether the multi flag makes a bet of the type and method stand for more combinations than
+// it is charged for: an exacta or trifecta single (method "0"), counted as one combination.
+// On every other method the flag is harmless: a formation or nagashi is counted by what it
+// marks, and a box, the axis multi methods and the unordered types mark the same with the
+// flag as without.
+bool MultiWidensBet(int betType, const QString &method);
 
 } // namespace TohyoRireki
 

@@ -8,12 +8,15 @@
 #include "platform/DurableAppend.h"
 #include "platform/FileWrite.h"
 #include "platform/FolderLock.h"
+#include "platform/NotedAppend.h"
 #include "platform/Sjis.h"
+#include "platform/VoteLogNames.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <stdexcept>
 
 
@@ -72,11 +75,18 @@ int TTorikomiTohyoLog::Run() {
         if (!lock_->Locked())
             Fail(lock_->Error());
         Recover();
+        // A log that an open note names (a journal of the program, a record of a library
+        // host) is left where it is, empty or not, until its note is resolved: the note is
+        // read against that very file.
+        const QSet<QString> named =
+            NotedAppend::NamedLogs(VoteLogNames::NoteFiles(QFileInfo(QDir(folder_).absolutePath()).absolutePath()));
         QDir dir(folder_);
         const QDir::Filters filters = QDir::Files | QDir::Hidden;
         QFileInfoList logs = dir.entryInfoList({QStringLiteral("ipat*.log")}, filters, QDir::Name | QDir::IgnoreCase);
         logs += dir.entryInfoList({QStringLiteral("nar*.log")}, filters, QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo &log : logs) {
+            if (named.contains(log.fileName()))
+                continue;
             if (log.size() == 0) {
                 RemoveFile(log.absoluteFilePath());
                 continue;
@@ -251,10 +261,10 @@ void TTorikomiTohyoLog::AppendChunk(const QString &claimedName, const Chunk &chu
 void TTorikomiTohyoLog::AppendBytes(const QString &path, const QByteArray &bytes) {
     // On disk whole before the journal moves on, or cut back: a power cut cannot lose lines
     // whose log is gone, and a full disk leaves no torn line for the judgment.
-    // The aside file shares the vote logs' folder, whose lock this run holds; the day files
-    // lie in folders of their own.
+    // The aside file and the day files lie in the vote logs' folder and below it, whose lock
+    // this run holds.
     QString error;
-    const bool here = lock_ && lock_->Locked() && QFileInfo(path).absolutePath() == QFileInfo(folder_).absoluteFilePath();
+    const bool here = lock_ && lock_->Locked() && DurableAppend::Covers(*lock_, path);
     const DurableAppend::Result result =
         here ? DurableAppend::AppendLocked(*lock_, path, bytes, &error) : DurableAppend::Append(path, bytes, &error);
     if (result != DurableAppend::Result::Written)

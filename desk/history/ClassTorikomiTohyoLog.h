@@ -7,8 +7,10 @@
 //
 // The writers of the folder (the program's and the library hosts' vote logs) append under
 // the folder's lock (TFolderLock); a run holds it from its recovery to its last removal, so
-// it never takes a log a writer has created and not yet written, and an empty log it finds
-// is one no writer holds.
+// it never takes a log a writer has created and not yet written. A log that an open note of
+// a writer names (NotedAppend: the program's vote journals, the library's in-flight
+// records) is left alone, empty or not, until the note is resolved; any other empty log is
+// one no writer holds. The day files are appended under the same lock.
 //
 // Exactly once: a log is first renamed to "<name>.fold" (so a writer's later batch starts
 // a new log), and a small journal ("torikomi.jnl") records which lines are being appended

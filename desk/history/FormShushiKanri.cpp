@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/VoteLogNames.h"
 #include "platform/ui/RightEdit.h"
 
 #include <QCheckBox>
@@ -192,6 +193,12 @@ void TfrmShushiKanri::FormCreate() {
     grdGokei->SetFixedCols(0);
     grdGokei->SetRowCount(2);
     grdGokei->SetDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The totals row stays whole at every size of the window: never narrower than its
+    // columns, so no scroll bar comes over the row.
+    int totalsWidth = 2 * grdGokei->frameWidth();
+    for (int col = 0; col < grdGokei->ColCount(); ++col)
+        totalsWidth += grdGokei->ColWidth(col);
+    grdGokei->setMinimumWidth(totalsWidth);
 
     // The race panel gets its height once the window has its size (see showEvent).
     raceHeight_ = c.ShushiKanriRaceHeight > 0 ? c.ShushiKanriRaceHeight : 168;
@@ -211,7 +218,7 @@ void TfrmShushiKanri::FormCreate() {
 }
 
 QString TfrmShushiKanri::FoldVoteLogs() {
-    const QString tohyoLogDir = config_.AppDir + QStringLiteral("/TohyoLog");
+    const QString tohyoLogDir = VoteLogNames::Folder(config_.AppDir);
     TorikomiTohyoLog(tohyoLogDir, errorLog_, &foldFailure_);
     const QString unfinished = TTorikomiTohyoLog::UnfinishedDayFile(tohyoLogDir);
     unfinishedDayFile_ = unfinished.isEmpty() ? QString() : QFileInfo(unfinished).fileName();
@@ -285,7 +292,7 @@ void TfrmShushiKanri::btnKensakuClick() {
     // A day file whose fold did not finish may end in a part of a line: left as it is.
     const QString unfinished = FoldVoteLogs();
     ClearGrids();
-    search_ = std::make_unique<TShushiKanri>(config_.AppDir + QStringLiteral("/TohyoLog"), errorLog_);
+    search_ = std::make_unique<TShushiKanri>(VoteLogNames::Folder(config_.AppDir), errorLog_);
     search_->SetUnfinishedDayFile(unfinished);
     search_->SetReportedLines(&reportedLines_);
 

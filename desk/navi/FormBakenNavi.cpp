@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -101,6 +103,43 @@ private:
     QTableView *view_;
 };
 
+// A click on the stake cell that is already the current one opens its editor at once.
+// The view's own "selected clicked" trigger waits for the double-click interval first, and
+// keys typed in that wait were lost or began an edit of their own.
+class TClickToEdit : public QObject {
+public:
+    explicit TClickToEdit(QTableView *view) : QObject(view), view_(view) { view->viewport()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override {
+        // Mouse events only: the view is no longer whole while its viewport is destroyed.
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        if (object != view_->viewport())
+            return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QModelIndex at = view_->indexAt(mouse->position().toPoint());
+            pressed_ = mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier && at.isValid() &&
+                               at == view_->currentIndex() && at.column() == TNaviGridModel::ColStake
+                           ? QPersistentModelIndex(at)
+                           : QPersistentModelIndex();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPersistentModelIndex pressed = pressed_;
+            pressed_ = QPersistentModelIndex();
+            if (mouse->button() == Qt::LeftButton && pressed.isValid() &&
+                view_->indexAt(mouse->position().toPoint()) == pressed && pressed == view_->currentIndex())
+                view_->edit(pressed); // refused while an editor is open
+        }
+        return false;
+    }
+
+private:
+    QTableView *view_;
+    QPersistentModelIndex pressed_;
+};
+
 TRightEdit *NumberEdit(const QString &name, int maxLength, QObject *filter, QWidget *parent) {
     auto *e = new TRightEdit(parent);
     e->setObjectName(name);
@@ -164,7 +203,8 @@ void TfrmBakenNavi::BuildControls() {
     grdNavi->horizontalHeader()->setHighlightSections(false);
     grdNavi->setSelectionMode(QAbstractItemView::SingleSelection);
     grdNavi->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+                             QAbstractItemView::AnyKeyPressed);
+    new TClickToEdit(grdNavi);
     for (int c = 0; c <= TNaviGridModel::ColPayout; ++c)
         grdNavi->setColumnWidth(c, kColumnWidths[c]);
     for (int c = TNaviGridModel::ColFirst; c < TNaviGridModel::ColumnCount; ++c)

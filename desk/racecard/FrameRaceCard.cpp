@@ -176,7 +176,7 @@ void TRaceCardFrame::BuildHeaderControls() {
     // 13 pixels (16 designed), on a line of its own below the name and the weather and
     // going boxes, so that the conditions have the header's whole width.
     lblRaceHeaderSub->setFont(PixelFont(QString(), 13, true));
-    for (QLabel *label : {lblRaceHeaderMain, lblRaceHeaderSub}) {
+    for (TElidedLabel *label : {lblRaceHeaderMain, lblRaceHeaderSub}) {
         QPalette grey = label->palette();
         grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
         label->setPalette(grey);

@@ -11,6 +11,7 @@
 #include "platform/NotedAppend.h"
 #include "platform/FileWrite.h"
 #include "platform/CommaText.h"
+#include "platform/RegularFile.h"
 #include "platform/Sjis.h"
 
 #include <QDir>
@@ -21,38 +22,35 @@
 
 namespace {
 
-const char *const kTag = "HANAREIPENDING001";
+const char *const kTag = "HANAREIPENDING002";
+const char *const kTagOne = "HANAREIPENDING001";
 constexpr int kLeftoverCode = -900;
 
 QString Stamp(const QDateTime &t, const char *format) { return QLocale::c().toString(t, QLatin1String(format)); }
 
 QByteArray Bytes(const TTohyoJournalEntry &e) {
     const QString first = e.Lines.value(0);
-    QStringList head = {QLatin1String(kTag),
-                        QLatin1String(e.Ipat ? "IPAT" : "NAR"),
-                        Stamp(e.Written, "yyyyMMddHHmmss"),
-                        QLocale::c().toString(e.RaceDate, QStringLiteral("yyyyMMdd")),
-                        first.mid(5, 2),
-                        first.mid(7, 2),
-                        QString::number(e.Batch),
-                        QString::number(e.Lines.size()),
-                        e.Account,
-                        QString::number(e.Slot),
-                        e.Marks};
-    if (!e.IntentFile.isEmpty())
-        head << e.IntentFile << QString::number(e.IntentOffset) << e.IntentMarks
-             << QString::number(e.IntentBytes.count('\n'));
+    const QStringList head = {QLatin1String(kTag),
+                              QLatin1String(e.Ipat ? "IPAT" : "NAR"),
+                              Stamp(e.Written, "yyyyMMddHHmmss"),
+                              QLocale::c().toString(e.RaceDate, QStringLiteral("yyyyMMdd")),
+                              first.mid(5, 2),
+                              first.mid(7, 2),
+                              QString::number(e.Batch),
+                              QString::number(e.Lines.size()),
+                              e.Account,
+                              QString::number(e.Slot),
+                              e.Marks,
+                              e.HasIntent() ? e.IntentMarks : QString()};
     QByteArray bytes = Sjis::EncodeLossy(CommaText::Join(head)) + "\r\n";
     for (const QString &line : e.Lines)
         bytes += Sjis::EncodeLossy(line) + "\r\n";
-    return bytes + (e.IntentFile.isEmpty() ? QByteArray() : e.IntentBytes);
+    return bytes + (e.HasIntent() ? NotedAppend::Block(e.Intent) : QByteArray());
 }
 
 void ClearIntent(TTohyoJournalEntry &e) {
-    e.IntentFile.clear();
-    e.IntentOffset = 0;
+    e.Intent = NotedAppend::TNote();
     e.IntentMarks.clear();
-    e.IntentBytes.clear();
 }
 
 // Why a folder cannot be made.
@@ -76,6 +74,143 @@ QStringList RecordsOf(const TTohyoJournalEntry &e, const QString &placedMarks, c
     return TohyoLog::Records(e.Ipat, e.Lines, FullMarks(e), placedMarks, e.RaceDate, e.Account, e.Slot, now);
 }
 
+// Moves path into the subfolder sub of its folder under a name no file there has; false
+// with *error.
+bool MoveInto(const QString &path, const QString &sub, QString *error, QString *moved = nullptr) {
+    const QFileInfo info(path);
+    const QString target = info.absolutePath() + QLatin1Char('/') + sub;
+    if (!QDir().mkpath(target)) {
+        if (error)
+            *error = NoFolder(target);
+        return false;
+    }
+    QString to = target + QLatin1Char('/') + info.fileName();
+    for (int n = 2; QFileInfo::exists(to) || QFileInfo(to).isSymLink(); ++n)
+        to = target + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') + QString::number(n) +
+             QStringLiteral(".jnl");
+    QString reason;
+    if (FileWrite::Rename(path, to, &reason)) {
+        if (moved)
+            *moved = to;
+        return true;
+    }
+    if (error)
+        *error = QStringLiteral("%1 -> %2: %3").arg(path, to, reason);
+    return false;
+}
+
+// The lines of data from position *at: count lines, each ending in CR LF; false when the
+// data ends before. *at moves past them.
+bool TakeLines(const QByteArray &data, qsizetype *at, qsizetype count, QList<QByteArray> *lines) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype end = data.indexOf("\r\n", *at);
+        if (end < 0)
+            return false;
+        lines->append(data.mid(*at, end - *at));
+        *at = end + 2;
+    }
+    return true;
+}
+
+// Reads the note of a journal of the first version: the log's file name, its size before
+// the append, the marks once logged and the number of record lines, the lines after the
+// bet lines exactly as they are on the disk.
+bool ReadFirstVersionNote(const QStringList &head, const QByteArray &rest, qsizetype count, TTohyoJournalEntry &e) {
+    bool offsetOk = false;
+    bool recordsOk = false;
+    const qsizetype records = head.value(14).toLongLong(&recordsOk);
+    e.Intent.file = head.at(11);
+    e.Intent.offset = head.value(12).toLongLong(&offsetOk);
+    e.Intent.bytes = rest;
+    e.IntentMarks = head.value(13);
+    // A note that does not name a vote log of the folder, an offset, the marks of every
+    // line and its lines whole cannot be resolved: the journal is not read.
+    return recordsOk && records > 0 && rest.count("\r\n") == records && rest.endsWith("\r\n") && offsetOk &&
+           e.Intent.offset >= 0 && NotedAppend::NamesALog(e.Intent) && e.IntentMarks.size() == count;
+}
+
+// Why a journal of these bytes cannot be read; empty when it was read into e.
+QString Parse(const QByteArray &data, TTohyoJournalEntry &e) {
+    qsizetype at = 0;
+    QList<QByteArray> headLine;
+    if (!TakeLines(data, &at, 1, &headLine))
+        return QStringLiteral("no first line");
+    const QStringList head = CommaText::Split(Sjis::DecodeLossy(headLine.first()));
+    const bool second = head.value(0) == QLatin1String(kTag);
+    const bool first = head.value(0) == QLatin1String(kTagOne);
+    if (!(second && head.size() == 12) && !(first && (head.size() == 8 || head.size() == 11 || head.size() == 15)))
+        return QStringLiteral("not a vote journal of this program");
+    bool countOk = false;
+    const qsizetype count = head.at(7).toLongLong(&countOk);
+    QList<QByteArray> lines;
+    // A journal cut short (a full disk) is not read as a smaller batch.
+    if (!countOk || count <= 0 || count > data.size() || !TakeLines(data, &at, count, &lines))
+        return QStringLiteral("its bet lines are not whole");
+    e.Ipat = head.at(1) == QLatin1String("IPAT");
+    e.Written = QLocale::c().toDateTime(head.at(2), QStringLiteral("yyyyMMddHHmmss"));
+    e.RaceDate = QLocale::c().toDate(head.at(3), QStringLiteral("yyyyMMdd"));
+    e.JyoCD = head.at(4);
+    e.RaceNum = head.at(5).toInt();
+    e.Batch = head.at(6).toInt();
+    e.Account = head.value(8);
+    e.Slot = head.value(9).toInt();
+    e.Marks = head.value(10);
+    if (!e.Marks.isEmpty() && e.Marks.size() != count)
+        return QStringLiteral("its marks are not those of its bet lines");
+    const QByteArray rest = data.mid(at);
+    if (first && head.size() == 15) {
+        if (!ReadFirstVersionNote(head, rest, count, e))
+            return QStringLiteral("its note of an append cannot be read");
+    } else if (second && !head.at(11).isEmpty()) {
+        qsizetype end = 0;
+        e.IntentMarks = head.at(11);
+        if (!NotedAppend::ReadBlock(data, at, &e.Intent, &end) || end != data.size() || !NotedAppend::NamesALog(e.Intent) ||
+            e.IntentMarks.size() != count)
+            return QStringLiteral("its note of an append cannot be read");
+    } else if (!rest.isEmpty()) {
+        return QStringLiteral("it holds more than its bet lines");
+    }
+    for (const QByteArray &line : lines)
+        e.Lines.append(Sjis::DecodeLossy(line));
+    return {};
+}
+
+// Where a journal stands after its note is resolved and its deferred bets logged.
+enum class Step { Open, Waiting, Closed };
+
+// Resolves the note of e, logs its deferred bets and removes or closes it when nothing is
+// left; *logged counts the bets logged.
+Step Advance(TTohyoJournalEntry &e, TTohyoLogWriter &writer, const QDateTime &now, QString *error, int *logged) {
+    if (!e.Readable)
+        return Step::Open;
+    TohyoJournal::Resolve(e, error);
+    if (e.HasIntent())
+        return Step::Waiting;
+    if (e.Deferred()) {
+        const QStringList records = RecordsOf(e, QStringLiteral("0"), now);
+        QString done = e.Marks;
+        done.replace(QLatin1Char('0'), QLatin1Char('L'));
+        if (!TohyoJournal::Log(e, done, records, writer, now, error))
+            return Step::Open;
+        if (logged)
+            *logged += int(records.size());
+        // Every line closed: the journal goes (one that stays resolves its note as logged
+        // and is closed then). Lines left to tell the user about keep it, its note resolved.
+        if (e.Closed()) {
+            TohyoJournal::Remove(e.Path, error);
+            return Step::Closed;
+        }
+        TohyoJournal::Rewrite(e, error);
+    }
+    // Nothing left to log or to settle: kept for the user's records, never asked about
+    // again (one "settled/" refuses stays here, closed).
+    if (e.Closed()) {
+        TohyoJournal::Close(e, error);
+        return Step::Closed;
+    }
+    return Step::Open;
+}
+
 } // namespace
 
 namespace TohyoJournal {
@@ -86,17 +221,20 @@ QString Write(const QString &folder, const TTohyoJournalEntry &entry, QString *e
             *error = QStringLiteral("no bet line");
         return {};
     }
-    // A name of its own, even when a kept journal of the same second is there.
+    // A name of its own, claimed without replacing: a kept journal of the same second, or
+    // one another process wrote meanwhile, keeps its name.
     const QString base = folder + QStringLiteral("/pending-") + Stamp(entry.Written, "yyMMddHHmmss");
-    QString path;
+    const QByteArray bytes = Bytes(entry);
     for (int n = entry.Batch;; ++n) {
-        path = base + QLatin1Char('-') + QString::number(n) + QStringLiteral(".jnl");
-        if (!QFileInfo::exists(path))
-            break;
+        const QString path = base + QLatin1Char('-') + QString::number(n) + QStringLiteral(".jnl");
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            continue;
+        bool exists = false;
+        if (AtomicSave::WriteNew(path, bytes, error, &exists))
+            return path;
+        if (!exists)
+            return {};
     }
-    if (!AtomicSave::Write(path, Bytes(entry), error))
-        return {};
-    return path;
 }
 
 bool Rewrite(const TTohyoJournalEntry &entry, QString *error) { return AtomicSave::Write(entry.Path, Bytes(entry), error); }
@@ -114,60 +252,31 @@ TTohyoJournalEntry Read(const QString &path) {
     TTohyoJournalEntry e;
     e.Path = path;
     e.Readable = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    QString reason;
+    const RegularFile::Read read = RegularFile::ReadAll(path, RegularFile::kNoteFileLimit, &data, &reason);
+    if (read != RegularFile::Read::Ok) {
+        e.Unreadable = RegularFile::Why(read, reason);
         return e;
-    QStringList rows = Sjis::DecodeLossy(file.readAll()).split(QStringLiteral("\r\n"));
-    while (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
-    if (rows.isEmpty())
-        return e;
-    const QStringList head = CommaText::Split(rows.takeFirst());
-    if (head.size() < 8 || head.at(0) != QLatin1String(kTag))
-        return e;
-    bool countOk = false;
-    const qsizetype count = head.at(7).toLongLong(&countOk);
-    bool recordsOk = true;
-    const qsizetype records = head.size() > 11 ? head.value(14).toLongLong(&recordsOk) : 0;
-    // A journal cut short (a full disk) is not read as a smaller batch.
-    if (!countOk || !recordsOk || records < 0 || count + records != rows.size())
-        return e;
-    e.Ipat = head.at(1) == QLatin1String("IPAT");
-    e.Written = QLocale::c().toDateTime(head.at(2), QStringLiteral("yyyyMMddHHmmss"));
-    e.RaceDate = QLocale::c().toDate(head.at(3), QStringLiteral("yyyyMMdd"));
-    e.JyoCD = head.at(4);
-    e.RaceNum = head.at(5).toInt();
-    e.Batch = head.at(6).toInt();
-    e.Account = head.value(8);
-    e.Slot = head.value(9).toInt();
-    e.Marks = head.value(10);
-    if (!e.Marks.isEmpty() && e.Marks.size() != count)
-        return e;
-    if (head.size() > 11) {
-        bool offsetOk = false;
-        e.IntentFile = head.at(11);
-        e.IntentOffset = head.value(12).toLongLong(&offsetOk);
-        e.IntentMarks = head.value(13);
-        for (qsizetype i = count; i < rows.size(); ++i)
-            e.IntentBytes += Sjis::EncodeLossy(rows.at(i)) + "\r\n";
-        // A note that does not name a file of the folder, an offset and the marks of every
-        // line cannot be resolved: the journal is not read.
-        if (e.IntentFile.isEmpty() || e.IntentFile.contains(QLatin1Char('/')) || !offsetOk || e.IntentOffset < 0 ||
-            e.IntentMarks.size() != count || records == 0)
-            return e;
     }
-    e.Lines = rows.mid(0, count);
-    e.Readable = true;
-    return e;
+    TTohyoJournalEntry parsed;
+    parsed.Path = path;
+    const QString why = Parse(data, parsed);
+    if (!why.isEmpty()) {
+        e.Unreadable = why;
+        return e;
+    }
+    return parsed;
+}
+
+bool SetAside(TTohyoJournalEntry &entry, QString *error) {
+    return MoveInto(entry.Path, QStringLiteral("unreadable"), error, &entry.Path);
 }
 
 QList<TTohyoJournalEntry> FindAll(const QString &folder) {
     QList<TTohyoJournalEntry> all;
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral("pending-*.jnl")}, QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names)
-        all.append(Read(dir.filePath(name)));
+    for (const QString &name : RegularFile::Names(folder, QStringLiteral("pending-*.jnl")))
+        all.append(Read(folder + QLatin1Char('/') + name));
     return all;
 }
 
@@ -176,9 +285,7 @@ QList<TTohyoJournalEntry> FindOpen(const QString &folder) {
     for (TTohyoJournalEntry &e : FindAll(folder)) {
         if (e.Readable) {
             Resolve(e);
-            // Nothing left to log or to settle: kept for the user's records, never asked
-            // about again (one "settled/" refuses stays here, closed).
-            if (e.Closed()) {
+            if (!e.HasIntent() && e.Closed()) {
                 Close(e);
                 continue;
             }
@@ -189,26 +296,29 @@ QList<TTohyoJournalEntry> FindOpen(const QString &folder) {
 }
 
 bool Resolve(TTohyoJournalEntry &entry, QString *error) {
-    if (!entry.Readable || entry.IntentFile.isEmpty())
+    if (!entry.Readable || !entry.HasIntent())
         return true;
-    NotedAppend::TNote note;
-    note.file = entry.IntentFile;
-    note.offset = entry.IntentOffset;
-    note.bytes = entry.IntentBytes;
     QString reason;
-    switch (NotedAppend::Check(QFileInfo(entry.Path).absolutePath(), note, &reason)) {
+    const NotedAppend::Found found = entry.Intent.Started()
+                                         ? NotedAppend::Check(QFileInfo(entry.Path).absolutePath(), entry.Intent, &reason)
+                                         : NotedAppend::Found::Absent;
+    switch (found) {
     case NotedAppend::Found::Whole:
         entry.Marks = entry.IntentMarks;
         break;
     case NotedAppend::Found::Absent:
         break;
     case NotedAppend::Found::NotNow:
+        // Kept as it is: the next write or start resolves it.
+        if (error)
+            *error = reason;
+        return false;
     case NotedAppend::Found::Unknowable: {
-        // Each line the append would have logged may be logged: the user settles it.
+        // Placed, appended once, and the vote log can no longer tell: never appended again.
         QString marks = FullMarks(entry);
         for (qsizetype i = 0; i < marks.size() && i < entry.IntentMarks.size(); ++i) {
             if (entry.IntentMarks.at(i) == QLatin1Char('L') && marks.at(i) != QLatin1Char('L'))
-                marks[i] = QLatin1Char('?');
+                marks[i] = QLatin1Char('U');
         }
         entry.Marks = marks;
         break;
@@ -220,14 +330,19 @@ bool Resolve(TTohyoJournalEntry &entry, QString *error) {
 
 bool Log(TTohyoJournalEntry &entry, const QString &done, const QStringList &records, TTohyoLogWriter &writer,
          const QDateTime &now, QString *error, bool *noted) {
+    if (noted)
+        *noted = false;
+    if (entry.HasIntent()) {
+        if (error)
+            *error = QStringLiteral("%1: an earlier append of the journal is not resolved yet").arg(entry.Path);
+        return false;
+    }
     bool wasNoted = false;
     QString noteError;
-    const auto note = [&](const QString &path, qint64 offset, const QByteArray &bytes) {
+    const auto note = [&](const NotedAppend::TNote &n) {
         TTohyoJournalEntry intent = entry;
-        intent.IntentFile = QFileInfo(path).fileName();
-        intent.IntentOffset = offset;
+        intent.Intent = n;
         intent.IntentMarks = done;
-        intent.IntentBytes = bytes;
         if (!Rewrite(intent, &noteError))
             return false;
         wasNoted = true; // a later attempt's failed note leaves this one on the disk
@@ -251,40 +366,12 @@ bool Log(TTohyoJournalEntry &entry, const QString &done, const QStringList &reco
     return true;
 }
 
-bool Close(const TTohyoJournalEntry &entry, QString *error) {
-    const QFileInfo info(entry.Path);
-    const QString settled = info.absolutePath() + QStringLiteral("/settled");
-    if (!QDir().mkpath(settled)) {
-        if (error)
-            *error = NoFolder(settled);
-        return false;
-    }
-    QString target = settled + QLatin1Char('/') + info.fileName();
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = settled + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') + QString::number(n) +
-                 QStringLiteral(".jnl");
-    QString reason;
-    if (FileWrite::Rename(entry.Path, target, &reason))
-        return true;
-    if (error)
-        *error = QStringLiteral("%1 -> %2: %3").arg(entry.Path, target, reason);
-    return false;
-}
+bool Close(const TTohyoJournalEntry &entry, QString *error) { return MoveInto(entry.Path, QStringLiteral("settled"), error); }
 
 int WriteDeferred(const QString &folder, TTohyoLogWriter &writer, const QDateTime &now, QString *error) {
     int logged = 0;
-    for (TTohyoJournalEntry &e : FindOpen(folder)) {
-        if (!e.Readable || !e.Deferred())
-            continue;
-        const QStringList records = RecordsOf(e, QStringLiteral("0"), now);
-        QString done = e.Marks;
-        done.replace(QLatin1Char('0'), QLatin1Char('L'));
-        if (!Log(e, done, records, writer, now, error))
-            continue;
-        logged += int(records.size());
-        // A journal that stays resolves its note as logged and is closed then.
-        Remove(e.Path, error);
-    }
+    for (TTohyoJournalEntry &e : FindAll(folder))
+        Advance(e, writer, now, error, &logged);
     return logged;
 }
 
@@ -296,13 +383,15 @@ Settled Settle(const TTohyoJournalEntry &entry, Settlement settlement, TTohyoLog
         return Settled::KeptOpen;
     }
     TTohyoJournalEntry e = entry;
-    if (!e.IntentFile.isEmpty() && !Resolve(e, error))
+    if (e.HasIntent() && (!Resolve(e, error) || e.HasIntent()))
         return Settled::KeptOpen;
-    // Once logged, every line is closed: logged, or not placed.
+    // Once logged, every line is closed: logged, or not placed, or told about.
     const QString placed = PlacedMarks(settlement);
     QString done = FullMarks(e);
     for (QChar &m : done)
-        m = placed.contains(m) || m == QLatin1Char('L') ? QLatin1Char('L') : QLatin1Char('1');
+        m = m == QLatin1Char('U') || m == QLatin1Char('T') ? QLatin1Char('T')
+            : placed.contains(m) || m == QLatin1Char('L') ? QLatin1Char('L')
+                                                           : QLatin1Char('1');
     if (!Log(e, done, RecordsOf(e, placed, now), writer, now, error))
         return Settled::KeptOpen;
     QString reason;
@@ -318,30 +407,50 @@ Settled Settle(const TTohyoJournalEntry &entry, Settlement settlement, TTohyoLog
 QString ReportText(const TTohyoJournalEntry &e) {
     const QString file = QFileInfo(e.Path).fileName();
     if (!e.Readable)
-        return QStringLiteral("結果の記録されていない投票の控え（%1）がありますが、読み取れません。\r\n"
+        return QStringLiteral("結果の記録されていない投票の控え（%1）がありますが、読み取れません（%2）。\r\n"
                               "投票サービスの照会画面で購入内容を確認して下さい。")
-            .arg(file);
+            .arg(e.Path, e.Unreadable);
     const QString service = e.Ipat ? QStringLiteral("IPAT（中央競馬）") : QStringLiteral("楽天競馬（地方競馬）");
     const QString inquiry = e.Ipat ? QStringLiteral("IPATの投票内容照会") : QStringLiteral("楽天競馬の投票履歴");
+    // Marks are written once the service answered: only then is the send a fact.
+    const bool answered = !e.Marks.isEmpty();
     QString text = QStringLiteral("前回、結果を記録できなかった投票があります。\r\n"
                                   "投票先：%1\r\n"
-                                  "レース：%2 %3 %4R\r\n"
-                                  "送信した買い目：%5点（合計%6円）\r\n"
-                                  "送信日時：%7\r\n"
-                                  "口座：%8\r\n")
+                                  "レース：%2 %3 %4R\r\n")
                        .arg(service, QLocale::c().toString(e.RaceDate, QStringLiteral("yyyy/MM/dd")), GetJomei(e.JyoCD),
-                            QString::number(e.RaceNum), QString::number(e.Lines.size()), QString::number(e.Yen(QStringLiteral("0L?1"))),
-                            QLocale::c().toString(e.Written, QStringLiteral("yyyy/MM/dd HH:mm:ss")),
-                            e.Account.isEmpty() ? QStringLiteral("（記録なし）") : e.Account + (e.Slot > 0 ? QStringLiteral("（%1番）").arg(e.Slot) : QString()));
+                            QString::number(e.RaceNum));
+    const QString count = QString::number(e.Lines.size());
+    const QString yen = QString::number(e.Yen(QStringLiteral("0L?1UT")));
+    const QString when = QLocale::c().toString(e.Written, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    if (answered)
+        text += QStringLiteral("送信した買い目：%1点（合計%2円）\r\n送信日時：%3\r\n").arg(count, yen, when);
+    else
+        text += QStringLiteral("送信する直前か送信した後の買い目：%1点（合計%2円）\r\n"
+                               "控えを書いた日時（送信の直前）：%3\r\n"
+                               "送信されたかどうか、購入されたかどうかは分かりません。\r\n")
+                    .arg(count, yen, when);
+    text += QStringLiteral("口座：%1\r\n")
+                .arg(e.Account.isEmpty() ? QStringLiteral("（記録なし）")
+                                         : e.Account + (e.Slot > 0 ? QStringLiteral("（%1番）").arg(e.Slot) : QString()));
     const int logged = e.Count(QStringLiteral("L"));
     const int placed = e.Count(QStringLiteral("0"));
-    const int open = e.Count(QStringLiteral("?"));
+    const int open = answered ? e.Count(QStringLiteral("?")) : 0;
+    const int unknowable = e.Count(QStringLiteral("UT"));
+    const int malformed = e.Malformed(QStringLiteral("0?"));
     if (logged > 0)
         text += QStringLiteral("うち投票ログに記録済み：%1点\r\n").arg(logged);
     if (placed > 0)
         text += QStringLiteral("うち購入が確認され、未記録：%1点（合計%2円）\r\n").arg(placed).arg(e.Yen(QStringLiteral("0")));
     if (open > 0)
         text += QStringLiteral("うち結果不明：%1点（合計%2円）\r\n").arg(open).arg(e.Yen(QStringLiteral("?")));
+    if (unknowable > 0)
+        text += QStringLiteral("うち購入済みで、投票ログに記録されたかどうか分からない買い目：%1点（合計%2円）\r\n"
+                               "（投票ログのファイルが消えたか変わったため確かめられません。二度記録しないよう、"
+                               "この買い目はどの答えでも記録しません。投票履歴で確認して下さい）\r\n")
+                    .arg(unknowable)
+                    .arg(e.Yen(QStringLiteral("UT")));
+    if (malformed > 0)
+        text += QStringLiteral("うち控えの行が壊れていて投票ログに記録できない買い目：%1点\r\n").arg(malformed);
     text += QStringLiteral("%1でこの買い目が購入されたかを確認して下さい。自動で再送信はしません。\r\n"
                            "控えのファイル：%2")
                 .arg(inquiry, file);
@@ -351,22 +460,57 @@ QString ReportText(const TTohyoJournalEntry &e) {
 QList<TTohyoJournalEntry> PendingAtStart(const TConfig &config, TErrorLog &log) {
     const QString folder = TohyoLog::Folder(config.AppDir);
     TTohyoLogWriter writer(folder);
-    QString error;
-    WriteDeferred(folder, writer, Clock::Now(), &error);
-    const QList<TTohyoJournalEntry> all = FindOpen(folder);
-    for (const TTohyoJournalEntry &e : all)
-        log.WriteErrorNoDialog(kLeftoverCode, QStringLiteral("投票 - 未記録の投票"), ReportText(e), e.Path);
-    return all;
+    const QDateTime now = Clock::Now();
+    QList<TTohyoJournalEntry> left;
+    for (TTohyoJournalEntry &e : FindAll(folder)) {
+        QString error;
+        if (!e.Readable) {
+            // Told about once: set aside, never read again.
+            const QString was = e.Path;
+            if (!SetAside(e, &error))
+                log.WriteErrorNoDialog(kLeftoverCode, QStringLiteral("投票 - 未記録の投票"),
+                                       QStringLiteral("読み取れない投票の控えを移せません"), error);
+            log.WriteErrorNoDialog(kLeftoverCode, QStringLiteral("投票 - 未記録の投票"), ReportText(e), was);
+            left.append(e);
+            continue;
+        }
+        const Step step = Advance(e, writer, now, &error, nullptr);
+        if (step == Step::Closed)
+            continue;
+        if (step == Step::Waiting)
+            log.WriteErrorNoDialog(kLeftoverCode, QStringLiteral("投票 - 未記録の投票"),
+                                   QStringLiteral("投票の控えの記録をまだ確かめられません（次の書込みか起動時に確かめます）"),
+                                   e.Path + QStringLiteral(": ") + error);
+        else
+            log.WriteErrorNoDialog(kLeftoverCode, QStringLiteral("投票 - 未記録の投票"), ReportText(e), e.Path);
+        left.append(e);
+    }
+    return left;
 }
 
 } // namespace TohyoJournal
 
 bool TTohyoJournalEntry::Closed() const {
-    return !Marks.isEmpty() && !Marks.contains(QLatin1Char('?')) && !Marks.contains(QLatin1Char('0'));
+    return !Marks.isEmpty() && !Marks.contains(QLatin1Char('?')) && !Marks.contains(QLatin1Char('0')) &&
+           !Marks.contains(QLatin1Char('U'));
 }
 
 bool TTohyoJournalEntry::Deferred() const {
-    return !Marks.isEmpty() && !Marks.contains(QLatin1Char('?')) && Marks.contains(QLatin1Char('0'));
+    return !Marks.isEmpty() && !Marks.contains(QLatin1Char('?')) && Marks.contains(QLatin1Char('0')) &&
+           Malformed(QStringLiteral("0")) == 0;
+}
+
+int TTohyoJournalEntry::Malformed(const QString &marks) const {
+    const QString all = FullMarks(*this);
+    int n = 0;
+    for (qsizetype i = 0; i < all.size() && i < Lines.size(); ++i) {
+        if (marks.contains(all.at(i)) &&
+            TohyoLog::Records(Ipat, {Lines.at(i)}, QStringLiteral("0"), QStringLiteral("0"), RaceDate, Account, Slot,
+                              QDateTime())
+                .isEmpty())
+            ++n;
+    }
+    return n;
 }
 
 int TTohyoJournalEntry::Count(const QString &marks) const {

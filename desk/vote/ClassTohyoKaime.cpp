@@ -21,7 +21,6 @@ bool gRunning = false;
 
 constexpr int kRaised = -999;
 constexpr int kRefused = -900;
-constexpr int kUnreadReason = 898; // the bridge's reason: the result of a sent page is unknown
 constexpr int kIpatLength = 72;
 constexpr int kRakutenLength = 90;
 
@@ -244,9 +243,7 @@ TTohyoSummary TTohyoKaime::Run(bool ipat, const QStringList &lines, const QDate 
     InitKekka(batches);
     for (int b = 0; b < batches; ++b) {
         const QStringList batch = BatchLines(lines, b);
-        if (batch.isEmpty())
-            break;
-        if (!RunBatch(ipat, b, lines, raceDate, s))
+        if (batch.isEmpty() || !RunBatch(ipat, b, batch, raceDate, s))
             break;
     }
     return s;
@@ -286,96 +283,39 @@ TTohyoReason TTohyoKaime::RefusalReason(bool ipat, int code) {
     return TohyoReason::Ipat(code, caption);
 }
 
-bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDate &raceDate, TTohyoSummary &s) {
-    const QStringList batch = BatchLines(lines, b);
-    const QString caption = Caption(ipat);
-    const auto stop = [&](TTohyoSummary::Stop why, int code, const QString &reason) {
-        s.Result = why;
-        s.FailedBatch = b + 1;
-        s.FailedLines = int(batch.size());
-        s.FailedYen = YenOf(batch, {}, false);
-        s.FailedCode = code;
-        s.Reason = reason;
+struct TTohyoKaime::Batch {
+    bool Ipat = false;
+    int Index = 0; // 0-based
+    QStringList Lines;
+    QDate RaceDate;
+    QString Caption;
+    TTohyoJournalEntry Entry; // its journal: Path once written, Marks once answered
+};
+
+// What a batch's answer says, for the journal and the summary.
+struct TTohyoKaime::Reading {
+    bool Refused = false; // certainly nothing bought
+    bool Certain = false; // the marks are the batch's and the total is the sum of the "0" bets
+    QString Marks;        // the journal's marks
+    QString Why;          // why it is not certain
+};
+
+bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &batch, const QDate &raceDate, TTohyoSummary &s) {
+    Batch bt{ipat, b, batch, raceDate, Caption(ipat), {}};
+    if (!SameAccount(ipat)) {
+        FLog.WriteErrorNoDialog(kRefused, bt.Caption, QStringLiteral("投票中に口座の設定が変わったため中止しました"), QString());
+        return Stop(bt, s, TTohyoSummary::Stop::AccountChanged, kRefused, QString());
+    }
+    if (!LogIn(bt, s))
         return false;
-    };
-
-    // The vote goes on only with the account it started with.
-    const bool sameAccount = ipat ? FConfig.ActiveIpatCodes == FAccount->IpatCodes &&
-                                        int(FConfig.ActiveIpatSlot) == FAccount->Slot
-                                  : FConfig.ActiveRakutenCodes == FAccount->RakutenCodes &&
-                                        int(FConfig.ActiveRakutenSlot) == FAccount->Slot;
-    if (!sameAccount) {
-        FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票中に口座の設定が変わったため中止しました"), QString());
-        return stop(TTohyoSummary::Stop::AccountChanged, kRefused, QString());
-    }
-
-    // Who is logged in.
-    if (ipat) {
-        try {
-            FConfig.IsIpatCodeChanged();
-        } catch (const TSessionCacheError &e) {
-            // The bridge could reuse the other account's session: it is not called.
-            const QString reason = QString::fromStdString(e.what());
-            FLog.WriteErrorNoDialog(kRefused, caption, reason, QString());
-            return stop(TTohyoSummary::Stop::SessionCache, kRefused, reason);
-        }
-    } else {
-        if (FConfig.IsRakutenCodeChanged()) {
-            FConfig.RakutenLoginOpen = false;
-            try {
-                FRakuten->RakutenLogout();
-            } catch (...) {
-            }
-        }
-        int r = kRaised;
-        try {
-            r = FRakuten->RakutenLogin();
-        } catch (...) {
-        }
-        if (r != 0) {
-            FLog.WriteErrorNoDialog(r, kLoginCaption, QString(), QString());
-            return stop(TTohyoSummary::Stop::LoginFailed, r, TohyoReason::RakutenLogin(r).Text);
-        }
-        // Logged in: the shut-down logs out even when the vote stops before sending.
-        FConfig.RakutenLoginOpen = true;
-        FConfig.RakutenLoginCodes = FAccount->RakutenCodes;
-    }
-
     // Placed lines that an earlier write could not log go first, from their journals.
     WriteDeferred();
-
-    // The journal first: a batch that cannot be recorded is not sent.
-    QString error;
-    const QString folder = TohyoLog::Folder(FConfig.AppDir);
-    TTohyoJournalEntry entry;
-    entry.Ipat = ipat;
-    entry.Written = Clock::Now();
-    entry.RaceDate = raceDate;
-    entry.Batch = b + 1;
-    entry.Account = TohyoLog::MaskedId(FAccount->Id);
-    entry.Slot = FAccount->Slot;
-    entry.Lines = batch;
-    const QString journal = TohyoJournal::Write(folder, entry, &error);
-    entry.Path = journal;
-    if (journal.isEmpty()) {
-        FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票の控えを書けません"), error);
-        return stop(TTohyoSummary::Stop::JournalFailed, kRefused, error);
-    }
+    if (!WriteJournal(bt, s))
+        return false;
 
     const Answer a = Send(ipat, b, batch.join(QString()));
-    const TTohyoKekkaWork &k = a.Kekka;
-    if (!ipat) {
-        if (KeepsSession(k.Code)) {
-            FConfig.RakutenLoginOpen = true;
-            FConfig.RakutenLoginCodes = FAccount->RakutenCodes;
-        } else {
-            FConfig.RakutenLoginOpen = false;
-            try {
-                FRakuten->RakutenLogout();
-            } catch (...) {
-            }
-        }
-    }
+    if (!ipat)
+        KeepOrEndRakutenSession(a.Kekka.Code);
     if (FAfterAnswer)
         FAfterAnswer(b);
     // The local-racing balance figures follow a batch that bought, once whatever the batch
@@ -385,86 +325,192 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &lines, const QDa
             UpdateNARFigures(a.Kekka, s);
     });
 
-    // What the answer says for certain. The bridge marks the bets of a page that was sent
-    // but whose result it could not read with "?" (its code then carries reason 898, with
-    // a total of 0 for that page): those bets may be placed.
-    const bool resultUnread = k.Marks.contains(QLatin1Char('?')) || (ipat && qAbs(qint64(k.Code)) % 1000 == kUnreadReason);
+    const Reading r = Read(bt, a);
+    if (r.Refused)
+        return Refused(bt, a.Kekka.Code, s);
+    bt.Entry.Marks = r.Marks;
+    const int placed = bt.Entry.Count(QStringLiteral("0"));
+    s.PlacedCount += placed;
+    s.PlacedYen = CheckedAdd(s.PlacedYen, bt.Entry.Yen(QStringLiteral("0")));
+    QString error;
+    const bool logged = placed == 0 || LogPlaced(bt, r.Certain, s, &error);
+    if (!r.Certain)
+        return Uncertain(bt, r.Why, logged, placed > 0, a.Kekka.Code, s);
+    if (!logged)
+        return Stop(bt, s, TTohyoSummary::Stop::LogFailed, a.Kekka.Code, error);
+    if (!TohyoJournal::Remove(bt.Entry.Path, &error))
+        FLog.WriteErrorNoDialog(kRefused, bt.Caption, QStringLiteral("投票の控えを削除できません"), error);
+    return true;
+}
+
+bool TTohyoKaime::Stop(const Batch &bt, TTohyoSummary &s, TTohyoSummary::Stop why, int code, const QString &reason) {
+    s.Result = why;
+    s.FailedBatch = bt.Index + 1;
+    s.FailedLines = int(bt.Lines.size());
+    s.FailedYen = YenOf(bt.Lines, {}, false);
+    s.FailedCode = code;
+    s.Reason = reason;
+    return false;
+}
+
+// The vote goes on only with the account it started with.
+bool TTohyoKaime::SameAccount(bool ipat) const {
+    return ipat ? FConfig.ActiveIpatCodes == FAccount->IpatCodes && int(FConfig.ActiveIpatSlot) == FAccount->Slot
+                : FConfig.ActiveRakutenCodes == FAccount->RakutenCodes && int(FConfig.ActiveRakutenSlot) == FAccount->Slot;
+}
+
+// Who is logged in: IPAT keeps no session of another account; Rakuten logs the vote's
+// account in before every batch.
+bool TTohyoKaime::LogIn(const Batch &bt, TTohyoSummary &s) {
+    if (bt.Ipat) {
+        try {
+            FConfig.IsIpatCodeChanged();
+        } catch (const TSessionCacheError &e) {
+            // The bridge could reuse the other account's session: it is not called.
+            const QString reason = QString::fromStdString(e.what());
+            FLog.WriteErrorNoDialog(kRefused, bt.Caption, reason, QString());
+            return Stop(bt, s, TTohyoSummary::Stop::SessionCache, kRefused, reason);
+        }
+        return true;
+    }
+    if (FConfig.IsRakutenCodeChanged())
+        EndRakutenSession();
+    int r = kRaised;
+    try {
+        r = FRakuten->RakutenLogin();
+    } catch (...) {
+    }
+    if (r != 0) {
+        FLog.WriteErrorNoDialog(r, kLoginCaption, QString(), QString());
+        return Stop(bt, s, TTohyoSummary::Stop::LoginFailed, r, TohyoReason::RakutenLogin(r).Text);
+    }
+    // Logged in: the shut-down logs out even when the vote stops before sending.
+    FConfig.RakutenLoginOpen = true;
+    FConfig.RakutenLoginCodes = FAccount->RakutenCodes;
+    return true;
+}
+
+void TTohyoKaime::KeepOrEndRakutenSession(int code) {
+    if (!KeepsSession(code)) {
+        EndRakutenSession();
+        return;
+    }
+    FConfig.RakutenLoginOpen = true;
+    FConfig.RakutenLoginCodes = FAccount->RakutenCodes;
+}
+
+void TTohyoKaime::EndRakutenSession() {
+    FConfig.RakutenLoginOpen = false;
+    try {
+        FRakuten->RakutenLogout();
+    } catch (...) {
+    }
+}
+
+// The journal first: a batch that cannot be recorded is not sent.
+bool TTohyoKaime::WriteJournal(Batch &bt, TTohyoSummary &s) {
+    TTohyoJournalEntry &entry = bt.Entry;
+    entry.Ipat = bt.Ipat;
+    entry.Written = Clock::Now();
+    entry.RaceDate = bt.RaceDate;
+    entry.Batch = bt.Index + 1;
+    entry.Account = TohyoLog::MaskedId(FAccount->Id);
+    entry.Slot = FAccount->Slot;
+    entry.Lines = bt.Lines;
+    QString error;
+    entry.Path = TohyoJournal::Write(TohyoLog::Folder(FConfig.AppDir), entry, &error);
+    if (!entry.Path.isEmpty())
+        return true;
+    FLog.WriteErrorNoDialog(kRefused, bt.Caption, QStringLiteral("投票の控えを書けません"), error);
+    return Stop(bt, s, TTohyoSummary::Stop::JournalFailed, kRefused, error);
+}
+
+TTohyoKaime::Reading TTohyoKaime::Read(const Batch &bt, const Answer &a) {
+    const TTohyoKekkaWork &k = a.Kekka;
+    const qsizetype lines = bt.Lines.size();
+    // The bridge marks the bets of a page that was sent but whose result it could not read
+    // with "?" (its code then carries the reason "outcome unknown", with a total of 0 for
+    // that page): those bets may be placed.
+    const bool resultUnread =
+        k.Marks.contains(QLatin1Char('?')) || (bt.Ipat && TohyoReason::IpatOutcomeUnknown(k.Code));
     const bool unknown = a.Raised || k.Code == kRaised || resultUnread;
     const bool nothingBought = k.Total == 0 && !k.Marks.contains(QLatin1Char('0'));
-    const bool matches = k.Total > 0 && k.Marks.size() == batch.size() && YenOf(batch, k.Marks, true) == k.Total;
-    const QString unknownWhy = a.Raised          ? QStringLiteral("投票サービスの呼出しが失敗しました")
-                               : k.Code == kRaised ? QStringLiteral("投票サービスがエラーで終了しました")
-                                                   : QStringLiteral("投票結果を確認できませんでした");
+    const bool matches = k.Total > 0 && k.Marks.size() == lines && YenOf(bt.Lines, k.Marks, true) == k.Total;
 
-    if (nothingBought && !unknown) {
-        FLog.WriteErrorNoDialog(k.Code, caption, QString(), QString());
-        TohyoJournal::Remove(journal);
-        const TTohyoReason why = RefusalReason(ipat, k.Code);
-        s.Cancelled = why.Cancelled;
-        return stop(TTohyoSummary::Stop::NothingBought, k.Code, why.Text);
-    }
+    Reading r;
+    r.Refused = nothingBought && !unknown;
     // What the answer says for certain: the "0" bets, when the marks are the batch's. An
     // answer that is not certain as a whole leaves every other bet open ("?"): it may have
     // been placed as well.
-    const bool certain = matches && !unknown;
-    entry.Marks = k.Marks.size() == batch.size() ? JournalMarks(k.Marks, batch.size(), !certain)
-                                                 : QString(batch.size(), QLatin1Char('?'));
-    const QString why = unknown                          ? unknownWhy
-                        : k.Marks.size() != batch.size() ? QStringLiteral("結果の買い目数が送信数と合いません")
-                        : k.Total == 0                   ? QStringLiteral("購入金額の合計が0円ですが購入済みの買い目があります")
-                                                         : QStringLiteral("購入金額の合計が買い目の金額と合いません");
-    const int placed = entry.Count(QStringLiteral("0"));
-    s.PlacedCount += placed;
-    s.PlacedYen = CheckedAdd(s.PlacedYen, entry.Yen(QStringLiteral("0")));
+    r.Certain = matches && !unknown;
+    r.Marks = k.Marks.size() == lines ? JournalMarks(k.Marks, lines, !r.Certain) : QString(lines, QLatin1Char('?'));
+    r.Why = a.Raised                  ? QStringLiteral("投票サービスの呼出しが失敗しました")
+            : k.Code == kRaised       ? QStringLiteral("投票サービスがエラーで終了しました")
+            : unknown                 ? QStringLiteral("投票結果を確認できませんでした")
+            : k.Marks.size() != lines ? QStringLiteral("結果の買い目数が送信数と合いません")
+            : k.Total == 0            ? QStringLiteral("購入金額の合計が0円ですが購入済みの買い目があります")
+                                      : QStringLiteral("購入金額の合計が買い目の金額と合いません");
+    return r;
+}
 
-    // The placed bets reach the vote log at once, the journal noting them first.
-    bool logged = true;
-    if (placed > 0) {
-        bool noted = false;
-        logged = LogBatch(ipat, entry, raceDate, &error, &noted);
-        if (!logged) {
-            s.LogProblem = error;
-            s.LogKept = !noted ? TTohyoSummary::Kept::Nowhere
-                        : certain ? TTohyoSummary::Kept::NextWrite
-                                  : TTohyoSummary::Kept::NextStart;
-            for (qsizetype i = 0; !noted && i < batch.size(); ++i) {
-                if (entry.Marks.at(i) == QLatin1Char('0'))
-                    s.UnloggedBets.append(TohyoLog::BetText(ipat, batch.at(i), raceDate));
-            }
-            if (!noted)
-                FLog.WriteErrorNoDialog(kRefused, caption,
-                                        QStringLiteral("購入が確認された買い目を投票ログにも投票の控えにも書けません（控え %1）").arg(journal),
-                                        s.UnloggedBets.join(QStringLiteral("\r\n")));
-        }
+// The service bought nothing of the batch: its journal goes, and the vote stops with why.
+bool TTohyoKaime::Refused(const Batch &bt, int code, TTohyoSummary &s) {
+    FLog.WriteErrorNoDialog(code, bt.Caption, QString(), QString());
+    TohyoJournal::Remove(bt.Entry.Path);
+    const TTohyoReason why = RefusalReason(bt.Ipat, code);
+    s.Cancelled = why.Cancelled;
+    return Stop(bt, s, TTohyoSummary::Stop::NothingBought, code, why.Text);
+}
+
+// The placed bets reach the vote log at once, the journal noting them first. False when
+// they could not: the summary says where they wait.
+bool TTohyoKaime::LogPlaced(Batch &bt, bool certain, TTohyoSummary &s, QString *error) {
+    bool noted = false;
+    if (LogBatch(bt.Ipat, bt.Entry, bt.RaceDate, error, &noted))
+        return true;
+    s.LogProblem = *error;
+    s.LogKept = !noted ? TTohyoSummary::Kept::Nowhere
+                : certain ? TTohyoSummary::Kept::NextWrite
+                          : TTohyoSummary::Kept::NextStart;
+    if (noted)
+        return false;
+    for (qsizetype i = 0; i < bt.Lines.size(); ++i) {
+        if (bt.Entry.Marks.at(i) == QLatin1Char('0'))
+            s.UnloggedBets.append(TohyoLog::BetText(bt.Ipat, bt.Lines.at(i), bt.RaceDate));
     }
-    if (!certain) {
-        QString markError;
-        // What is logged is marked so, so that settling the batch cannot log it twice (the
-        // note the journal holds says as much until then).
-        if (logged && entry.Closed()) {
-            // Every bet is known after all (only the total disagreed): nothing to settle.
-            if (!TohyoJournal::Remove(journal, &markError))
-                FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票の控えを削除できません"), markError);
-        } else if (logged && placed > 0 && !TohyoJournal::Rewrite(entry, &markError))
-            FLog.WriteErrorNoDialog(kRefused, caption,
-                                    QStringLiteral("投票の控えに記録済みの買い目を書けません（控え %1 の「0」の買い目は投票ログに記録済みです）")
-                                        .arg(journal),
-                                    markError);
-        QStringList open;
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            if (entry.Marks.at(i) == QLatin1Char('?'))
-                open.append(batch.at(i));
-        }
-        FLog.WriteErrorNoDialog(k.Code, caption,
-                                QStringLiteral("結果不確定：%1（%2回目の送信、控え %3）").arg(why, QString::number(b + 1), journal),
-                                open.isEmpty() ? QString() : QStringLiteral("結果不確定の買い目：") + open.join(QStringLiteral("\r\n")));
-        return stop(TTohyoSummary::Stop::Uncertain, k.Code, why);
+    FLog.WriteErrorNoDialog(kRefused, bt.Caption,
+                            QStringLiteral("購入が確認された買い目を投票ログにも投票の控えにも書けません（控え %1）").arg(bt.Entry.Path),
+                            s.UnloggedBets.join(QStringLiteral("\r\n")));
+    return false;
+}
+
+// A batch whose outcome is not certain as a whole: its journal keeps the open bets for the
+// user to settle, the error log names them, and the vote stops. logged: whatever it placed
+// is in the vote log; placed: it placed some bets for certain.
+bool TTohyoKaime::Uncertain(const Batch &bt, const QString &why, bool logged, bool placed, int code, TTohyoSummary &s) {
+    const TTohyoJournalEntry &entry = bt.Entry;
+    QString error;
+    // What is logged is marked so, so that settling the batch cannot log it twice (the note
+    // the journal holds says as much until then).
+    if (logged && entry.Closed()) {
+        // Every bet is known after all (only the total disagreed): nothing to settle.
+        if (!TohyoJournal::Remove(entry.Path, &error))
+            FLog.WriteErrorNoDialog(kRefused, bt.Caption, QStringLiteral("投票の控えを削除できません"), error);
+    } else if (logged && placed && !TohyoJournal::Rewrite(entry, &error)) {
+        FLog.WriteErrorNoDialog(
+            kRefused, bt.Caption,
+            QStringLiteral("投票の控えに記録済みの買い目を書けません（控え %1 の「0」の買い目は投票ログに記録済みです）").arg(entry.Path),
+            error);
     }
-    if (!logged)
-        return stop(TTohyoSummary::Stop::LogFailed, k.Code, error);
-    if (!TohyoJournal::Remove(journal, &error))
-        FLog.WriteErrorNoDialog(kRefused, caption, QStringLiteral("投票の控えを削除できません"), error);
-    return true;
+    QStringList open;
+    for (qsizetype i = 0; i < bt.Lines.size(); ++i) {
+        if (entry.Marks.at(i) == QLatin1Char('?'))
+            open.append(bt.Lines.at(i));
+    }
+    FLog.WriteErrorNoDialog(code, bt.Caption,
+                            QStringLiteral("結果不確定：%1（%2回目の送信、控え %3）").arg(why, QString::number(bt.Index + 1), entry.Path),
+                            open.isEmpty() ? QString() : QStringLiteral("結果不確定の買い目：") + open.join(QStringLiteral("\r\n")));
+    return Stop(bt, s, TTohyoSummary::Stop::Uncertain, code, why);
 }
 
 bool TTohyoKaime::LogBatch(bool ipat, TTohyoJournalEntry &entry, const QDate &raceDate, QString *error, bool *noted) {
@@ -489,22 +535,6 @@ void TTohyoKaime::ReportLogFailure(bool ipat, const QString &reason) {
                     QStringLiteral("投票ログを書けません"), reason);
 }
 
-bool TTohyoKaime::WriteLog(bool ipat, int batch, const QStringList &lines, const QDate &raceDate, QString *error) {
-    const QDateTime now = Clock::Now();
-    const QString marks = batch >= 0 && batch < FKekka.size() ? FKekka.at(batch).Marks.left(kBatchSize) : QString();
-    const QString id = FAccount ? FAccount->Id : ipat ? FConfig.ActiveIpatCodes.InetId : FConfig.ActiveRakutenCodes.UserId;
-    const int slot = FAccount ? FAccount->Slot : ipat ? FConfig.ActiveIpatSlot : FConfig.ActiveRakutenSlot;
-    const QStringList records = TohyoLog::Records(ipat, lines.mid(qsizetype(qMax(0, batch)) * kBatchSize, kBatchSize),
-                                                  marks, QStringLiteral("0"), raceDate, id, slot, now);
-    QString reason;
-    if (FLogWriter->Write(ipat, records, now, &reason))
-        return true;
-    ReportLogFailure(ipat, reason);
-    if (error)
-        *error = reason;
-    return false;
-}
-
 void TTohyoKaime::UpdateNARFigures(const TTohyoKekkaWork &k, TTohyoSummary &s) {
     if (k.Total <= 0 || !FConfig.AutoZandakaKanri)
         return;
@@ -523,14 +553,4 @@ void TTohyoKaime::UpdateNARFigures(const TTohyoKekkaWork &k, TTohyoSummary &s) {
 void TTohyoKaime::WriteDeferred() {
     QString reason;
     TohyoJournal::WriteDeferred(TohyoLog::Folder(FConfig.AppDir), *FLogWriter, Clock::Now(), &reason);
-}
-
-bool TTohyoKaime::WriteChuoTohyoLog(int batch, const QStringList &lines, const QDate &raceDate, QString *error) {
-    WriteDeferred();
-    return WriteLog(true, batch, lines, raceDate, error);
-}
-
-bool TTohyoKaime::WriteChihoTohyoLog(int batch, const QStringList &lines, const QDate &raceDate, QString *error) {
-    WriteDeferred();
-    return WriteLog(false, batch, lines, raceDate, error);
 }

@@ -119,24 +119,29 @@ public:
     TTohyoSummary IpatTohyo(const QStringList &lines, const QDate &raceDate);
     TTohyoSummary RakutenTohyo(const QStringList &lines, const QDate &raceDate);
 
-    // Write the "0"-marked lines of batch (0-based) to the service's vote log, after the
-    // placed lines that earlier failed writes left in their journals; false when the write
-    // failed. Outside a vote the id and slot are the active account's.
-    bool WriteChuoTohyoLog(int batch, const QStringList &lines, const QDate &raceDate, QString *error = nullptr);
-    bool WriteChihoTohyoLog(int batch, const QStringList &lines, const QDate &raceDate, QString *error = nullptr);
-
     // Tests: called after the service answered a batch, before anything is logged.
     void SetAfterAnswer(std::function<void(int batch)> hook) { FAfterAnswer = std::move(hook); }
-    TTohyoLogWriter &LogWriter() { return *FLogWriter; }
 
 private:
     struct Answer;
     struct Account; // the account of one vote, copied when it starts
+    struct Batch;   // one batch of a vote: its lines, its journal
+    struct Reading; // what a batch's answer says
     TTohyoSummary Run(bool ipat, const QStringList &lines, const QDate &raceDate);
+    // One batch (b 0-based, its non-empty lines), step by step; false when the vote stops.
     bool RunBatch(bool ipat, int b, const QStringList &batch, const QDate &raceDate, TTohyoSummary &s);
+    static bool Stop(const Batch &bt, TTohyoSummary &s, TTohyoSummary::Stop why, int code, const QString &reason);
+    bool SameAccount(bool ipat) const;
+    bool LogIn(const Batch &bt, TTohyoSummary &s);
+    bool WriteJournal(Batch &bt, TTohyoSummary &s);
     Answer Send(bool ipat, int b, const QString &text);
+    void KeepOrEndRakutenSession(int code);
+    void EndRakutenSession();
+    static Reading Read(const Batch &bt, const Answer &a);
+    bool Refused(const Batch &bt, int code, TTohyoSummary &s);
     TTohyoReason RefusalReason(bool ipat, int code);
-    bool WriteLog(bool ipat, int batch, const QStringList &lines, const QDate &raceDate, QString *error);
+    bool LogPlaced(Batch &bt, bool certain, TTohyoSummary &s, QString *error);
+    bool Uncertain(const Batch &bt, const QString &why, bool logged, bool placed, int code, TTohyoSummary &s);
     bool LogBatch(bool ipat, TTohyoJournalEntry &entry, const QDate &raceDate, QString *error, bool *noted);
     void ReportLogFailure(bool ipat, const QString &reason);
     void WriteDeferred();

@@ -1,9 +1,10 @@
 #include "desk/vote/ClassTohyoLog.h"
 
 #include "data/UnitCodeTables.h"
-#include "desk/history/UnitKaimeText.h"
+#include "data/UnitKaimeText.h"
 #include "platform/CommaText.h"
 #include "platform/Sjis.h"
+#include "platform/VoteLogNames.h"
 
 #include <QLocale>
 
@@ -29,10 +30,10 @@ QStringList Head(const char *tag, const QDate &raceDate, const QDateTime &now) {
 
 namespace TohyoLog {
 
-QString Folder(const QString &appDir) { return appDir + QStringLiteral("/TohyoLog"); }
+QString Folder(const QString &appDir) { return VoteLogNames::Folder(appDir); }
 
 QString FileName(bool ipat, const QDateTime &now) {
-    return QLatin1String(ipat ? "ipat" : "nar") + Text(now, "yyMMddHHmmss") + QStringLiteral(".log");
+    return VoteLogNames::FileName(QLatin1String(ipat ? "ipat" : "nar"), now);
 }
 
 QString MaskedId(const QString &id) { return id.left(3) + QStringLiteral("*****"); }
@@ -90,9 +91,9 @@ QStringList Records(bool ipat, const QStringList &lines, const QString &marks, c
 TTohyoLogWriter::TTohyoLogWriter(QString folder, AppendFunction append)
     : folder_(std::move(folder)),
       append_(append ? std::move(append)
-                     : AppendFunction([](const QString &path, const QByteArray &bytes, QString *error,
-                                         const DurableAppend::BeforeWrite &beforeWrite) {
-                           return DurableAppend::Append(path, bytes, error, beforeWrite);
+                     : AppendFunction([](const QString &folder, const QString &file, const QByteArray &bytes,
+                                         QString *error, const NotedAppend::Noter &noter) {
+                           return NotedAppend::Append(folder, file, bytes, noter, error);
                        })) {}
 
 bool TTohyoLogWriter::Write(bool ipat, const QStringList &records, const QDateTime &now, QString *error,
@@ -102,15 +103,8 @@ bool TTohyoLogWriter::Write(bool ipat, const QStringList &records, const QDateTi
     QByteArray bytes;
     for (const QString &record : records)
         bytes += Sjis::EncodeLossy(record) + "\r\n";
-    const QString path = folder_ + QLatin1Char('/') + TohyoLog::FileName(ipat, now);
-    DurableAppend::BeforeWrite noting;
-    if (beforeWrite)
-        noting = [&](const DurableAppend::TPlace &place) { return beforeWrite(path, place.offset, bytes); };
     QString reason;
-    DurableAppend::Result result = append_(path, bytes, &reason, noting);
-    if (result == DurableAppend::Result::NotWritten)
-        result = append_(path, bytes, &reason, noting);
-    if (result == DurableAppend::Result::Written)
+    if (append_(folder_, TohyoLog::FileName(ipat, now), bytes, &reason, beforeWrite) == DurableAppend::Result::Written)
         return true;
     if (error)
         *error = reason;

@@ -16,12 +16,13 @@
 #include <functional>
 
 #include "platform/DurableAppend.h"
+#include "platform/NotedAppend.h"
 
 namespace TohyoLog {
 
-// AppDir + "/TohyoLog".
+// The vote-log folder of the data folder appDir (VoteLogNames::Folder).
 QString Folder(const QString &appDir);
-// "ipat" or "nar" + now as "yyMMddHHmmss" + ".log".
+// The vote log of the service for the second of now (VoteLogNames::FileName).
 QString FileName(bool ipat, const QDateTime &now);
 // The first three characters of the id followed by "*****".
 QString MaskedId(const QString &id);
@@ -50,21 +51,23 @@ QStringList Records(bool ipat, const QStringList &lines, const QString &marks, c
 
 class TTohyoLogWriter {
 public:
-    using AppendFunction = std::function<DurableAppend::Result(const QString &path, const QByteArray &bytes, QString *error,
-                                                               const DurableAppend::BeforeWrite &beforeWrite)>;
-    // Called under the folder's lock before the bytes go to the file at offset of path (see
-    // DurableAppend::BeforeWrite): false writes nothing.
-    using BeforeWrite = std::function<bool(const QString &path, qint64 offset, const QByteArray &bytes)>;
+    // The append of bytes to the vote log file of folder (see NotedAppend::Append).
+    using AppendFunction = std::function<DurableAppend::Result(const QString &folder, const QString &file,
+                                                               const QByteArray &bytes, QString *error,
+                                                               const NotedAppend::Noter &noter)>;
+    // Called under the folder's lock with the note of the append before the bytes go to the
+    // file (see NotedAppend::Noter): false writes nothing.
+    using BeforeWrite = NotedAppend::Noter;
 
-    // folder: the TohyoLog folder. append: the file write (tests); DurableAppend::Append
+    // folder: the TohyoLog folder. append: the file write (tests); NotedAppend::Append
     // when empty.
     explicit TTohyoLogWriter(QString folder, AppendFunction append = {});
 
     // Appends the records (comma texts) to the log of the service for the second of now,
-    // all of them or none. A write that added nothing is tried once more; one that could
-    // not be cut back is never tried again over the torn end. False with the reason in
-    // *error; the caller keeps the records on the disk (the vote's journal) for a later
-    // write. beforeWrite (when given) runs before each attempt. Never throws.
+    // all of them or none (a write that added nothing is tried once more, one that could
+    // not be cut back never again over the torn end). False with the reason in *error; the
+    // caller keeps the records on the disk (the vote's journal) for a later write.
+    // beforeWrite (when given) notes each attempt first. Never throws.
     bool Write(bool ipat, const QStringList &records, const QDateTime &now, QString *error = nullptr,
                const BeforeWrite &beforeWrite = {});
 

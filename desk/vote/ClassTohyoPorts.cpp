@@ -4,11 +4,16 @@
 
 namespace {
 TIpatBetPort *gIpatBetPort = nullptr;
-}
+TOpenPagesPort *gOpenPagesPort = nullptr;
+} // namespace
 
 TIpatBetPort *IpatBetPort() { return gIpatBetPort; }
 
 void SetIpatBetPort(TIpatBetPort *port) { gIpatBetPort = port; }
+
+TOpenPagesPort *OpenPagesPort() { return gOpenPagesPort; }
+
+void SetOpenPagesPort(TOpenPagesPort *port) { gOpenPagesPort = port; }
 
 int TRakutenGatewayPort::RakutenLogin() { return gateway_.Login(); }
 

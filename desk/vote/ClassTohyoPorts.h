@@ -9,7 +9,10 @@
 // TRakutenTohyoPort: the Rakuten betting gateway (login, logout, vote). The program's port
 // goes through the local-racing import window frmNVLink; tests and other hosts can wrap a
 // TRakutenGateway directly.
+#include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "data/ClassRakuten.h"
 
@@ -50,6 +53,35 @@ public:
 // The port the program's IPAT votes use (null: none installed). Not owned.
 TIpatBetPort *IpatBetPort();
 void SetIpatBetPort(TIpatBetPort *port);
+
+// A page that a host of the betting bridge (another program using the library) sent and
+// left open: whether the site booked it is not known. Shown at the program's start beside
+// its own vote journals and settled by the user's word.
+struct TOpenPage {
+    QString Path;          // the bridge's record of the page
+    bool Readable = true;  // false: the record cannot be read (set aside, named once)
+    QString Kind;          // "IPAT" or "WIN5"
+    QDateTime Sent;
+    qint64 Yen = 0;
+    QString Account;       // masked, empty when the record has none
+    QStringList Records;   // the vote-log lines the page logs once bought
+    QString VoteLog;       // the vote log they go to
+
+    bool operator==(const TOpenPage &other) const { return Path == other.Path; }
+};
+
+class TOpenPagesPort {
+public:
+    virtual ~TOpenPagesPort() = default;
+    // The open pages of the data folder appDir, oldest first.
+    virtual QList<TOpenPage> List(const QString &appDir) = 0;
+    // Settles a page as the user answered (bought: its lines go to the vote log once; not
+    // bought: nothing is logged); false with *error when it stays open.
+    virtual bool Settle(const TOpenPage &page, bool bought, QString *error) = 0;
+};
+// The port of the open pages the start-up question lists (null: none). Not owned.
+TOpenPagesPort *OpenPagesPort();
+void SetOpenPagesPort(TOpenPagesPort *port);
 
 class TRakutenTohyoPort {
 public:

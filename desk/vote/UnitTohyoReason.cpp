@@ -1,5 +1,6 @@
 #include "desk/vote/UnitTohyoReason.h"
 
+#include "bridge/tolva.h"
 #include "desk/vote/ClassTohyoPorts.h"
 #include "platform/datalink/RakutenCodes.h"
 
@@ -18,6 +19,18 @@ QString CaptionReason(const QString &caption) {
     return at < 0 ? QString() : caption.mid(at + kReason.size()).trimmed();
 }
 
+// The parts of an IPAT code -SSPPRRR: the confirmation window's screen, the step, the reason.
+struct TIpatCodeParts {
+    int Screen = 0;
+    int Step = 0;
+    int Reason = 0;
+};
+TIpatCodeParts IpatParts(int code) {
+    const qint64 digits = qAbs(qint64(code)) % TOLVA_CODE_DIGITS;
+    return {int(digits / TOLVA_CODE_SCREEN_UNIT), int(digits / TOLVA_CODE_STEP_UNIT % TOLVA_CODE_STEP_SPAN),
+            int(digits % TOLVA_CODE_REASON_SPAN)};
+}
+
 // A cause as a sentence: ends in "。".
 QString Sentence(const QString &text) {
     return text.endsWith(QStringLiteral("。")) ? text : text + QStringLiteral("。");
@@ -27,24 +40,22 @@ QString Sentence(const QString &text) {
 
 namespace TohyoReason {
 
-TTohyoReason Ipat(int code, const QString &caption) {
-    // The code is -SSPPRRR: the confirmation window's screen, the step, the reason.
-    const qint64 digits = qAbs(qint64(code)) % 10000000;
-    const int screen = int(digits / 100000);
-    const int step = int(digits / 1000 % 100);
-    const int reason = int(digits % 1000);
+bool IpatOutcomeUnknown(int code) { return IpatParts(code).Reason == TOLVA_REASON_OUTCOME_UNKNOWN; }
 
-    if (reason == 901) {
+TTohyoReason Ipat(int code, const QString &caption) {
+    const auto [screen, step, reason] = IpatParts(code);
+
+    if (reason == TOLVA_REASON_CANCELLED) {
         // The user closed a window of the bridge: nothing of the batch was bought.
-        const bool beforeSending = screen == 0 && step >= 11;
+        const bool beforeSending = screen == TOLVA_SCREEN_NONE && step >= TOLVA_STEP_TOP_PAGE;
         return {beforeSending ? QStringLiteral("IPATへのログインを取り消しました。")
                               : QStringLiteral("確認画面で投票を取り消しました。"),
                 true};
     }
-    if (step == 1)
+    if (step == TOLVA_STEP_ACCOUNT_CODES)
         return {QStringLiteral("IPATの認証コード（INET-ID、加入者番号、暗証番号、P-ARS番号）の桁数が正しくありません。")
                     + kIpatAccount};
-    if (reason == 11)
+    if (reason == TOLVA_REASON_LOGIN_REFUSED)
         return {QStringLiteral("IPATにログインできませんでした（INET-ID、加入者番号、暗証番号またはP-ARS番号が受け付けられませんでした）。")
                 + kIpatAccount};
 
@@ -52,30 +63,30 @@ TTohyoReason Ipat(int code, const QString &caption) {
     const QString cause = said.isEmpty() ? QStringLiteral("IPATが投票を受け付けませんでした。") : Sentence(said);
     QString next;
     switch (reason) {
-    case 2: // time limit
+    case TOLVA_REASON_TIME_LIMIT:
         next = QStringLiteral("通信の状態を確かめて、もう一度投票して下さい。");
         break;
-    case 3: // a page the bridge did not recognise
+    case TOLVA_REASON_PAGE_UNKNOWN:
         next = QStringLiteral("IPATのページを認識できませんでした。発売時間内か、IPATのサイトを開けるかを確かめて、もう一度投票して下さい。");
         break;
-    case 5:   // the caption says to check the time
-    case 803: // the site's refusals: the caption says what to check
-    case 804:
-    case 899:
+    case TOLVA_REASON_TOP_PAGE_UNKNOWN: // the caption says to check the time
+    case TOLVA_REASON_PURCHASE_LIMIT:   // the site's refusals: the caption says what to check
+    case TOLVA_REASON_BET_COUNT_LIMIT:
+    case TOLVA_REASON_SITE_REFUSED:
         break;
-    case 805:
-    case 891:
+    case TOLVA_REASON_ALL_CLOSED:
+    case TOLVA_REASON_CLOSED_OR_CANCELLED:
         next = QStringLiteral("発売中のレースか確かめて下さい。");
         break;
-    case 1:
-    case 4:
+    case TOLVA_REASON_NO_DATA:
+    case TOLVA_REASON_BAD_PARAMETER:
         next = QStringLiteral("買い目を選び直して、もう一度投票して下さい。");
         break;
-    case 902:
+    case TOLVA_REASON_OVERLAPPING_CALL:
         next = QStringLiteral("IPATの別の処理が終わってから、もう一度投票して下さい。");
         break;
     default:
-        next = step == 2 ? QStringLiteral("買い目を選び直して、もう一度投票して下さい。") : kIpatInquiry;
+        next = step == TOLVA_STEP_BET_CONVERSION ? QStringLiteral("買い目を選び直して、もう一度投票して下さい。") : kIpatInquiry;
         break;
     }
     // Where the caption was to say what to check and there is none: the inquiry page.

@@ -13,6 +13,9 @@ struct TTohyoReason {
 
 namespace TohyoReason {
 
+// An IPAT code whose reason says that a page was sent and its result could not be read:
+// its bets may have been placed.
+bool IpatOutcomeUnknown(int code);
 // An IPAT batch that bought nothing. caption: the bridge's caption of the code
 // (IPATDLLGetErrorCaption; empty when the bridge gave none).
 TTohyoReason Ipat(int code, const QString &caption);

@@ -9,12 +9,18 @@
 class QObject;
 class TConfig;
 class TErrorLog;
+struct TOpenPage;
 struct TTohyoJournalEntry;
 
 namespace TohyoSettle {
 
 // Resolves the journals' notes and logs the deferred journals, then asks about each pending
-// batch (message box: Yes placed, No not placed, Cancel later) and settles it. A batch whose
+// batch (message box: Yes placed, No not placed, Cancel later) and settles it. A journal
+// whose note cannot be resolved now is not asked about (the next write or start resolves
+// it); one that only tells (bets placed whose logging the vote log can no longer tell,
+// lines that cannot be logged) is shown once and closed; one that cannot be read is named
+// once. Then the pages the library's other hosts left open (OpenPagesPort) are asked about
+// and settled the same way. A batch whose
 // lines are all logged but whose journal "settled/" cannot take counts as settled: the user
 // is told why the journal stays where it is, and no later start asks about it. The number
 // of batches settled.
@@ -22,5 +28,7 @@ int SettleAtStart(const TConfig &config, TErrorLog &log, QObject *parent = nullp
 
 // The question of one pending batch: its report and what each answer does.
 QString QuestionText(const TTohyoJournalEntry &entry);
+// The question of one open page of the library's hosts.
+QString PageQuestionText(const TOpenPage &page);
 
 } // namespace TohyoSettle

@@ -2,14 +2,15 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLabel>
 
 namespace {
 const QString kEllipsis = QStringLiteral("…");
 }
 
-TElidedLabel::TElidedLabel(QWidget *parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(false);
+TElidedLabel::TElidedLabel(QWidget *parent) : QWidget(parent), shown_(new QLabel(this)) {
+    shown_->setTextFormat(Qt::PlainText);
+    shown_->setWordWrap(false);
 }
 
 void TElidedLabel::SetFullText(const QString &text, qsizetype keepFrom) {
@@ -19,29 +20,35 @@ void TElidedLabel::SetFullText(const QString &text, qsizetype keepFrom) {
     Fit();
 }
 
+QString TElidedLabel::text() const { return shown_->text(); }
+
 QString TElidedLabel::Tail() const { return keepFrom_ < 0 ? QString() : full_.mid(keepFrom_); }
 
 int TElidedLabel::Extra() const {
     const QMargins m = contentsMargins();
-    return m.left() + m.right() + 2 * margin() + (indent() > 0 ? indent() : 0);
+    return m.left() + m.right();
 }
 
 QSize TElidedLabel::sizeHint() const {
-    return QSize(fontMetrics().horizontalAdvance(full_) + Extra(), QLabel::sizeHint().height());
+    const QMargins m = contentsMargins();
+    return QSize(fontMetrics().horizontalAdvance(full_) + Extra(), shown_->sizeHint().height() + m.top() + m.bottom());
 }
 
 QSize TElidedLabel::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
     const QString least = full_.isEmpty() ? QString() : kEllipsis + Tail();
-    return QSize(fontMetrics().horizontalAdvance(least) + Extra(), QLabel::minimumSizeHint().height());
+    return QSize(fontMetrics().horizontalAdvance(least) + Extra(),
+                 shown_->minimumSizeHint().height() + m.top() + m.bottom());
 }
 
 void TElidedLabel::resizeEvent(QResizeEvent *event) {
-    QLabel::resizeEvent(event);
+    QWidget::resizeEvent(event);
+    shown_->setGeometry(contentsRect());
     Fit();
 }
 
 void TElidedLabel::changeEvent(QEvent *event) {
-    QLabel::changeEvent(event);
+    QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         updateGeometry();
         Fit();
@@ -59,7 +66,7 @@ void TElidedLabel::Fit() {
         // Not even "…" before the tail: the whole text is cut at its end.
         shown = cut.isEmpty() ? fm.elidedText(full_, Qt::ElideRight, room) : cut + tail;
     }
-    if (text() != shown)
-        QLabel::setText(shown);
+    if (shown_->text() != shown)
+        shown_->setText(shown);
     setToolTip(shown == full_ ? QString() : full_);
 }

@@ -383,33 +383,61 @@ TEST(TolvaCHost, HostileRecordsAreMovedAsideOnceAndASoundOneStillSettles) {
     EXPECT_EQ(VoteLogLines(env, "03").size(), 1);
 }
 
-// A host's fixed array of bets: the unused slots after the last bet (empty or NULL) are
-// accepted and the bets placed; a gap followed by a bet is refused before anything is sent.
-TEST(TolvaCHost, AFixedArrayWithEmptySlotsAfterItsBetsIsPlacedAndAGapBeforeABetRefused) {
+// A host's fixed array of bets: the bets of the leading run's pages are placed, each in the
+// place of its element, and an empty or NULL element among them is an empty place that buys
+// nothing; Total and the vote log hold exactly the bets placed. A bet past those pages, or
+// with no bet before it to make a page, is refused before anything is sent.
+TEST(TolvaCHost, AFixedArrayWithEmptySlotsPlacesItsBetsAndABetPastThePagesIsRefused) {
     TestSupport::TBridgeSite env;
     ASSERT_TRUE(env.IsValid());
-    const QString records = BetRecords(2).join(QString());
+    const QString records = BetRecords(2).join(QString()); // race 01 for 100 yen, race 02 for 200
     struct Case {
         const char *name;
         QString layout;
         const char *out;
+        QList<int> places; // the places of the bets in the page, "" when nothing is sent
     };
     const Case cases[] = {
-        {"one bet and two empty slots", QStringLiteral("Bee"), "list code=0 total=100\n"},
-        {"one bet and 2,699 empty slots", QStringLiteral("B") + QString(2699, QLatin1Char('e')), "list code=0 total=100\n"},
-        {"two bets, an empty and a NULL slot", QStringLiteral("BBen"), "list code=0 total=300\n"},
-        {"an empty slot before a bet", QStringLiteral("BeB"), "list code=-2004 total=0\n"},
-        {"a NULL slot before a bet", QStringLiteral("nBe"), "list code=-2004 total=0\n"},
+        {"one bet and two empty slots", QStringLiteral("Bee"), "list code=0 total=100\n", {0}},
+        {"one bet and 2,699 empty slots", QStringLiteral("B") + QString(2699, QLatin1Char('e')), "list code=0 total=100\n", {0}},
+        {"two bets, an empty and a NULL slot", QStringLiteral("BBen"), "list code=0 total=300\n", {0, 1}},
+        {"an empty slot between two bets", QStringLiteral("BeB"), "list code=0 total=300\n", {0, 2}},
+        {"a NULL slot and an empty one between two bets", QStringLiteral("BneBe"), "list code=0 total=300\n", {0, 3}},
+        {"a bet past the first page", QStringLiteral("B") + QString(49, QLatin1Char('e')) + QStringLiteral("B"),
+         "list code=-2900 total=0\n", {}},
+        {"a NULL slot before the first bet", QStringLiteral("nBe"), "list code=-2001 total=0\n", {}},
     };
-    int placed = 0;
+    int sent = 0;
+    qsizetype logged01 = 0, logged02 = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const THostRun run = RunHost(env, {records, QStringLiteral("list"), c.layout});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, QString::fromLatin1(c.out)) << run.err.toStdString();
-        placed += QString::fromLatin1(c.out).contains("code=0") ? 1 : 0;
         // One confirmed page for every accepted array, none for a refused one.
-        EXPECT_EQ(env.Site().RequestsTo("/pw_070_i.cgi").size(), placed);
+        sent += c.places.isEmpty() ? 0 : 1;
+        EXPECT_EQ(env.Site().RequestsTo("/pw_070_i.cgi").size(), sent);
+        // Each bet in the page entry of its place, its place in its code; "0" in the others.
+        if (!c.places.isEmpty()) {
+            const QList<TIpatRequest> pages = env.Site().RequestsTo("/pw_050_i.cgi");
+            ASSERT_FALSE(pages.isEmpty());
+            const TIpatRequest &page = pages.last();
+            for (int p = 0; p < 50; ++p) {
+                const QByteArray entry = page.Field(QByteArray::number(p + 1).rightJustified(2, '0'));
+                const int bet = int(c.places.indexOf(p));
+                if (bet < 0) {
+                    EXPECT_EQ(entry, "0") << p;
+                } else {
+                    EXPECT_EQ(entry.size(), 27) << p;
+                    EXPECT_EQ(entry.mid(2, 2), QByteArray::number(p).rightJustified(2, '0')) << p;
+                }
+            }
+        }
+        // The vote log holds every bet placed, once.
+        logged01 += c.places.size() >= 1 ? 1 : 0;
+        logged02 += c.places.size() >= 2 ? 1 : 0;
+        EXPECT_EQ(VoteLogLines(env, "01").size(), logged01);
+        EXPECT_EQ(VoteLogLines(env, "02").size(), logged02);
     }
 }
 

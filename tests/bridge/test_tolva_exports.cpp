@@ -191,8 +191,8 @@ TEST_F(ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
     };
     const Case cases[] = {
         {"50 bets, an empty element, 10 bets", QStringList(50, good) + QStringList{QString()} + QStringList(10, good),
-         false, -2004},
-        {"a null element before a bet", {good, good, good}, true, -2004},
+         false, -2900},
+        {"a null element, then a bet past the first page", QStringList(51, good), true, -2900},
         {"328 stakes of 6,553,500 yen", QStringList(328, big), false, -900},
         {"2,700 stakes of 6,553,500 yen", QStringList(2700, big), false, -900},
     };

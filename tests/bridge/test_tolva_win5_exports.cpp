@@ -117,6 +117,12 @@ TEST_F(Win5ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
         for (int horse = 0; horse < 8; ++horse)
             wide[11 + race * 18 + horse] = '1';
     const QByteArray one = Win5Record(0, 1), empty;
+    // A bet, 49 empty places of its page, and a bet that no page holds.
+    const auto pastThePage = [](const QByteArray &bet, const QByteArray &none) {
+        std::vector<const char *> v(51, none.constData());
+        v.front() = v.back() = bet.constData();
+        return v;
+    };
     struct Case {
         const char *name;
         std::vector<const char *> bets;
@@ -124,7 +130,7 @@ TEST_F(Win5ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
     };
     const Case cases[] = {
         {"a run that could cost more than Total holds", {wide.constData()}, -900},
-        {"an empty element before a bet", {one.constData(), empty.constData(), one.constData()}, -2004},
+        {"a bet past the first page", pastThePage(one, empty), -2900},
     };
     for (const Case &c : cases) {
         Outs o;

@@ -2,9 +2,10 @@
 // Japanese font, on the stand-in site's pages: the confirmation window on a total page (its
 // send button reachable, the page's bets readable, the fields it sends shown once, filled
 // in and read-only, beside the page's labels), the WIN5 confirmation window, the deposit page in browse mode (the page's
-// own labels, a title that says what the window is for) and the access window. Every named
-// control has an area and its minimum size, no two sibling buttons overlap, and every
-// button's and single-line label's text fits.
+// own labels, a title that says what the window is for, whole on the screen over a caller
+// moved down it) and the access window. Every named control has an area and its minimum
+// size, no two sibling buttons overlap, every button's and single-line label's text fits,
+// and each window lies whole on its screen (ctest: 1280 x 900 and 1024 x 768).
 #include <QAccessible>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -166,8 +167,14 @@ TEST_F(WindowLayoutTest, Win5ConfirmationAccessWindowAndDepositPageFitTheirContr
         title = w.windowTitle();
         w.findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
     });
+    // Over a caller the user moved down the screen: the window, 640 high, lies whole on it.
+    QWidget caller;
+    caller.setWindowTitle(QStringLiteral("caller"));
+    caller.setGeometry(0, 100, 1024, 600);
+    caller.show();
+    QApplication::processEvents();
     const TIpatAccount a = env_.Site().Account();
-    EXPECT_EQ(Engine()->SokuPatNyukin(nullptr, a.inetId, a.subscriberNo, a.pin, a.pars), 0);
+    EXPECT_EQ(Engine()->SokuPatNyukin(&caller, a.inetId, a.subscriberNo, a.pin, a.pars), 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(title, QStringLiteral("即PAT入金"));
     // The page's own texts beside its fields, never the fields' names.

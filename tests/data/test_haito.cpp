@@ -11,7 +11,8 @@ namespace {
 class HaitoTest : public RaceEnvironment {};
 
 TEST_F(HaitoTest, FindsTheRaceInTheServiceFolder) {
-    WriteLines("db/JRA/HR.DAT", {PayoutLine(5, 10).Set(28, "16").Build(),
+    WriteLines("db/JRA/HR.DAT", {PayoutLine(5, 11).Set(20, "-1").Set(28, "15").Build(), // no racecourse
+                                 PayoutLine(5, 10).Set(28, "16").Build(),
                                  PayoutLine(5, 11, "20240601").Set(28, "17").Build(), // another day
                                  PayoutLine(5, 11).Set(28, "18").Build()});
     WriteLines("db/NAR/HR.DAT", {PayoutLine(44, 11).Set(28, "12").Build()});
@@ -28,6 +29,7 @@ TEST_F(HaitoTest, FindsTheRaceInTheServiceFolder) {
         {"JRA race not in the local file", "44", 10, -902, "  "},
         {"no such race", "05", 12, -902, "  "},
         {"local race not in the JRA file", "06", 11, -902, "  "},
+        {"a course that reads as no racecourse", "-1", 11, -902, "  "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include "data/ClassConfig.h"
 #include "desk/app/FormMain.h"
@@ -46,111 +47,6 @@
 namespace {
 
 using E2E::kDay;
-
-TEST(NaviIpatProgram, AJraBetFromTheCardThroughTheBridgeToTheSite) {
-    TestSupport::TTempHome home;
-    const E2E::TSampleDayFiles sample;
-    ASSERT_TRUE(sample.IsValid());
-    const TSampleDay &day = sample.Day();
-    const QDateTime now = E2E::Now();
-    TestSupport::ExpectMessages(); // the end-of-vote message
-
-    // The stand-in site and the bridge's settings in the program's folder.
-    TIpatSite site;
-    QString error;
-    ASSERT_TRUE(site.Start(home.AppDir() + QStringLiteral("/site-ca.pem"), 0, 0, &error)) << error.toStdString();
-    ASSERT_TRUE(TestSupport::SiteSettings(site).Save(home.AppDir() + QStringLiteral("/tolva.ini")));
-    const TIpatAccount account = site.Account();
-
-    TTolvaIpatPort port([]() -> void * { return frmMain ? static_cast<QWidget *>(frmMain) : nullptr; });
-    SetIpatBetPort(&port);
-    const TestSupport::TRealModals realModals; // the bridge's window runs its own loop
-
-    int h1 = 0, h2 = 0;
-    const TSampleRace *picked = E2E::PickJraRace(day, &h1, &h2);
-    ASSERT_NE(picked, nullptr);
-
-    bool reached = false, voted = false;
-    int sendClicks = 0;
-    QWidget *confirmOwner = nullptr;
-    QTimer confirm; // the bridge's confirmation window, inside the vote
-    confirm.setInterval(10);
-    bool closed = false;
-    QObject::connect(&confirm, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *grp = w->objectName() == QStringLiteral("frmBrowse") ? w->findChild<QGroupBox *>(QStringLiteral("grpTohyo"))
-                                                                       : nullptr;
-            auto *close = grp ? w->findChild<QPushButton *>(QStringLiteral("btnClose")) : nullptr;
-            if (sendClicks == 1 && !closed && close && close->isEnabled() && w->isVisible() && w->isEnabled()) {
-                closed = true; // the result page: the user closes the window
-                close->click();
-            } else if (sendClicks == 0 && grp && w->isVisible() && !grp->isHidden() && w->isEnabled()) {
-                confirmOwner = w->parentWidget();
-                ++sendClicks;
-                // As a person sends it: a click where the button is drawn.
-                QString why;
-                if (!TestSupport::ClickWhereDrawn(w->findChild<QPushButton *>(QStringLiteral("btnSendTohyo")), &why)) {
-                    ADD_FAILURE() << why.toStdString();
-                    closed = true;
-                    w->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
-                }
-            }
-        }
-    });
-    const int code = E2E::RunProgramAfterStartUp([&] {
-        Config->ActiveIpatCodes = {account.inetId, account.subscriberNo, account.pin, account.pars};
-        Config->ActiveIpatSlot = 1;
-        E2E::BetFromRaceList(picked->Key(), h1, h2);
-        if (TfrmBakenNavi *navi = TfrmBakenNavi::Instance()) {
-            E2E::TypeStake(navi, 0, QStringLiteral("300"));
-            E2E::TypeStake(navi, 1, QStringLiteral("200"));
-            confirm.start();
-            navi->btnTohyo->click();
-            confirm.stop();
-            voted = true;
-        }
-        std::raise(SIGTERM);
-    }, &reached);
-    SetIpatBetPort(nullptr);
-    EXPECT_EQ(code, 0);
-    ASSERT_TRUE(reached) << "the start-up did not end";
-    ASSERT_TRUE(voted) << "the navigator did not open";
-    EXPECT_EQ(sendClicks, 1);
-    EXPECT_TRUE(closed);
-    EXPECT_NE(confirmOwner, nullptr); // owned by the main window
-
-    // Exactly one send, of the page's 500 yen.
-    const auto sends = site.RequestsTo("/pw_070_i.cgi");
-    ASSERT_EQ(sends.size(), 1);
-    EXPECT_EQ(sends.at(0).Field("s"), QByteArray("500"));
-    EXPECT_EQ(sends.at(0).Field("l"), QByteArray("500"));
-
-    // The vote log holds exactly those two bets.
-    const QString folder = TohyoLog::Folder(home.AppDir());
-    const QStringList logs = QDir(folder).entryList({QStringLiteral("ipat*.log")}, QDir::Files);
-    ASSERT_EQ(logs.size(), 1);
-    QFile file(folder + QLatin1Char('/') + logs.at(0));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QStringList lines = Sjis::Decode(file.readAll()).split(QStringLiteral("\r\n"));
-    lines.removeAll(QString());
-    const QString jyo = QStringLiteral("%1").arg(picked->course, 2, 10, QLatin1Char('0'));
-    QStringList expected;
-    for (const auto &[horse, units] : {std::pair{h1, 3}, std::pair{h2, 2}}) {
-        const auto record = TohyoRecord({kDay, jyo, picked->number, 1, horse, 0, 0, units});
-        ASSERT_TRUE(record.has_value());
-        expected << CommaText::Join(TohyoLog::ChuoFields(*record, kDay, account.inetId, 1, now));
-    }
-    EXPECT_EQ(lines, expected);
-    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("pending-*")}, QDir::Files).isEmpty());
-
-    // The end-of-vote message, and no other box.
-    QStringList texts;
-    for (const auto &m : TestSupport::Dialogs().messages)
-        texts << m.text;
-    ASSERT_EQ(texts.size(), 1) << texts.join("\n").toStdString();
-    EXPECT_TRUE(texts.at(0).contains(QStringLiteral("購入した買い目：2点（合計500円）"))) << texts.at(0).toStdString();
-    site.Stop();
-}
 
 // The first JRA race of the day still on sale at the program's now, and two of its running
 // horses with win odds.
@@ -225,6 +121,132 @@ int RunOneVote(const TIpatAccount &account, const QString &pin, const TSampleRac
     }, reached);
 }
 
+
+// What every vote of these tests stands on: the program's folder with the sample day, the
+// end-of-vote message expected, the bridge's windows running their own loop, the stand-in
+// site with the bridge port, and a JRA race with two horses.
+class TIpatVoteGround {
+protected:
+    // salesClose: the site sells the sample day's races and stops at their post times, and
+    // the race is one still on sale at the program's now.
+    void Prepare(bool salesClose) {
+        ASSERT_TRUE(sample_.IsValid());
+        TestSupport::ExpectMessages(); // the end-of-vote message
+        realModals_.emplace();         // the bridge's window runs its own loop
+        bridge_.emplace(home_, salesClose ? sample_.JVLinkDir() : QString());
+        ASSERT_TRUE(bridge_->IsValid()) << bridge_->error.toStdString();
+        account_ = bridge_->site.Account();
+        race_ = salesClose ? PickOpenJraRace(sample_.Day(), &h1_, &h2_) : E2E::PickJraRace(sample_.Day(), &h1_, &h2_);
+        ASSERT_NE(race_, nullptr);
+    }
+
+    // One run of the program with one vote on the race (see RunOneVote), which must end well
+    // with the navigator open.
+    void Vote(const QString &pin, const std::function<void()> &beforeVote, const std::function<void()> &user) {
+        bool reached = false, voted = false;
+        const int code = RunOneVote(account_, pin, *race_, h1_, h2_, beforeVote, user, &reached, &voted);
+        EXPECT_EQ(code, 0);
+        ASSERT_TRUE(reached) << "the start-up did not end";
+        ASSERT_TRUE(voted) << "the navigator did not open";
+    }
+
+    // The vote logs and journals of the program's folder.
+    QStringList LoggedOrPending() const {
+        return QDir(TohyoLog::Folder(home_.AppDir()))
+            .entryList({QStringLiteral("ipat*"), QStringLiteral("pending-*")}, QDir::Files);
+    }
+
+    TIpatSite &Site() { return bridge_->site; }
+
+    // The run showed one message box, with icon and every part in its text.
+    static void ExpectOneMessage(QMessageBox::Icon icon, const QStringList &parts) {
+        ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
+        const auto &summary = TestSupport::Dialogs().messages.first();
+        EXPECT_EQ(summary.icon, icon);
+        for (const QString &part : parts)
+            EXPECT_TRUE(summary.text.contains(part)) << summary.text.toStdString();
+    }
+
+    TestSupport::TTempHome home_;
+    const E2E::TSampleDayFiles sample_;
+    std::optional<TestSupport::TRealModals> realModals_;
+    std::optional<TSiteAndBridge> bridge_;
+    TIpatAccount account_;
+    const TSampleRace *race_ = nullptr;
+    int h1_ = 0, h2_ = 0;
+};
+
+class NaviIpatProgram : public ::testing::Test, protected TIpatVoteGround {
+protected:
+    void SetUp() override { Prepare(false); }
+};
+
+TEST_F(NaviIpatProgram, AJraBetFromTheCardThroughTheBridgeToTheSite) {
+    const QDateTime now = E2E::Now();
+
+    // The user in the bridge's confirmation window: a click on its send button where it is
+    // drawn, then the window closed on the result page.
+    int sendClicks = 0;
+    QWidget *confirmOwner = nullptr;
+    bool closed = false;
+    const auto user = [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *grp = w->objectName() == QStringLiteral("frmBrowse") ? w->findChild<QGroupBox *>(QStringLiteral("grpTohyo"))
+                                                                       : nullptr;
+            auto *close = grp ? w->findChild<QPushButton *>(QStringLiteral("btnClose")) : nullptr;
+            if (sendClicks == 1 && !closed && close && close->isEnabled() && w->isVisible() && w->isEnabled()) {
+                closed = true; // the result page: the user closes the window
+                close->click();
+            } else if (sendClicks == 0 && grp && w->isVisible() && !grp->isHidden() && w->isEnabled()) {
+                confirmOwner = w->parentWidget();
+                ++sendClicks;
+                // As a person sends it: a click where the button is drawn.
+                QString why;
+                if (!TestSupport::ClickWhereDrawn(w->findChild<QPushButton *>(QStringLiteral("btnSendTohyo")), &why)) {
+                    ADD_FAILURE() << why.toStdString();
+                    closed = true;
+                    w->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+                }
+            }
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(Vote(account_.pin, [] {}, user));
+    EXPECT_EQ(sendClicks, 1);
+    EXPECT_TRUE(closed);
+    EXPECT_NE(confirmOwner, nullptr); // owned by the main window
+
+    // Exactly one send, of the page's 500 yen.
+    const auto sends = Site().RequestsTo("/pw_070_i.cgi");
+    ASSERT_EQ(sends.size(), 1);
+    EXPECT_EQ(sends.at(0).Field("s"), QByteArray("500"));
+    EXPECT_EQ(sends.at(0).Field("l"), QByteArray("500"));
+
+    // The vote log holds exactly those two bets.
+    const QString folder = TohyoLog::Folder(home_.AppDir());
+    const QStringList logs = QDir(folder).entryList({QStringLiteral("ipat*.log")}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile file(folder + QLatin1Char('/') + logs.at(0));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList lines = Sjis::Decode(file.readAll()).split(QStringLiteral("\r\n"));
+    lines.removeAll(QString());
+    const QString jyo = QStringLiteral("%1").arg(race_->course, 2, 10, QLatin1Char('0'));
+    QStringList expected;
+    for (const auto &[horse, units] : {std::pair{h1_, 3}, std::pair{h2_, 2}}) {
+        const auto record = TohyoRecord({kDay, jyo, race_->number, 1, horse, 0, 0, units});
+        ASSERT_TRUE(record.has_value());
+        expected << CommaText::Join(TohyoLog::ChuoFields(*record, kDay, account_.inetId, 1, now));
+    }
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("pending-*")}, QDir::Files).isEmpty());
+
+    // The end-of-vote message, and no other box.
+    QStringList texts;
+    for (const auto &m : TestSupport::Dialogs().messages)
+        texts << m.text;
+    ASSERT_EQ(texts.size(), 1) << texts.join("\n").toStdString();
+    EXPECT_TRUE(texts.at(0).contains(QStringLiteral("購入した買い目：2点（合計500円）"))) << texts.at(0).toStdString();
+}
+
 // Each case runs the program once (a test each: the program ends on a termination request).
 struct TClosedCase {
     const char *what;
@@ -232,31 +254,21 @@ struct TClosedCase {
     const char *code;
 };
 
-class NaviIpatClosedRace : public ::testing::TestWithParam<TClosedCase> {};
+// The stand-in site sells the sample day's races and stops at their post times.
+class NaviIpatClosedRace : public ::testing::TestWithParam<TClosedCase>, protected TIpatVoteGround {
+protected:
+    void SetUp() override { Prepare(true); }
+};
 
 TEST_P(NaviIpatClosedRace, ABetOnARaceWhosePostTimeHasPassedIsRefusedBySite) {
     const TClosedCase &c = GetParam();
     SCOPED_TRACE(c.what);
-    TestSupport::TTempHome home;
-    const E2E::TSampleDayFiles sample;
-    ASSERT_TRUE(sample.IsValid());
-    TestSupport::ExpectMessages(); // the end-of-vote message
-    const TestSupport::TRealModals realModals; // the bridge's window runs its own loop
-
-    // The stand-in site sells the sample day's races and stops at their post times.
-    TSiteAndBridge bridge(home, sample.JVLinkDir());
-    ASSERT_TRUE(bridge.IsValid()) << bridge.error.toStdString();
-    TIpatSite &site = bridge.site;
-    const TIpatAccount account = site.Account();
-
-    int h1 = 0, h2 = 0;
-    const TSampleRace *picked = PickOpenJraRace(sample.Day(), &h1, &h2);
-    ASSERT_NE(picked, nullptr);
-    const QDateTime started = QDateTime(kDay, picked->post).addSecs(60);
+    TIpatSite &site = Site();
+    const QDateTime started = QDateTime(kDay, race_->post).addSecs(60);
 
     // The user in the confirmation window: sends the total page (after the post time
     // in the second case), and closes the window once the site's answer is shown.
-    bool reached = false, voted = false, closed = false;
+    bool closed = false;
     int sendClicks = 0;
     const auto user = [&] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -278,14 +290,13 @@ TEST_P(NaviIpatClosedRace, ABetOnARaceWhosePostTimeHasPassedIsRefusedBySite) {
             }
         }
     };
-    const int code = RunOneVote(account, account.pin, *picked, h1, h2, [&] {
+    Vote(account_.pin, [&] {
             if (!c.whileTotalWaits)
                 Clock::SetNow(started);
-        }, user, &reached, &voted);
+        }, user);
     Clock::SetNow(E2E::Now());
-    EXPECT_EQ(code, 0);
-    ASSERT_TRUE(reached) << "the start-up did not end";
-    ASSERT_TRUE(voted) << "the navigator did not open";
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(closed) << "the site's refusal was not shown";
     EXPECT_EQ(sendClicks, c.whileTotalWaits ? 1 : 0);
 
@@ -295,14 +306,10 @@ TEST_P(NaviIpatClosedRace, ABetOnARaceWhosePostTimeHasPassedIsRefusedBySite) {
     EXPECT_EQ(site.Balance().dayPurchase, 0);
 
     // Nothing in the vote log, no journal left, and the message tells the refusal.
-    const QString folder = TohyoLog::Folder(home.AppDir());
-    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("ipat*"), QStringLiteral("pending-*")}, QDir::Files).isEmpty());
-    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
-    const auto &summary = TestSupport::Dialogs().messages.first();
-    EXPECT_EQ(summary.icon, QMessageBox::Warning);
-    for (const QString &part : {QStringLiteral("購入した買い目：0点（合計0円）"),
-                                QStringLiteral("全件が締切でした。発売中のレースか確かめて下さい。"), QString::fromUtf8(c.code)})
-        EXPECT_TRUE(summary.text.contains(part)) << summary.text.toStdString();
+    EXPECT_TRUE(LoggedOrPending().isEmpty());
+    ExpectOneMessage(QMessageBox::Warning, {QStringLiteral("購入した買い目：0点（合計0円）"),
+                                            QStringLiteral("全件が締切でした。発売中のレースか確かめて下さい。"),
+                                            QString::fromUtf8(c.code)});
 }
 
 INSTANTIATE_TEST_SUITE_P(PostTimes, NaviIpatClosedRace,
@@ -319,26 +326,18 @@ struct TRefusedCase {
     const char *says;
 };
 
-class NaviIpatRefused : public ::testing::TestWithParam<TRefusedCase> {};
+class NaviIpatRefused : public ::testing::TestWithParam<TRefusedCase>, protected TIpatVoteGround {
+protected:
+    void SetUp() override { Prepare(false); }
+};
 
 TEST_P(NaviIpatRefused, TheEndOfVoteMessageSaysWhyAndWhatToDo) {
     const TRefusedCase &c = GetParam();
     SCOPED_TRACE(c.what);
-    TestSupport::TTempHome home;
-    const E2E::TSampleDayFiles sample;
-    ASSERT_TRUE(sample.IsValid());
-    TestSupport::ExpectMessages(); // the end-of-vote message
-    const TestSupport::TRealModals realModals; // the bridge's window runs its own loop
-    TSiteAndBridge bridge(home);
-    ASSERT_TRUE(bridge.IsValid()) << bridge.error.toStdString();
-    const TIpatAccount account = bridge.site.Account();
-    int h1 = 0, h2 = 0;
-    const TSampleRace *picked = E2E::PickJraRace(sample.Day(), &h1, &h2);
-    ASSERT_NE(picked, nullptr);
 
     // The user in the confirmation window: Esc, typed where the focus is, once the page of
     // bets is shown.
-    bool reached = false, voted = false, escaped = false;
+    bool escaped = false;
     const auto user = [&] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *grp = w->objectName() == QStringLiteral("frmBrowse") ? w->findChild<QGroupBox *>(QStringLiteral("grpTohyo"))
@@ -349,24 +348,16 @@ TEST_P(NaviIpatRefused, TheEndOfVoteMessageSaysWhyAndWhatToDo) {
             }
         }
     };
-    const QString pin = !c.wrongPin ? account.pin
-                        : account.pin == QStringLiteral("0000") ? QStringLiteral("1111")
-                                                                : QStringLiteral("0000");
-    const int code = RunOneVote(account, pin, *picked, h1, h2, [] {}, user, &reached, &voted);
-    EXPECT_EQ(code, 0);
-    ASSERT_TRUE(reached) << "the start-up did not end";
-    ASSERT_TRUE(voted) << "the navigator did not open";
+    const QString pin = !c.wrongPin ? account_.pin
+                        : account_.pin == QStringLiteral("0000") ? QStringLiteral("1111")
+                                                                 : QStringLiteral("0000");
+    ASSERT_NO_FATAL_FAILURE(Vote(pin, [] {}, user));
     EXPECT_EQ(escaped, !c.wrongPin);
 
     // Nothing sent, nothing logged, and one message that says why.
-    EXPECT_TRUE(bridge.site.RequestsTo("/pw_070_i.cgi").isEmpty());
-    const QString folder = TohyoLog::Folder(home.AppDir());
-    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("ipat*"), QStringLiteral("pending-*")}, QDir::Files).isEmpty());
-    ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
-    const auto &summary = TestSupport::Dialogs().messages.first();
-    EXPECT_EQ(summary.icon, c.icon);
-    for (const QString &part : {QString::fromUtf8(c.says), QString::fromUtf8(c.code)})
-        EXPECT_TRUE(summary.text.contains(part)) << summary.text.toStdString();
+    EXPECT_TRUE(Site().RequestsTo("/pw_070_i.cgi").isEmpty());
+    EXPECT_TRUE(LoggedOrPending().isEmpty());
+    ExpectOneMessage(c.icon, {QString::fromUtf8(c.says), QString::fromUtf8(c.code)});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,9 +6,11 @@
 // minimum size, no two sibling buttons or named controls overlap, every button's and
 // single-line label's text fits or is cut with its whole text in the tooltip (the race
 // header's distance always in sight), the message area shows its whole text, each window's
-// title fits, and every text of the race card's grid fits its cell. The check of every
-// window runs on three screens (ctest): 1280 x 900, the main window's default size
-// 1024 x 740, and 1280 x 800.
+// title fits, each window lies whole on the screen and shows the program's icon, the main
+// window's title names the program once, the start message is shown whole, the history's
+// totals row stays whole at the window's least size, and every text of the race card's
+// grid fits its cell. The check of every window runs on four screens (ctest): 1280 x 900,
+// the main window's default size 1024 x 740, 1024 x 768 and 1280 x 800.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include "platform/datalink/RakutenDepositHook.h"
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/RakutenDepositDialog.h"
 #include "tests/e2e/support/ProgramHarness.h"
 #include "tests/support/DialogRecorder.h"
@@ -65,11 +68,24 @@ TEST(WindowLayout, EveryWindowOfTheProgramShowsItsControlsWhole) {
         for (const QString &f : TestSupport::LayoutFaults(w))
             faults << name + QStringLiteral(": ") + f;
     };
+    // Each window shows the program's own icon (an MDI child in its frame), never the
+    // toolkit's logo.
+    QStringList withoutIcon;
+    const auto checkIcon = [&](const QWidget *w, const QString &name) {
+        const QIcon program = QApplication::windowIcon();
+        if (program.isNull() || w->windowIcon().cacheKey() != program.cacheKey())
+            withoutIcon << name;
+    };
+    const auto frameOf = [](const QWidget *w) -> const QWidget * {
+        auto *sub = qobject_cast<const QMdiSubWindow *>(w->parentWidget());
+        return sub ? static_cast<const QWidget *>(sub) : w;
+    };
     // The dialogs are shown as they open, checked and closed.
     Dialogs::SetModalHandler([&](QDialog *d) {
         d->show();
         QApplication::processEvents();
         check(d, d->objectName());
+        checkIcon(d, d->objectName());
         return int(QDialog::Rejected);
     });
     TestSupport::ExpectMessages();
@@ -78,7 +94,17 @@ TEST(WindowLayout, EveryWindowOfTheProgramShowsItsControlsWhole) {
     const TSampleRace *race = E2E::PickJraRace(sample.Day(), &h1, &h2);
     ASSERT_NE(race, nullptr);
     bool reached = false;
+    QString startMessage;
+    bool startMessageWhole = false;
+    QString shownTitle;
     const int code = E2E::RunProgramAfterStartUp([&] {
+        // The message of the start, whole.
+        QApplication::processEvents();
+        if (auto *memo = frmMain->findChild<QPlainTextEdit *>(QStringLiteral("memMain"))) {
+            startMessage = memo->toPlainText();
+            startMessageWhole = TestSupport::ShowsWholeText(memo);
+        }
+        checkIcon(frmMain, QStringLiteral("frmMain"));
         // A race card with its odds, and the navigator it opens.
         E2E::BetFromRaceList(race->Key(), h1, h2);
         QApplication::processEvents();
@@ -97,16 +123,29 @@ TEST(WindowLayout, EveryWindowOfTheProgramShowsItsControlsWhole) {
         if (!memo || !memo->toPlainText().contains(QStringLiteral("最高オッズ")) || !TestSupport::ShowsWholeText(memo))
             faults << QStringLiteral("memMain: the help text of the place odds is not shown whole");
         // The conditions give way before the distance.
-        if (auto *sub = frmMain->findChild<QLabel *>(QStringLiteral("lblRaceHeaderSub"))) {
+        if (auto *sub = frmMain->findChild<TElidedLabel *>(QStringLiteral("lblRaceHeaderSub"))) {
             const QString whole = sub->toolTip().isEmpty() ? sub->text() : sub->toolTip();
             const QString distance = QRegularExpression(QStringLiteral("[0-9]+ｍ")).match(whole).captured();
             if (distance.isEmpty() || !sub->text().contains(distance))
                 faults << QStringLiteral("lblRaceHeaderSub: \"%1\" hides the distance of \"%2\"").arg(sub->text(), whole);
+        } else {
+            faults << QStringLiteral("lblRaceHeaderSub: no race conditions on the card");
         }
         if (TfrmBakenNavi *navi = TfrmBakenNavi::Instance()) {
             check(navi, QStringLiteral("frmBakenNavi"));
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(navi->parentWidget()))
+            checkIcon(frameOf(navi), QStringLiteral("frmBakenNavi"));
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(navi->parentWidget())) {
+                // Maximised, the child's caption joins the main window's title: the
+                // program's name once, as the window system shows it (it adds the display
+                // name to every title when the program sets one).
+                sub->showMaximized();
+                QApplication::processEvents();
+                shownTitle = frmMain->windowTitle();
+                if (QGuiApplication::applicationDisplayName() != QCoreApplication::applicationName())
+                    shownTitle += QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+                sub->showNormal();
                 sub->close();
+            }
         }
         QApplication::processEvents();
 
@@ -115,6 +154,11 @@ TEST(WindowLayout, EveryWindowOfTheProgramShowsItsControlsWhole) {
         for (QMdiSubWindow *sub : frmMain->mdiMain->subWindowList()) {
             if (sub->widget() && sub->widget()->objectName() == QLatin1String("frmShushiKanri")) {
                 check(sub->widget(), QStringLiteral("frmShushiKanri"));
+                checkIcon(sub, QStringLiteral("frmShushiKanri"));
+                // Made as small as it goes, the totals row stays whole.
+                sub->resize(sub->minimumSizeHint().expandedTo(sub->minimumSize()));
+                QApplication::processEvents();
+                check(sub->widget(), QStringLiteral("frmShushiKanri at its least size"));
                 sub->close();
             }
         }
@@ -133,16 +177,22 @@ TEST(WindowLayout, EveryWindowOfTheProgramShowsItsControlsWhole) {
             deposit.show();
             QApplication::processEvents();
             check(&deposit, deposit.objectName());
+            checkIcon(&deposit, deposit.objectName());
         }
         std::raise(SIGTERM);
     }, &reached);
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(reached);
     EXPECT_EQ(checked, (QStringList{QStringLiteral("frmMain"), QStringLiteral("frmBakenNavi"), QStringLiteral("frmShushiKanri"),
+                                    QStringLiteral("frmShushiKanri at its least size"),
                                     QStringLiteral("frmOptionSetting"), QStringLiteral("frmAbout"),
                                     QStringLiteral("frmIpatNinshoCode"), QStringLiteral("frmRakutenNinshoCode"),
                                     QStringLiteral("frmProgress"), QStringLiteral("dlgRakutenDeposit")}));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(startMessage.isEmpty());
+    EXPECT_TRUE(startMessageWhole) << startMessage.toStdString();
+    EXPECT_TRUE(withoutIcon.isEmpty()) << withoutIcon.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(shownTitle, QStringLiteral("ハナレイ - [馬券ナビゲーション]"));
 }
 
 QMdiSubWindow *HistoryFrame() {

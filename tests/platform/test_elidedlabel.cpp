@@ -62,4 +62,26 @@ TEST(ElidedLabel, ANarrowLabelCutsTheHeadAndKeepsTheTailAndTheWholeTextInTheTool
     EXPECT_TRUE(kSub.startsWith(label.text().chopped(1)));
 }
 
+// The label's text is set whole or not at all: a text set some other way would last only
+// until the next resize cut the old one again.
+template <class T>
+concept TakesAShownText = requires(T &label) { label.setText(QString()); };
+static_assert(!TakesAShownText<TElidedLabel>, "a text set on the label must be its whole text");
+
+TEST(ElidedLabel, TheTextSetIsWhatStaysAfterResizes) {
+    TElidedLabel label;
+    label.show();
+    const QFontMetrics fm(label.font());
+    label.resize(fm.horizontalAdvance(kSub) + 2, label.sizeHint().height());
+    label.SetFullText(QStringLiteral("東京"));
+    label.SetFullText(kSub, kDistance);
+    const QString tail = kSub.mid(kDistance);
+    for (const int width : {fm.horizontalAdvance(QStringLiteral("…") + tail), fm.horizontalAdvance(kSub) + 2}) {
+        label.resize(width, label.sizeHint().height());
+        EXPECT_EQ(label.FullText(), kSub);
+        EXPECT_TRUE(label.text().endsWith(tail)) << label.text().toStdString();
+    }
+    EXPECT_EQ(label.text(), kSub);
+}
+
 } // namespace

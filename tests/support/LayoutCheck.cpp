@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -150,6 +151,23 @@ void CheckTitle(const QWidget *window, QStringList &faults) {
                       .arg(window->objectName(), window->windowTitle()).arg(need).arg(window->width());
 }
 
+// A window lies whole on its screen, its frame included.
+void CheckOnScreen(const QWidget *window, QStringList &faults) {
+    if (!window->isWindow() || !window->isVisible())
+        return;
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (!room.contains(frame))
+        faults << QStringLiteral("%1: its frame %2 at (%3,%4) lies outside the screen's %5")
+                      .arg(window->objectName(), Size(frame.size()))
+                      .arg(frame.x())
+                      .arg(frame.y())
+                      .arg(Size(room.size()));
+}
+
 // A grid of fixed height (a totals row) shows all its rows.
 void CheckFixedGrid(const TAdvGrid *grid, const QString &path, QStringList &faults) {
     if (grid->minimumHeight() != grid->maximumHeight())
@@ -193,6 +211,7 @@ QStringList LayoutFaults(const QWidget *window) {
             CheckLabelText(l, path, faults);
     }
     CheckTitle(window, faults);
+    CheckOnScreen(window, faults);
     // Sibling buttons, and sibling named controls, never lie over each other.
     for (const QWidget *parent : QList<const QWidget *>{window} + QList<const QWidget *>(all.begin(), all.end())) {
         QList<const QWidget *> buttons;

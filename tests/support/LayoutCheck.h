@@ -3,7 +3,8 @@
 // name has an area and at least its minimum size hint, no two sibling buttons or named
 // controls overlap, every button's and single-line label's text fits it (by the font's
 // metrics) or, cut with "…", is whole in its tooltip, every text area shows its whole text
-// or a scroll bar, and a window is wide enough for the window manager to show its title.
+// or a scroll bar, a window is wide enough for the window manager to show its title, and a
+// shown window lies whole on its screen, frame included.
 #include <QStringList>
 
 class QPlainTextEdit;

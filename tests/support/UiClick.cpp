@@ -1,5 +1,6 @@
 #include "tests/support/UiClick.h"
 
+#include <QAbstractItemView>
 #include <QTest>
 #include <QWidget>
 
@@ -39,6 +40,30 @@ bool ClickWhereDrawn(QWidget *w, QString *why) {
                           .arg(w->objectName(), hit->objectName(), QString::fromLatin1(hit->metaObject()->className()));
     }
     return false;
+}
+
+bool ClickCellWhereDrawn(QAbstractItemView *view, const QModelIndex &index, QString *why) {
+    QWidget *viewport = view ? view->viewport() : nullptr;
+    const QRect cell = view ? view->visualRect(index).intersected(viewport->rect()) : QRect();
+    if (!viewport || !viewport->isVisible() || cell.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("the cell (%1,%2) is not drawn").arg(index.column()).arg(index.row());
+        return false;
+    }
+    QWidget *top = viewport->window();
+    const QPoint at = viewport->mapTo(top, cell.center());
+    QWidget *hit = top->childAt(at);
+    if (hit != viewport) {
+        if (why)
+            *why = QStringLiteral("the point of the cell (%1,%2) reaches %3 (%4)")
+                       .arg(index.column())
+                       .arg(index.row())
+                       .arg(hit ? hit->objectName() : QString(),
+                            hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing"));
+        return false;
+    }
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, cell.center());
+    return true;
 }
 
 } // namespace TestSupport

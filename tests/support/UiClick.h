@@ -4,6 +4,8 @@
 // lies over that point.
 #include <QString>
 
+class QAbstractItemView;
+class QModelIndex;
 class QWidget;
 
 namespace TestSupport {
@@ -15,5 +17,9 @@ QWidget *WidgetAtCentre(const QWidget *w);
 // Clicks w with the left mouse button at its centre when that point reaches w; otherwise
 // returns false with *why describing what lies there.
 bool ClickWhereDrawn(QWidget *w, QString *why = nullptr);
+
+// Clicks the cell of index where the view draws it (the centre of its visible part), when
+// that point reaches the view's viewport; otherwise returns false with *why.
+bool ClickCellWhereDrawn(QAbstractItemView *view, const QModelIndex &index, QString *why = nullptr);
 
 } // namespace TestSupport

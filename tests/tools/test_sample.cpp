@@ -84,6 +84,55 @@ INSTANTIATE_TEST_SUITE_P(
                       DayCase{"NewYearsEveEvening", "20241231", "21:30", true}),
     [](const ::testing::TestParamInfo<DayCase> &info) { return std::string(info.param.name); });
 
+// Started at any hour up to 22:00 (when the program leaves local racing out), the day has
+// races of both services still on sale, every card keeps its order and gaps within the
+// day, and the morning's layout (JRA from 09:50) holds until the afternoon.
+TEST(SampleDay, StartedAtAnyHourHasRacesOfBothServicesOnSale) {
+    const auto firstPost = [](const TSampleDay &day, int course) {
+        QTime first;
+        for (const TSampleRace &race : day.Races())
+            if (race.date == day.Options().date && race.course == course && (!first.isValid() || race.post < first))
+                first = race.post;
+        return first;
+    };
+    for (const char *time : {"00:05", "09:00", "13:59", "16:09", "16:30", "19:50", "20:41", "21:00", "21:59"}) {
+        SCOPED_TRACE(time);
+        TSampleOptions options;
+        options.date = QDate(2024, 6, 2);
+        options.time = QTime::fromString(QString::fromLatin1(time), QStringLiteral("HH:mm"));
+        const TSampleDay day(options);
+        int jraOnSale = 0, narOnSale = 0;
+        for (const TSampleRace &race : day.Races()) {
+            if (race.date != options.date)
+                continue;
+            EXPECT_EQ(race.results, race.post < options.time) << race.Key().constData();
+            if (race.post > options.time)
+                ++(race.IsNAR() ? narOnSale : jraOnSale);
+        }
+        EXPECT_GE(jraOnSale, 2);
+        EXPECT_GE(narOnSale, 2);
+        EXPECT_GT(day.LastPost(false), options.time);
+        EXPECT_GT(day.LastPost(true), options.time);
+        if (options.time.hour() < 14) {
+            EXPECT_EQ(firstPost(day, 5), QTime(9, 50));
+        }
+        // The same date and time lay the day out the same way.
+        const TSampleDay again(options);
+        ASSERT_EQ(again.Races().size(), day.Races().size());
+        for (size_t i = 0; i < day.Races().size(); ++i)
+            EXPECT_EQ(again.Races().at(i).post, day.Races().at(i).post);
+    }
+    // Later than that a card still ends before midnight.
+    TSampleOptions late;
+    late.date = QDate(2024, 6, 2);
+    late.time = QTime(23, 30);
+    const TSampleDay day(late);
+    for (const TSampleRace &race : day.Races())
+        if (race.date == late.date && race.number > 1) {
+            EXPECT_GT(race.post, day.Races().at(static_cast<size_t>(&race - day.Races().data() - 1)).post) << race.Key().constData();
+        }
+}
+
 TEST(SampleDay, SameOptionsWriteTheSameBytesAndAnotherDateDoesNot) {
     TSampleOptions options;
     options.date = QDate(2024, 6, 2);

@@ -147,6 +147,14 @@ TSampleDay::TSampleDay(const TSampleOptions &options) : options_(options) {
     MakeMilestones();
 }
 
+QTime TSampleDay::LastPost(bool nar) const {
+    QTime last;
+    for (const TSampleRace &race : races_)
+        if (race.date == options_.date && race.IsNAR() == nar && (!last.isValid() || race.post > last))
+            last = race.post;
+    return last;
+}
+
 QList<QDate> TSampleDay::JRADaysBefore() const {
     // Racing on the day before and three days before; two days before has no racing.
     return {options_.date.addDays(-3), options_.date.addDays(-1)};
@@ -301,6 +309,16 @@ void TSampleDay::MakeDay(const QDate &date, int meetingCount, bool jra) {
         } else {
             first = QTime(10, 45).addSecs(60 * 5 * ((index - 1) / 2));
         }
+        // The sample day is laid out around its time: a card whose last race would post
+        // less than two hours after the start of the time's hour moves later by whole hours
+        // (never past midnight), so races of every card are still on sale at any hour.
+        const auto post = [&](int r) { return first.addSecs(60 * (gap * (r - 1) + (r >= 11 ? 10 : 0))); };
+        if (dayOffset == 0) {
+            const int target = 60 * std::min(options_.time.hour() + 2, 23);
+            const int last = post(12).msecsSinceStartOfDay() / 60000;
+            if (last < target)
+                first = first.addSecs(3600 * ((target - last + 59) / 60));
+        }
         for (int r = 1; r <= 12; ++r) {
             TSampleRace race;
             race.date = date;
@@ -309,7 +327,7 @@ void TSampleDay::MakeDay(const QDate &date, int meetingCount, bool jra) {
             race.kai = meeting.kai;
             race.nichi = std::max(1, meeting.nichi - (dayOffset == 0 ? 0 : dayOffset == 1 ? 1 : 2));
             race.number = r;
-            race.post = first.addSecs(60 * (gap * (r - 1) + (r >= 11 ? 10 : 0)));
+            race.post = post(r);
             race.banei = meeting.banei;
             race.results = dayOffset > 0 || race.post < options_.time;
             MakeRace(race);

@@ -16,7 +16,9 @@
 
 struct TSampleOptions {
     QDate date;                 // the racing day ("today" of the sample)
-    QTime time = QTime(12, 0);  // races posted before it carry results and payouts
+    QTime time = QTime(12, 0);  // races posted before it carry results and payouts; a
+                                // card ending less than two hours after the start of its
+                                // hour is moved later by whole hours
     int jraMeetings = 3;        // 1..10 (JRA racecourse codes 01-10)
     int narMeetings = 3;        // 1..14; the last one is the ban'ei course
 };
@@ -165,6 +167,8 @@ public:
     const QStringList &Owners() const { return owners_; }
     const QStringList &Silks() const { return silks_; }
     const std::vector<TSamplePromise> &Promises() const { return promises_; }
+    // The post time of the sample day's last race of one service (JRA: nar false).
+    QTime LastPost(bool nar) const;
     // The JRA days before the sample day that have races (the others have no data).
     QList<QDate> JRADaysBefore() const;
 

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLocale>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -30,6 +31,7 @@ int main(int argc, char **argv) {
     parser.addOption({QStringLiteral("nvlink"), QStringLiteral("Folder of the NV-Link stand-in."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("meetings"), QStringLiteral("JRA meetings, 1-10 (default 3); a larger day for benchmarks."), QStringLiteral("N"), QStringLiteral("3")});
     parser.addOption({QStringLiteral("nar-meetings"), QStringLiteral("Local meetings, 1-14, the last one ban'ei (default 3)."), QStringLiteral("N"), QStringLiteral("3")});
+    parser.addOption({QStringLiteral("print-last-post"), QStringLiteral("Prints the post time (HH:mm) of the day's last race that both services still have: the earlier of their last races.")});
     parser.process(app);
 
     const QLocale c = QLocale::c();
@@ -56,6 +58,10 @@ int main(int argc, char **argv) {
             TSampleWriter::Write(jv, writer.JVFiles());
         if (!nv.isEmpty())
             TSampleWriter::Write(nv, writer.NVFiles());
+        if (parser.isSet(QStringLiteral("print-last-post"))) {
+            const QTime last = std::min(day.LastPost(false), day.LastPost(true));
+            std::printf("%s\n", qPrintable(last.toString(QStringLiteral("HH:mm"))));
+        }
     } catch (const std::exception &e) {
         return Fail(QString::fromLocal8Bit(e.what()));
     }

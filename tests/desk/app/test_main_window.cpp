@@ -30,7 +30,9 @@
 #include "desk/app/FormMain.h"
 #include "desk/app/UnitMainClock.h"
 #include "desk/app/UnitMainProgram.h"
+#include "platform/BusyState.h"
 #include "platform/Clock.h"
+#include "platform/FolderLock.h"
 #include "platform/Sjis.h"
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/SingleInstance.h"
@@ -150,6 +152,31 @@ TEST_F(MainWindowTest, StartupLeavesTheDeskReady) {
     EXPECT_EQ(frmMain, nullptr);
     EXPECT_EQ(Config, nullptr);
     EXPECT_EQ(ErrorLog, nullptr);
+}
+
+// A wait for another writer of the vote logs is said in the status bar while it lasts (the
+// window painted, the program busy meanwhile), and the words go when it ends.
+TEST_F(MainWindowTest, AWaitForAnotherWriterIsSaidInTheWindow) {
+    Create();
+    const QString folder = home.AppDir() + QStringLiteral("/TohyoLog");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const TFolderLock other(folder); // flock conflicts between two opens, even in one process
+    ASSERT_TRUE(other.Locked());
+    QLabel *message = Find<QLabel>("lblStatusMessage");
+    ASSERT_NE(message, nullptr);
+    QString shown;
+    bool busy = false;
+    QTimer::singleShot(500, window.get(), [&] {
+        shown = message->text();
+        busy = TBusyState::IsBusy();
+    });
+    const TFolderLock waiter(folder, 1000);
+    EXPECT_FALSE(waiter.Locked());
+    EXPECT_TRUE(shown.contains(QStringLiteral("他のプログラムが"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("TohyoLog を使用中のため、終わるのを待っています"))) << shown.toStdString();
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(message->text().isEmpty());
+    EXPECT_FALSE(TBusyState::IsBusy());
 }
 
 TEST_F(MainWindowTest, ShowingAppliesTheStoredBoundsAndTheShutdownStoresThem) {

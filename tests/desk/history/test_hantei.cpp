@@ -270,10 +270,13 @@ TEST_F(HanteiTest, AmountsBeyond64BitsAreRefusedNotWrapped) {
 }
 
 TEST_F(HanteiTest, PayoutIndexAnswersAsThePayoutReaderAndReadsEachFileOnce) {
+    QByteArray noCourse = TPayoutRecord("20240602", 5, 11).Runners(13).Line();
+    noCourse.replace(19, 2, "-1"); // a racecourse field that is no number
     WritePayoutFile(DbDir(), false,
                     {TPayoutRecord("20240602", 5, 10).Runners(14).Line(), TPayoutRecord("20240601", 5, 11).Runners(15).Line(),
                      TPayoutRecord("20240602", 5, 11).Runners(16).Line(),
-                     TPayoutRecord("20240602", 5, 11).Runners(17).Line()}); // a second line of a race: the first wins
+                     TPayoutRecord("20240602", 5, 11).Runners(17).Line(), // a second line of a race: the first wins
+                     noCourse});
     WritePayoutFile(DbDir(), true, {TPayoutRecord("20240602", 44, 11).Runners(12).Line()});
     struct Key {
         QDate date;
@@ -281,7 +284,8 @@ TEST_F(HanteiTest, PayoutIndexAnswersAsThePayoutReaderAndReadsEachFileOnce) {
         int race;
     } keys[] = {{QDate(2024, 6, 2), "05", 11}, {QDate(2024, 6, 2), "5", 10}, {QDate(2024, 6, 1), "05", 11},
                 {QDate(2024, 6, 2), "44", 11}, {QDate(2024, 6, 2), "05", 12}, {QDate(2024, 6, 2), "06", 11},
-                {QDate(2024, 6, 2), "44", 10}, {QDate(2024, 6, 2), "x", 11},  {QDate(2024, 6, 2), "05", 300}};
+                {QDate(2024, 6, 2), "44", 10}, {QDate(2024, 6, 2), "x", 11},  {QDate(2024, 6, 2), "05", 300},
+                {QDate(2024, 6, 2), "-1", 11}};
     THaraimodoshiIndex index(*log_, DbDir());
     for (const Key &k : keys) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(k.course)).arg(k.race).toStdString());

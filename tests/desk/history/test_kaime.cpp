@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "data/ClassErrorLog.h"
+#include "data/UnitKaimeText.h"
 #include "desk/history/ClassKaimeCube.h"
 #include "desk/history/ClassTekichuHantei.h"
-#include "desk/history/UnitKaimeText.h"
 #include "tests/desk/history/support/HistoryFixture.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TempHome.h"

@@ -9,6 +9,8 @@
 #include "platform/CommaText.h"
 #include "platform/DurableAppend.h"
 #include "platform/FileWrite.h"
+#include "platform/FolderLock.h"
+#include "platform/NotedAppend.h"
 #include "platform/Sjis.h"
 #include "tests/desk/history/support/HistoryFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QThread>
@@ -117,6 +120,58 @@ TEST_F(TorikomiTest, FoldsEachLineIntoItsDayFile) {
         {"2024/06/skwin520240602.txt", {win5}},
     };
     EXPECT_EQ(Files(), Dump(expected)); // every log deleted, nothing else left behind
+    EXPECT_EQ(LoggedErrors(), 0);
+}
+
+// Logs that an open note names (a vote journal of the program, a library host's in-flight
+// record) stay where they are, empty or not, until the note is resolved; the day files are
+// written under the vote-log folder's own lock (no lock file below it).
+TEST_F(TorikomiTest, ALogAnOpenNoteNamesIsLeftUntilTheNoteIsResolved) {
+    const TBet noted = Bet("VEDEVADE001", "20240601", 1);
+    const TBet hosts = Bet("VEDEVADE001", "20240601", 2);
+    const TBet free = Bet("VEDEVADE001", "20240601", 3);
+    WriteLog(QStringLiteral("ipat240601100000.log"), {noted.Line()}); // appended, then killed
+    WriteLog(QStringLiteral("ipat240601100001.log"), {});             // noted, killed before the write
+    WriteLog(QStringLiteral("ipat240601100002.log"), {hosts.Line()}); // a library host's
+    WriteLog(QStringLiteral("ipat240601100003.log"), {free.Line()});
+    WriteLog(QStringLiteral("ipat240601100004.log"), {}); // empty, named by no one
+    const auto note = [](const char *file, qint64 offset, const QString &line) {
+        NotedAppend::TNote n;
+        n.file = QString::fromLatin1(file);
+        n.offset = offset;
+        n.bytes = Sjis::Encode(line) + "\r\n";
+        return NotedAppend::Block(n);
+    };
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QString journals[] = {folder_ + "/pending-240601100000-1.jnl", folder_ + "/pending-240601100001-1.jnl",
+                                home_.AppDir() + "/IpatLog/sending-240601100002-4242-1.jnl"};
+    write(journals[0], "HANAREIPENDING002,IPAT,20240601100000,20240601,05,01,1,1,abc*****,1,0,L\r\nline\r\n" +
+                           note("ipat240601100000.log", 0, noted.Line()));
+    write(journals[1], "HANAREIPENDING002,IPAT,20240601100001,20240601,05,01,1,1,abc*****,1,0,L\r\nline\r\n" +
+                           note("ipat240601100001.log", 0, noted.Line()));
+    write(journals[2], "a record of the library\r\n" + note("ipat240601100002.log", 0, hosts.Line()));
+
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    for (const char *name : {"ipat240601100000.log", "ipat240601100001.log", "ipat240601100002.log"})
+        EXPECT_TRUE(QFileInfo::exists(folder_ + "/" + name)) << name;
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "/ipat240601100003.log"));
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "/ipat240601100004.log"));
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt").size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "/2024/06/" + TFolderLock::FileName()));
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "/2024/" + TFolderLock::FileName()));
+
+    // The notes resolved (their journal and record gone): the next fold takes the logs.
+    for (const QString &path : journals)
+        ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    QStringList left = QDir(folder_).entryList({"*.log"}, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt").size(), 3);
     EXPECT_EQ(LoggedErrors(), 0);
 }
 
@@ -236,56 +291,86 @@ TEST_F(TorikomiTest, ASearchLeavesOutABadDayFileLineNotTheDay) {
     EXPECT_EQ(stored.at(4), bad.at(2));
 }
 
-// The axis multi methods (exacta 9, trifecta 9 and A) stand for every order with or without
-// the multi flag: a host's line carrying it folds and is judged as the one without. Method
-// "0" with the flag stays aside.
-TEST_F(TorikomiTest, AxisMultiMethodsFoldWithTheMultiFlagAndAreJudgedAsWithout) {
+// Hosts copy the site code's multi bit into their vote logs. A line carrying it folds and is
+// judged as the line without it wherever the flag changes nothing (a box stands for every
+// order anyway, the unordered types have no order, the axis multi methods stand for every
+// order), and as the multi bet it is where the flag widens a nagashi, which is counted and
+// charged by what it marks. Only an exacta or trifecta single (method "0", counted as one
+// combination) with the flag stays aside: it would stand for more than it was charged for.
+TEST_F(TorikomiTest, LinesWithTheMultiFlagFoldAndAreJudgedUnlessItWidensASingle) {
     WritePayoutFile(home_.AppDir() + QStringLiteral("/db"), false,
                     {TPayoutRecord("20240601", 5, 1).Runners(16).Slot(6, 0, {4, 1}, 2210).Line(),
                      TPayoutRecord("20240601", 5, 2).Runners(16).Slot(8, 0, {3, 1, 4}, 45670).Line(),
-                     TPayoutRecord("20240601", 5, 3).Runners(16).Slot(8, 0, {4, 2, 1}, 98760).Line()});
-    const auto bet = [](int race, int type, const char *method, const QString &m2, const QString &m3, int multi) {
+                     TPayoutRecord("20240601", 5, 3).Runners(16).Slot(7, 0, {1, 2, 4}, 3330).Line(),
+                     TPayoutRecord("20240601", 5, 4).Runners(16).Slot(5, 0, {1, 2}, 150).Slot(5, 1, {1, 3}, 230)
+                         .Slot(5, 2, {2, 5}, 400).Line(),
+                     TPayoutRecord("20240601", 5, 5).Runners(16).Slot(3, 0, {1, 3}, 560).Line(),
+                     TPayoutRecord("20240601", 5, 6).Runners(16).Slot(4, 0, {1, 4}, 780).Line(),
+                     TPayoutRecord("20240601", 5, 7).Runners(16).Slot(6, 0, {4, 1}, 2210).Line(),
+                     TPayoutRecord("20240601", 5, 8).Runners(16).Slot(8, 0, {3, 1, 4}, 45670).Line(),
+                     TPayoutRecord("20240601", 5, 9).Runners(16).Slot(8, 0, {4, 2, 1}, 98760).Line(),
+                     TPayoutRecord("20240601", 5, 10).Runners(16).Slot(8, 0, {3, 1, 4}, 45670).Line()});
+    const auto bet = [](int race, int type, const char *method, const QString &m1, const QString &m2,
+                        const QString &m3, int multi) {
         TBet b = Bet("VEDEVADE001", "20240601", race);
         b.betType = type;
         b.method = QString::fromLatin1(method);
-        b.m1 = Mask({1});
+        b.m1 = m1;
         b.m2 = m2;
         b.m3 = m3;
         b.multi = multi;
         return b;
     };
+    const QString none = Mask({});
     struct Case {
         const char *name;
         int race, type;
         const char *method;
-        QString m2, m3;
-        QStringList outcome; // fields 15..21, with the flag as without
+        QString m1, m2, m3;
+        QStringList withFlag;    // fields 15..21 of the line with the flag
+        QStringList withoutFlag; // the same without it; empty: as with it
     } cases[] = {
-        {"exacta axis multi", 1, 6, "9", Mask({}), Mask({2, 4}), {"4", "400", "1", "1", "2210", "0", "0"}},
-        {"trifecta one-axis multi", 2, 8, "9", Mask({}), Mask({2, 3, 4}), {"18", "1800", "1", "1", "45670", "0", "0"}},
-        {"trifecta two-axis multi", 3, 8, "A", Mask({2}), Mask({3, 4}), {"12", "1200", "1", "1", "98760", "0", "0"}},
+        {"exacta box", 1, 6, "2", Mask({1, 2, 4}), none, none, {"6", "600", "1", "1", "2210", "0", "0"}, {}},
+        {"trifecta box", 2, 8, "2", Mask({1, 3, 4}), none, none, {"6", "600", "1", "1", "45670", "0", "0"}, {}},
+        {"trio box", 3, 7, "2", Mask({1, 2, 4}), none, none, {"1", "100", "1", "1", "3330", "0", "0"}, {}},
+        {"wide box", 4, 5, "2", Mask({1, 2, 3}), none, none, {"3", "300", "1", "2", "380", "0", "0"}, {}},
+        {"bracket-quinella box", 5, 3, "2", Mask({1, 3}), none, none, {"1", "100", "1", "1", "560", "0", "0"}, {}},
+        {"quinella nagashi", 6, 4, "3", Mask({1}), none, Mask({2, 4}), {"2", "200", "1", "1", "780", "0", "0"}, {}},
+        {"exacta axis multi", 7, 6, "9", Mask({1}), none, Mask({2, 4}), {"4", "400", "1", "1", "2210", "0", "0"}, {}},
+        {"trifecta one-axis multi", 8, 8, "9", Mask({1}), none, Mask({2, 3, 4}), {"18", "1800", "1", "1", "45670", "0", "0"}, {}},
+        {"trifecta two-axis multi", 9, 8, "A", Mask({1}), Mask({2}), Mask({3, 4}), {"12", "1200", "1", "1", "98760", "0", "0"}, {}},
+        {"trifecta first-place nagashi", 10, 8, "3", Mask({1}), none, Mask({2, 3, 4}),
+         {"18", "1800", "1", "1", "45670", "0", "0"}, {"6", "600", "1", "0", "0", "0", "0"}},
     };
     QStringList lines;
     for (const Case &c : cases)
         for (int multi : {1, 0})
-            lines.append(bet(c.race, c.type, c.method, c.m2, c.m3, multi).Line());
-    TBet single = bet(4, 8, "0", Mask({2}), Mask({3}), 1);
-    WriteLog(QStringLiteral("ipat240601100000.log"), lines + QStringList{single.Line()});
+            lines.append(bet(c.race, c.type, c.method, c.m1, c.m2, c.m3, multi).Line());
+    const QStringList singles = {bet(11, 8, "0", Mask({1}), Mask({2}), Mask({3}), 1).Line(),
+                                 bet(12, 6, "0", Mask({1}), Mask({2}), none, 1).Line()};
+    const QStringList singlesWithout = {bet(11, 8, "0", Mask({1}), Mask({2}), Mask({3}), 0).Line(),
+                                        bet(12, 6, "0", Mask({1}), Mask({2}), none, 0).Line()};
+    WriteLog(QStringLiteral("ipat240601100000.log"), lines + singles + singlesWithout);
 
     EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
-    EXPECT_EQ(Files(), Dump({{"2024/06/skjra20240601.txt", lines}, {TTorikomiTohyoLog::AsideName(), {single.Line()}}}));
+    EXPECT_EQ(Files(), Dump({{"2024/06/skjra20240601.txt", lines + singlesWithout}, {TTorikomiTohyoLog::AsideName(), singles}}));
 
     TShushiKanri search(folder_, *log_);
     SearchJune1(search);
     EXPECT_TRUE(search.LeftOut().isEmpty());
-    ASSERT_EQ(search.Work().size(), 6);
+    ASSERT_EQ(search.Work().size(), lines.size() + singlesWithout.size());
     const QList<QByteArray> stored = RirekiDayFile::ReadLines(DayFilePath(folder_, DayKind::Jra, QDate(2024, 6, 1)));
-    ASSERT_EQ(stored.size(), 6);
-    for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(stored.size(), lines.size() + singlesWithout.size());
+    qint64 purchase = 200; // the two singles without the flag
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         const Case &c = cases[i / 2];
-        SCOPED_TRACE(QStringLiteral("%1, multi %2").arg(QLatin1String(c.name)).arg(i % 2 == 0 ? 1 : 0).toStdString());
-        EXPECT_EQ(CommaText::Split(Sjis::Decode(stored.at(i))).mid(kCombinations, 7), c.outcome);
+        const bool flagged = i % 2 == 0;
+        SCOPED_TRACE(QStringLiteral("%1, multi %2").arg(QLatin1String(c.name)).arg(flagged ? 1 : 0).toStdString());
+        const QStringList &outcome = flagged || c.withoutFlag.isEmpty() ? c.withFlag : c.withoutFlag;
+        EXPECT_EQ(CommaText::Split(Sjis::Decode(stored.at(i))).mid(kCombinations, 7), outcome);
+        purchase += outcome.at(1).toLongLong();
     }
+    EXPECT_EQ(search.Totals().KonyuKingaku, purchase);
 }
 
 TEST_F(TorikomiTest, NothingToDo) {

@@ -236,6 +236,56 @@ TEST_F(NaviWindowTest, TypedAmountsReplaceTheZeroShownAndAreWhatIsDistributed) {
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
 }
 
+// Typed fast: the keys reach whatever has the focus at once after the click, with no pause
+// for the window system's double-click interval, and every one of them is in the value: a
+// click on the stake cell that is already the current one, a click on another row's stake
+// cell, and a click into the unit stake field.
+TEST_F(NaviWindowTest, EveryKeyTypedAtOnceAfterAClickReachesTheValue) {
+    TestSupport::ExpectMessages();
+    Config->NaviHaibunType = 1;
+    Config->NaviHaibunTanka = 0;
+    TfrmBakenNavi *f = Open();
+    area_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(area_.get()));
+    const auto stake = [f](int row) { return f->grdNavi->model()->index(row, TNaviGridModel::ColStake); };
+    const auto typeAtOnce = [](const QString &keys, bool enter) {
+        for (const QChar c : keys) // to whatever has the focus, as a keyboard does
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        if (enter)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Settle();
+    };
+    QString why;
+    // Row 0 made current by a first click (and left alone longer than a double click).
+    ASSERT_TRUE(TestSupport::ClickCellWhereDrawn(f->grdNavi, stake(0), &why)) << why.toStdString();
+    Settle();
+    ASSERT_FALSE(Editing(f));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    ASSERT_EQ(f->grdNavi->currentIndex(), stake(0));
+    struct Case {
+        const char *what;
+        int row;
+        const char *keys;
+    };
+    for (const Case &c : {Case{"the current stake cell", 0, "6553600"}, Case{"another row's stake cell", 2, "700"},
+                          Case{"the current stake cell after Enter moved down", 3, "1200"}}) {
+        ASSERT_TRUE(TestSupport::ClickCellWhereDrawn(f->grdNavi, stake(c.row), &why)) << c.what << ": " << why.toStdString();
+        typeAtOnce(QString::fromLatin1(c.keys), true);
+        EXPECT_EQ(Cell(f, c.row, TNaviGridModel::ColStake), QString::fromLatin1(c.keys)) << c.what;
+        QTest::qWait(QApplication::doubleClickInterval() + 50); // a delayed edit would open now
+        EXPECT_FALSE(Editing(f) && Editor(f)->text() != QString()) << c.what << ": an edit opened late";
+        if (Editing(f))
+            QTest::keyClick(Editor(f), Qt::Key_Escape);
+        Settle();
+    }
+    EXPECT_EQ(f->edtGokeiKingaku->text(), QStringLiteral("6555500"));
+
+    ASSERT_TRUE(TestSupport::ClickWhereDrawn(f->edtHaibunTanka, &why)) << why.toStdString();
+    typeAtOnce(QStringLiteral("300"), false);
+    EXPECT_EQ(f->edtHaibunTanka->text(), QStringLiteral("300"));
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+}
+
 TEST_F(NaviWindowTest, DistributionExtractionAndRefetchButtons) {
     TestSupport::ExpectMessages();
     TfrmBakenNavi *f = Open();

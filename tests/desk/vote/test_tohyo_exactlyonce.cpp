@@ -20,6 +20,9 @@
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
 #include "platform/DurableAppend.h"
+#include "platform/FolderLock.h"
+#include "platform/NotedAppend.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TinyDisk.h"
 
@@ -93,25 +96,27 @@ TEST_F(TohyoExactlyOnceTest, ANotedAppendIsResolvedFromTheVoteLog) {
         {"killed after the append", true, "", QMessageBox::Cancel, 0, 2},
         {"killed before the append", false, "", QMessageBox::Cancel, 0, 2},
         {"killed before the append, another writer appended since", false, "other", QMessageBox::Cancel, 0, 2},
-        {"killed after the append, the log taken away: the user says placed", true, "gone", QMessageBox::Yes, 1, 2},
-        {"killed after the append, the log taken away: the user says not", true, "gone", QMessageBox::No, 1, 0},
+        // The vote log can no longer tell: the user is told the bets were bought and may not
+        // be in the history, and nothing appends them again (the lines were appended once).
+        {"killed after the append, the log taken away: told, whatever the answer", true, "gone", QMessageBox::Yes, 1, 0},
+        {"killed after the append, the log taken away: told, answered no", true, "gone", QMessageBox::No, 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(TohyoDir()).removeRecursively();
         TTohyoJournalEntry e = TwoBetJournal(TohyoDir(), "00");
         // The crash: the note is on the disk, the append made or not, nothing after it.
-        TTohyoLogWriter crashing(TohyoDir(), [&](const QString &path, const QByteArray &bytes, QString *error,
-                                                 const DurableAppend::BeforeWrite &note) {
+        TTohyoLogWriter crashing(TohyoDir(), [&](const QString &folder, const QString &file, const QByteArray &bytes,
+                                                 QString *error, const NotedAppend::Noter &note) {
             if (c.appended)
-                DurableAppend::Append(path, bytes, error, note);
+                NotedAppend::Append(folder, file, bytes, note, error);
             else
-                DurableAppend::Append(path, bytes, error, [&](const DurableAppend::TPlace &place) { return note(place) && false; });
+                NotedAppend::Append(folder, file, bytes, [&](const NotedAppend::TNote &n) { return note(n) && false; }, error);
             return DurableAppend::Result::Torn; // never tried again
         });
         const QStringList records = TohyoLog::Records(false, kTwo, "00", "0", kRaceDate, kRakutenUser, 1, kVoteNow);
         EXPECT_FALSE(TohyoJournal::Log(e, "LL", records, crashing, kVoteNow));
-        ASSERT_EQ(TohyoJournal::FindAll(TohyoDir()).first().IntentFile, "nar240602143005.log");
+        ASSERT_EQ(TohyoJournal::FindAll(TohyoDir()).first().Intent.file, "nar240602143005.log");
         const QString log = TohyoDir() + "/nar240602143005.log";
         EXPECT_EQ(LoggedBets(TohyoDir()).size(), c.appended ? 2 : 0);
         if (QByteArray(c.afterwards) == "other") {
@@ -129,7 +134,12 @@ TEST_F(TohyoExactlyOnceTest, ANotedAppendIsResolvedFromTheVoteLog) {
         Dialogs().answer = c.answer;
         TohyoSettle::SettleAtStart(*Config, *ErrorLog);
         Clock::SetNow(kVoteNow);
-        EXPECT_EQ(Dialogs().messages.size(), c.questions);
+        ASSERT_EQ(Dialogs().messages.size(), c.questions);
+        if (QByteArray(c.afterwards) == "gone") {
+            const QString told = Dialogs().messages.first().text;
+            EXPECT_TRUE(told.contains("購入済みで、投票ログに記録されたかどうか分からない買い目：2点")) << told.toStdString();
+            EXPECT_FALSE(told.contains("結果不明")) << told.toStdString();
+        }
         QStringList expected = c.logged ? BetsOf(kTwo) : QStringList();
         if (QByteArray(c.afterwards) == "other")
             expected = BetsOf(kTwo + QStringList{NarLine(9, 1, 2)});
@@ -141,6 +151,67 @@ TEST_F(TohyoExactlyOnceTest, ANotedAppendIsResolvedFromTheVoteLog) {
         EXPECT_TRUE(Dialogs().messages.isEmpty());
         EXPECT_EQ(LoggedBets(TohyoDir()), expected);
     }
+}
+
+// The child of the next test: another writer of the vote logs that holds their folder.
+TEST_F(TohyoExactlyOnceTest, DISABLED_HoldTheVoteLogs) {
+    if (qEnvironmentVariableIsEmpty("HANAREI_VOTE_PARENT_HOME"))
+        GTEST_SKIP();
+    TFolderLock lock(TohyoDir());
+    ASSERT_TRUE(lock.Locked());
+    TChildProcess::Say("held");
+    TChildProcess::WaitForFile(Config->AppDir + "/release");
+}
+
+// A vote killed right after its append; a start while another writer holds the vote logs
+// past the wait (said while it waits), then a start with the folder free: the note is kept
+// as it is, nothing is asked, and the two bets stand in the vote log once.
+TEST_F(TohyoExactlyOnceTest, ANoteThatCannotBeReadNowWaitsForTheNextStart) {
+    ExpectMessages();
+    TTohyoJournalEntry e = TwoBetJournal(TohyoDir(), "00");
+    TTohyoLogWriter killed(TohyoDir(), [&](const QString &folder, const QString &file, const QByteArray &bytes,
+                                           QString *error, const NotedAppend::Noter &note) {
+        NotedAppend::Append(folder, file, bytes, note, error);
+        return DurableAppend::Result::Torn; // nothing after the append
+    });
+    EXPECT_FALSE(TohyoJournal::Log(e, "LL", TohyoLog::Records(false, kTwo, "00", "0", kRaceDate, kRakutenUser, 1, kVoteNow),
+                                   killed, kVoteNow));
+    const QByteArray journal = [&] {
+        QFile f(e.Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(journal.contains("NOTEDAPPEND001,nar240602143005.log,0,"));
+
+    Clock::SetNow(kVoteNow.addSecs(1));
+    {
+        TChildProcess holder("TohyoExactlyOnceTest.DISABLED_HoldTheVoteLogs", {"HANAREI_VOTE_PARENT_HOME=" + Config->AppDir});
+        ASSERT_TRUE(holder.Said("held"));
+        int waits = 0;
+        bool ended = false;
+        TFolderLock::SetWaitHook([&](const QString &folder, qint64, bool done) {
+            EXPECT_EQ(folder, TohyoDir());
+            waits += done ? 0 : 1;
+            ended = ended || done;
+        });
+        ResetDialogs();
+        EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 0);
+        TFolderLock::SetWaitHook({});
+        EXPECT_GT(waits, 100); // told all along the wait, from its first moments
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(Dialogs().messages.isEmpty());
+        // The journal as the killed vote left it.
+        QFile f(e.Path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), journal);
+        TChildProcess::CreateFile(Config->AppDir + "/release");
+        EXPECT_TRUE(holder.Finish());
+    }
+    ResetDialogs();
+    TohyoSettle::SettleAtStart(*Config, *ErrorLog);
+    Clock::SetNow(kVoteNow);
+    EXPECT_TRUE(Dialogs().messages.isEmpty());
+    EXPECT_EQ(LoggedBets(TohyoDir()), BetsOf(kTwo));
+    EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
 }
 
 // A journal an earlier version wrote (no note, or not even marks) is read as before.

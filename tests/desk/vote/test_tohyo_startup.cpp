@@ -75,6 +75,11 @@ TEST(TohyoStartup, ALeftoverJournalIsReportedAfterTheProgressWindowAndKept) {
     const QString text = TestSupport::Dialogs().messages.first().text;
     for (const char *part : {"IPAT", "2024/06/02", "11R", "2点（合計600円）", "IPATの投票内容照会"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    // Written before the send, never answered: the send is not stated as a fact.
+    EXPECT_FALSE(text.contains(QStringLiteral("送信した買い目："))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("送信日時"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("送信する直前か送信した後の買い目：2点"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("送信されたかどうか、購入されたかどうかは分かりません"))) << text.toStdString();
     EXPECT_TRUE(QFile::exists(path));
     Clock::SetNow(QDateTime());
 }

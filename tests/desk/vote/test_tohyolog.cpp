@@ -89,28 +89,33 @@ TEST_F(TohyoLogTest, RakutenAndIpatBetsOfOneCombinationShareTheirFields) {
 }
 
 TEST_F(TohyoLogTest, AWriteThatAddedNothingIsTriedOnceMoreATornOneNever) {
-    // The first attempt adds nothing, the second writes: the lines reach the file once.
-    int calls = 0;
-    TTohyoLogWriter flaky(TohyoDir(), [&](const QString &path, const QByteArray &bytes, QString *error,
-                                             const DurableAppend::BeforeWrite &beforeWrite) {
-        if (++calls == 1) {
-            *error = "disk full";
-            return DurableAppend::Result::NotWritten;
-        }
-        return DurableAppend::Append(path, bytes, error, beforeWrite);
-    });
-    EXPECT_TRUE(flaky.Write(false, {"a,1", "a,2"}, kVoteNow));
-    EXPECT_EQ(calls, 2);
+    // The first attempt adds nothing (its note is refused), the second writes: the lines
+    // reach the file once, each attempt noted first.
+    int notes = 0;
+    TTohyoLogWriter writer(TohyoDir());
+    EXPECT_TRUE(writer.Write(false, {"a,1", "a,2"}, kVoteNow, nullptr, [&](const NotedAppend::TNote &note) {
+        EXPECT_EQ(note.file, "nar240602143005.log");
+        EXPECT_EQ(note.bytes, QByteArray("a,1\r\na,2\r\n"));
+        return ++notes > 1;
+    }));
+    EXPECT_EQ(notes, 2);
+    EXPECT_EQ(FileLines(TohyoDir() + "/nar240602143005.log"), QStringList({"a,1", "a,2"}));
+
+    // Both attempts add nothing: false, and nothing is there.
+    notes = 0;
+    QString error;
+    EXPECT_FALSE(writer.Write(false, {"c,1"}, kVoteNow, &error, [&](const NotedAppend::TNote &) { return ++notes < 0; }));
+    EXPECT_EQ(notes, 2);
     EXPECT_EQ(FileLines(TohyoDir() + "/nar240602143005.log"), QStringList({"a,1", "a,2"}));
 
     // A write whose part could not be cut back is never tried again over the torn end.
-    calls = 0;
-    TTohyoLogWriter torn(TohyoDir(), [&](const QString &, const QByteArray &, QString *error, const DurableAppend::BeforeWrite &) {
+    int calls = 0;
+    TTohyoLogWriter torn(TohyoDir(), [&](const QString &, const QString &, const QByteArray &, QString *error,
+                                         const NotedAppend::Noter &) {
         ++calls;
         *error = "torn";
         return DurableAppend::Result::Torn;
     });
-    QString error;
     EXPECT_FALSE(torn.Write(false, {"b,1"}, kVoteNow, &error));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(error, "torn");
@@ -137,19 +142,26 @@ TEST_F(TohyoLogTest, PlacedLinesThatCannotBeLoggedWaitOnTheDiskForTheNextWrite) 
     EXPECT_EQ(left.Count("0"), 50);
     EXPECT_EQ(left.Account, "run*****");
 
-    // A later write of another sender logs them first, once, and the journal goes.
+    // The next vote of another sender logs them first, once, then its own bet, and the
+    // journal goes.
     ASSERT_TRUE(QDir(TohyoDir() + "/nar240602143005.log").removeRecursively());
     Clock::SetNow(kVoteNow.addSecs(1));
     TTohyoKaime next(*Config, *ErrorLog, rakuten_.get(), nullptr);
-    EXPECT_TRUE(next.WriteChihoTohyoLog(0, {}, QDate(2024, 6, 2)));
+    const QStringList own = Lines([](int u) { return NarLine(u); }, 1, 2, 3000);
+    EXPECT_EQ(next.RakutenTohyo(own, QDate(2024, 6, 2)).Result, TTohyoSummary::Stop::Complete);
     const QStringList written = FileLines(TohyoDir() + "/nar240602143006.log");
-    ASSERT_EQ(written.size(), 50);
+    ASSERT_EQ(written.size(), 51);
     EXPECT_EQ(CommaText::Split(written.first()).at(13), "run*****");
     EXPECT_EQ(CommaText::Split(written.first()), TohyoLog::ChihoFields(NarLine(1), QDate(2024, 6, 2), kRakutenUser,
                                                                         Config->ActiveRakutenSlot, kVoteNow.addSecs(1)));
+    EXPECT_EQ(written.count(written.first()), 50);
+    EXPECT_EQ(CommaText::Split(written.last()), TohyoLog::ChihoFields(NarLine(2), QDate(2024, 6, 2), kRakutenUser,
+                                                                       Config->ActiveRakutenSlot, kVoteNow.addSecs(1)));
     EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
-    EXPECT_TRUE(next.WriteChihoTohyoLog(0, {}, QDate(2024, 6, 2)));
-    EXPECT_EQ(FileLines(TohyoDir() + "/nar240602143006.log").size(), 50); // not twice
+    EXPECT_EQ(next.RakutenTohyo(own, QDate(2024, 6, 2)).Result, TTohyoSummary::Stop::Complete);
+    const QStringList again = FileLines(TohyoDir() + "/nar240602143006.log");
+    EXPECT_EQ(again.size(), 52);
+    EXPECT_EQ(again.count(written.first()), 50); // not twice
 }
 
 TEST_F(TohyoLogTest, TheHistoryFoldsBothLogsAndLeavesThePendingJournal) {

@@ -1,4 +1,4 @@
-#include "desk/history/UnitKaimeText.h"
+#include "data/UnitKaimeText.h"
 
 #include "data/UnitCodeTables.h"
 

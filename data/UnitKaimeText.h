@@ -1,6 +1,7 @@
 #pragma once
 // Names and display texts of a placed bet: the method names per bet type, the
-// combination text of three horse-number flag strings and the whole bet text.
+// combination text of three horse-number flag strings and the whole bet text (the vote and
+// the betting history both show bets with them).
 #include <QString>
 #include <QStringList>
 
