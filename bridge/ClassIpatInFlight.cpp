@@ -151,15 +151,20 @@ Read Load(const QString &path, QByteArray *data, TRecord *r, qsizetype *headEnd,
     return Read::Ok;
 }
 
+// The record at path to be rewritten; false with *error when it cannot be read.
+bool LoadToRewrite(const QString &path, QByteArray *data, TRecord *r, qsizetype *headEnd, QString *error) {
+    QString why;
+    if (Load(path, data, r, headEnd, &why) == Read::Ok)
+        return true;
+    return Fail(error, path + QStringLiteral(": the record cannot be read (") + why + QLatin1Char(')'));
+}
+
 // Rewrites path as its head followed by tail.
 bool Rewrite(const QString &path, const QByteArray &tail, QString *error) {
     QByteArray data;
     TRecord r;
     qsizetype headEnd = 0;
-    QString why;
-    if (Load(path, &data, &r, &headEnd, &why) != Read::Ok)
-        return Fail(error, path + QStringLiteral(": the record cannot be read (") + why + QLatin1Char(')'));
-    return AtomicSave::Write(path, data.left(headEnd) + tail, error);
+    return LoadToRewrite(path, &data, &r, &headEnd, error) && AtomicSave::Write(path, data.left(headEnd) + tail, error);
 }
 
 } // namespace
@@ -221,9 +226,8 @@ bool Unnote(const QString &path, QString *error) {
     QByteArray data;
     TRecord r;
     qsizetype headEnd = 0;
-    QString why;
-    if (Load(path, &data, &r, &headEnd, &why) != Read::Ok)
-        return Fail(error, path + QStringLiteral(": the record cannot be read (") + why + QLatin1Char(')'));
+    if (!LoadToRewrite(path, &data, &r, &headEnd, error))
+        return false;
     if (r.version == 1)
         return AtomicSave::Write(path, data.left(headEnd), error);
     // The page's logged records are no longer what it logs if bought: only the user's closing
