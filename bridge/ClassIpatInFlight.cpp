@@ -4,145 +4,291 @@
 #include "platform/AtomicSave.h"
 #include "platform/CommaText.h"
 #include "platform/FileWrite.h"
+#include "platform/RegularFile.h"
 #include "platform/Sjis.h"
+#include "platform/VoteLogNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace IpatInFlight {
 namespace {
 
-const QString kTag = QStringLiteral("TOLVASENDING001");
-const QByteArray kNotedTag = "TOLVALOGGING001";
+const QString kTag1 = QStringLiteral("TOLVASENDING001");
+const QString kTag2 = QStringLiteral("TOLVASENDING002");
+const QByteArray kNoted1 = "TOLVALOGGING001,";
+const QByteArray kNoted2 = "TOLVALOGGING002,";
+constexpr int kMaxCodes = 2700;
 
-// The record's head (its first line and its codes) and, when present, where its vote-log
-// part begins; false when the file cannot be read or its first line is not a record's.
-bool ReadHead(const QString &path, QByteArray *head, qsizetype *notedAt, QByteArray *all) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    *all = f.readAll();
-    const qsizetype firstEnd = all->indexOf("\r\n");
+QString Stamp(const QDateTime &t, const QString &format) { return QLocale::c().toString(t, format); }
+
+bool Fail(QString *why, const QString &text) {
+    if (why)
+        *why = text;
+    return false;
+}
+
+// The first line and the codes of a record of the current version.
+QByteArray HeadBytes(const QString &kind, const QDateTime &sent, const QString &sendPath, qint64 amount,
+                     const QStringList &codes, const QString &account, qsizetype lineBytes) {
+    QStringList text{CommaText::Join({kTag2, kind, Stamp(sent, QStringLiteral("yyyyMMddHHmmss")), sendPath,
+                                      QString::number(amount), QString::number(codes.size()), account,
+                                      QString::number(lineBytes)})};
+    text += codes;
+    return Sjis::EncodeLossy(text.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+// The record's part before its vote-log note (head, codes, records if bought) and where it
+// ends; false with *why when data is not a record.
+bool ParseHead(const QByteArray &data, TRecord *r, qsizetype *end, QString *why) {
+    const qsizetype firstEnd = data.indexOf("\r\n");
     if (firstEnd < 0)
-        return false;
-    const QStringList fields = CommaText::Split(Sjis::DecodeLossy(all->left(firstEnd)));
-    bool ok = false;
-    const int codes = fields.value(5).toInt(&ok);
-    if (fields.size() < 6 || fields.at(0) != kTag || !ok || codes < 0)
-        return false;
-    qsizetype end = firstEnd + 2;
-    for (int i = 0; i < codes; ++i) {
-        const qsizetype next = all->indexOf("\r\n", end);
-        if (next < 0)
-            return false;
-        end = next + 2;
+        return Fail(why, QStringLiteral("no first line"));
+    const QStringList f = CommaText::Split(Sjis::DecodeLossy(data.left(firstEnd)));
+    const QString tag = f.value(0);
+    if (!((tag == kTag1 && f.size() == 6) || (tag == kTag2 && f.size() == 8)))
+        return Fail(why, QStringLiteral("not an in-flight record"));
+    r->version = tag == kTag1 ? 1 : 2;
+    r->kind = f.at(1);
+    r->sent = QLocale::c().toDateTime(f.at(2), QStringLiteral("yyyyMMddHHmmss"));
+    r->sendPath = f.at(3);
+    bool okAmount = false, okCodes = false, okBytes = true;
+    r->amount = f.at(4).toLongLong(&okAmount);
+    const int codes = f.at(5).toInt(&okCodes);
+    qint64 lineBytes = 0;
+    if (r->version == 2) {
+        r->account = f.at(6);
+        lineBytes = f.at(7).toLongLong(&okBytes);
     }
-    *head = all->left(end);
-    *notedAt = all->mid(end, kNotedTag.size() + 1) == kNotedTag + ',' ? end : -1;
+    if (!okAmount || !okCodes || !okBytes || codes < 0 || codes > kMaxCodes || lineBytes < 0 ||
+        (r->kind != QLatin1String("IPAT") && r->kind != QLatin1String("WIN5")))
+        return Fail(why, QStringLiteral("the first line is not a record's"));
+    qsizetype at = firstEnd + 2;
+    for (int i = 0; i < codes; ++i) {
+        const qsizetype next = data.indexOf("\r\n", at);
+        if (next < 0)
+            return Fail(why, QStringLiteral("fewer codes than announced"));
+        r->codes.append(QString::fromLatin1(data.mid(at, next - at)));
+        at = next + 2;
+    }
+    if (lineBytes > data.size() - at)
+        return Fail(why, QStringLiteral("fewer vote-log records than announced"));
+    r->lines = data.mid(at, lineBytes);
+    if (!r->lines.isEmpty() && !r->lines.endsWith("\r\n"))
+        return Fail(why, QStringLiteral("the vote-log records are not whole lines"));
+    *end = at + lineBytes;
     return true;
+}
+
+// The older vote-log part: "TOLVALOGGING001,<log>,<offset>,<size>,OPEN|DONE" CR LF, bytes.
+bool ParseNoted1(const QByteArray &data, qsizetype at, TRecord *r) {
+    const qsizetype lineEnd = data.indexOf("\r\n", at);
+    if (lineEnd < 0)
+        return false;
+    const QStringList f = CommaText::Split(Sjis::DecodeLossy(data.mid(at, lineEnd - at)));
+    bool okOffset = false, okSize = false;
+    const qint64 offset = f.value(2).toLongLong(&okOffset);
+    const qint64 size = f.value(3).toLongLong(&okSize);
+    const QString open = f.value(4);
+    if (f.size() != 5 || !okOffset || !okSize || offset < -1 || size <= 0 ||
+        (open != QLatin1String("OPEN") && open != QLatin1String("DONE")) || data.size() - (lineEnd + 2) != size)
+        return false;
+    r->note.file = f.at(1);
+    r->note.offset = offset;
+    r->note.bytes = data.mid(lineEnd + 2);
+    r->keepOpen = open == QLatin1String("OPEN");
+    return true;
+}
+
+// The part after the head: nothing, or a vote-log note of either version.
+bool ParseNoted(const QByteArray &data, qsizetype at, TRecord *r, QString *why) {
+    if (at == data.size())
+        return true;
+    const QByteArrayView rest = QByteArrayView(data).sliced(at);
+    if (rest.startsWith(kNoted1)) {
+        if (!ParseNoted1(data, at, r))
+            return Fail(why, QStringLiteral("the vote-log note is not whole"));
+    } else if (rest.startsWith(kNoted2)) {
+        const qsizetype lineEnd = data.indexOf("\r\n", at);
+        const QByteArray open = lineEnd < 0 ? QByteArray() : data.mid(at + kNoted2.size(), lineEnd - at - kNoted2.size());
+        qsizetype end = -1;
+        if ((open != "OPEN" && open != "DONE") || !NotedAppend::ReadBlock(data, lineEnd + 2, &r->note, &end) ||
+            end != data.size())
+            return Fail(why, QStringLiteral("the vote-log note is not whole"));
+        r->keepOpen = open == "OPEN";
+    } else {
+        return Fail(why, QStringLiteral("something other than a vote-log note follows the codes"));
+    }
+    if (!NotedAppend::NamesALog(r->note))
+        return Fail(why, QStringLiteral("the note names %1, which is no vote log").arg(r->note.file));
+    r->noted = true;
+    return true;
+}
+
+// The record at path whole, and where its note begins; Read::Ok or why not.
+Read Load(const QString &path, QByteArray *data, TRecord *r, qsizetype *headEnd, QString *why) {
+    QString reason;
+    const RegularFile::Read got = RegularFile::ReadAll(path, RegularFile::kNoteFileLimit, data, &reason);
+    if (got == RegularFile::Read::Missing) {
+        Fail(why, RegularFile::Why(got));
+        return Read::Missing;
+    }
+    if (got != RegularFile::Read::Ok) {
+        Fail(why, RegularFile::Why(got, reason));
+        return Read::Unreadable;
+    }
+    *r = TRecord();
+    if (!ParseHead(*data, r, headEnd, why) || !ParseNoted(*data, *headEnd, r, why))
+        return Read::Unreadable;
+    return Read::Ok;
+}
+
+// The record at path to be rewritten; false with *error when it cannot be read.
+bool LoadToRewrite(const QString &path, QByteArray *data, TRecord *r, qsizetype *headEnd, QString *error) {
+    QString why;
+    if (Load(path, data, r, headEnd, &why) == Read::Ok)
+        return true;
+    return Fail(error, path + QStringLiteral(": the record cannot be read (") + why + QLatin1Char(')'));
+}
+
+// Rewrites path as its head followed by tail.
+bool Rewrite(const QString &path, const QByteArray &tail, QString *error) {
+    QByteArray data;
+    TRecord r;
+    qsizetype headEnd = 0;
+    return LoadToRewrite(path, &data, &r, &headEnd, error) && AtomicSave::Write(path, data.left(headEnd) + tail, error);
 }
 
 } // namespace
 
-QString Folder() { return AppPaths::Path(QStringLiteral("IpatLog")); }
+QString Folder() { return VoteLogNames::InFlightFolder(AppPaths::AppDir()); }
 
-QString Write(const QString &folder, const QString &kind, const QString &sendPath, int amount, const QStringList &codes,
-              const QDateTime &now, QString *error) {
-    QStringList lines{CommaText::Join({kTag, kind, now.toString(QStringLiteral("yyyyMMddHHmmss")), sendPath,
-                                       QString::number(amount), QString::number(codes.size())})};
-    lines += codes;
-    const QByteArray bytes = Sjis::EncodeLossy(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    const QString stem = folder + QStringLiteral("/sending-") + now.toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-    QString path;
-    for (int n = 1;; ++n) {
-        path = stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".jnl");
-        if (!QFileInfo::exists(path))
-            break;
-    }
-    if (!AtomicSave::Write(path, bytes, error))
-        return QString();
-    return path;
+QString LockFileName() { return QStringLiteral("ipatlog.lock"); }
+
+int LockWaitMs() {
+#ifdef HANAREI_TEST_SEAMS
+    // Test seam: a short wait, so a lock held past its limit is tried in seconds.
+    const int ms = qEnvironmentVariableIntValue("HANAREI_LOCK_WAIT_MS");
+    if (ms > 0)
+        return ms;
+#endif
+    return 30000;
 }
 
-bool Note(const QString &path, const TNoted &noted, QString *error) {
-    QByteArray head, all;
-    qsizetype notedAt = -1;
-    if (!ReadHead(path, &head, &notedAt, &all)) {
-        if (error)
-            *error = path + QStringLiteral(": the record cannot be read");
-        return false;
+QString LogPrefix(const QString &kind) {
+    return kind == QLatin1String("WIN5") ? QStringLiteral("ipatWin5") : QStringLiteral("ipat");
+}
+
+QString Write(const QString &folder, const TPage &page, const QDateTime &now, QString *error) {
+    QByteArray lines;
+    for (const QString &r : page.records)
+        lines += Sjis::EncodeLossy(r) + "\r\n";
+    const QByteArray bytes =
+        HeadBytes(page.kind, now, page.sendPath, page.amount, page.codes, page.account, lines.size()) + lines;
+    // The stamp orders the records; the process id and the number keep two writers apart.
+    const QString stem = folder + QStringLiteral("/sending-") + Stamp(now, QStringLiteral("yyyyMMddHHmmsszzz")) +
+                         QLatin1Char('-') + QString::number(::getpid()) + QLatin1Char('-');
+    for (int n = 1; n <= 1000; ++n) {
+        const QString path = stem + QString::number(n) + QStringLiteral(".jnl");
+        bool exists = false;
+        if (AtomicSave::WriteNew(path, bytes, error, &exists))
+            return path;
+        if (!exists)
+            return QString();
     }
-    const QString line = CommaText::Join({QString::fromLatin1(kNotedTag), noted.voteLog, QString::number(noted.offset),
-                                          QString::number(noted.bytes.size()),
-                                          noted.keepOpen ? QStringLiteral("OPEN") : QStringLiteral("DONE")});
-    return AtomicSave::Write(path, head + Sjis::EncodeLossy(line) + "\r\n" + noted.bytes, error);
+    Fail(error, stem + QStringLiteral("*: no free name"));
+    return QString();
+}
+
+Read ReadRecord(const QString &path, TRecord *record, QString *why) {
+    QByteArray data;
+    qsizetype headEnd = 0;
+    TRecord r;
+    const Read got = Load(path, &data, &r, &headEnd, why);
+    if (got == Read::Ok && record)
+        *record = r;
+    return got;
+}
+
+bool Note(const QString &path, const NotedAppend::TNote &note, bool keepOpen, QString *error) {
+    return Rewrite(path, kNoted2 + (keepOpen ? "OPEN" : "DONE") + "\r\n" + NotedAppend::Block(note), error);
 }
 
 bool Unnote(const QString &path, QString *error) {
-    QByteArray head, all;
-    qsizetype notedAt = -1;
-    if (!ReadHead(path, &head, &notedAt, &all)) {
-        if (error)
-            *error = path + QStringLiteral(": the record cannot be read");
+    QByteArray data;
+    TRecord r;
+    qsizetype headEnd = 0;
+    if (!LoadToRewrite(path, &data, &r, &headEnd, error))
         return false;
-    }
-    return notedAt < 0 || AtomicSave::Write(path, head, error);
-}
-
-bool ReadNoted(const QString &path, TNoted *noted) {
-    QByteArray head, all;
-    qsizetype notedAt = -1;
-    if (!ReadHead(path, &head, &notedAt, &all) || notedAt < 0)
-        return false;
-    const qsizetype lineEnd = all.indexOf("\r\n", notedAt);
-    if (lineEnd < 0)
-        return false;
-    const QStringList f = CommaText::Split(Sjis::DecodeLossy(all.mid(notedAt, lineEnd - notedAt)));
-    bool okOffset = false, okSize = false;
-    const qint64 offset = f.value(2).toLongLong(&okOffset);
-    const qint64 size = f.value(3).toLongLong(&okSize);
-    const QString name = f.value(1);
-    // A plain name in the vote-log folder, and exactly the bytes announced.
-    const QString open = f.value(4);
-    if (f.size() != 5 || !okOffset || !okSize || offset < -1 || size <= 0 || name.isEmpty() ||
-        (open != QLatin1String("OPEN") && open != QLatin1String("DONE")) ||
-        name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')) || all.size() - (lineEnd + 2) != size)
-        return false;
-    noted->voteLog = name;
-    noted->offset = offset;
-    noted->bytes = all.mid(lineEnd + 2);
-    noted->keepOpen = open == QLatin1String("OPEN");
-    return true;
+    if (r.version == 1)
+        return AtomicSave::Write(path, data.left(headEnd), error);
+    // The page's logged records are no longer what it logs if bought: only the user's closing
+    // is left, so the records go with the note.
+    return AtomicSave::Write(path, HeadBytes(r.kind, r.sent, r.sendPath, r.amount, r.codes, r.account, 0), error);
 }
 
 bool Settle(const QString &path, QString *error) {
     QString reason;
     if (FileWrite::Remove(path, &reason))
         return true;
-    if (error)
-        *error = path + QStringLiteral(": ") + reason;
-    return false;
+    return Fail(error, path + QStringLiteral(": ") + reason);
+}
+
+bool MoveTo(const QString &path, const QString &sub, QString *moved, QString *error) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath() + QLatin1Char('/') + sub;
+    if (!QDir().mkpath(folder))
+        return Fail(error, folder + QStringLiteral(": the folder cannot be made"));
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 0; n < 1000; ++n) {
+        const QString to = folder + QLatin1Char('/') + info.fileName() + (n ? QStringLiteral(".%1").arg(n) : QString());
+        // The entry itself moves (a link is never followed), never over a file there.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0) {
+            FileWrite::SyncFolder(folder);
+            FileWrite::SyncFolder(info.absolutePath());
+            if (moved)
+                *moved = to;
+            return true;
+        }
+        if (errno != EEXIST)
+            return Fail(error, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return Fail(error, path + QStringLiteral(": no free name in ") + folder);
 }
 
 QStringList Leftovers(const QString &folder) {
     QStringList out;
-    const QStringList names =
-        QDir(folder).entryList({QStringLiteral("sending-*.jnl")}, QDir::Files, QDir::Name);
-    for (const QString &name : names)
+    for (const QString &name : RegularFile::Names(folder, QStringLiteral("sending-*.jnl")))
         out.append(folder + QLatin1Char('/') + name);
     return out;
 }
 
+QStringList Strangers(const QString &folder) {
+    const QStringList regular = RegularFile::Names(folder, QStringLiteral("sending-*.jnl"));
+    QStringList out;
+    const QStringList all = QDir(folder).entryList({QStringLiteral("sending-*.jnl")},
+                                                   QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : all)
+        if (!regular.contains(name))
+            out.append(folder + QLatin1Char('/') + name);
+    return out;
+}
+
 QString LeftoverLine(const QString &path) {
-    QString head;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        head = Sjis::DecodeLossy(f.readLine()).trimmed();
-    const QStringList fields = CommaText::Split(head);
+    TRecord r;
     QString what;
-    if (fields.size() >= 6 && fields.at(0) == kTag)
-        what = QStringLiteral("（%1 %2 %3円 %4件 %5）").arg(fields.at(1), fields.at(2), fields.at(4), fields.at(5), fields.at(3));
+    if (ReadRecord(path, &r) == Read::Ok)
+        what = QStringLiteral("（%1 %2 %3円 %4件 %5）")
+                   .arg(r.kind, Stamp(r.sent, QStringLiteral("yyyyMMddHHmmss")), QString::number(r.amount),
+                        QString::number(r.codes.size()), r.sendPath);
     else
         what = QStringLiteral("（内容を読めません）");
     return QStringLiteral("送信後の結果が確認されていない投票があります：") + QFileInfo(path).fileName() + what

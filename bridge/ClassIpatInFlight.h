@@ -1,62 +1,103 @@
 #pragma once
 // The record of a page in flight, kept by the bridge's logging runs: just before a page's
-// total is sent, what is sent (the kind, the send's page, the amount and the bet codes; no
-// account data and no session value) is written to "IpatLog/sending-<time>-<n>.jnl" in the
-// data folder; it is removed once the page's outcome is known and its bets are in the
-// vote log. A record found later stands for a page whose outcome was never settled (the
-// host ended, or the outcome was uncertain): every later call names it in its run log,
-// and it is kept for the user to check on the site's inquiry page. Nothing is ever sent
-// again because of it.
+// total is sent, what is sent (the kind, the send's page, the amount, the bet codes, the
+// masked account and the vote-log records the page logs if it was bought; no account code
+// and no session value) is written to "IpatLog/sending-<time>-<process>-<n>.jnl" in the
+// data folder, under a name claimed without replacing any file (two hosts started at the
+// same instant never share a record). It is removed once the page's outcome is known and
+// its bets are in the vote log. A record found later stands for a page whose outcome was
+// never settled (the host ended, or the outcome was uncertain): every later call names it
+// in its run log, the program's start lists it for the user (UnitIpatOpenPages), and
+// nothing is ever sent again because of it.
 //
-// Shift-JIS, CR LF. First line, comma text: "TOLVASENDING001", the kind ("IPAT" or
-// "WIN5"), the time of writing "yyyyMMddHHmmss", the send's page, the amount in yen and
-// the number of codes; then one bet code a line.
+// Shift-JIS, CR LF. First line, comma text: "TOLVASENDING002", the kind ("IPAT" or
+// "WIN5"), the time of writing "yyyyMMddHHmmss", the send's page, the amount in yen, the
+// number of codes, the masked account ("ABC*****") and the byte count of the page's
+// vote-log records; then one bet code a line; then those records (CR LF each, receipt
+// number "????" and time "??:??": what is logged if the user finds the page bought).
+// Records of the first version ("TOLVASENDING001": the first six fields, no records)
+// still read; they can only be closed.
 //
-// Once the result page was read, the page's vote-log records are noted in the record
-// before they are appended (Note): a line, comma text, "TOLVALOGGING001", the vote log's
-// file name in "TohyoLog", the size of that file before the append (the offset the records
-// go to; -1 while no append is under way: they are still to be written), the number of
-// bytes and "OPEN" or "DONE" (whether the page stays open for the user once they are
-// logged); then those bytes, the records as they go into the vote log. A record with this
-// part is settled by the next logging call (UnitIpatInFlightLog): from the vote log itself
-// it tells whether the append happened, and writes the records once when it did not.
+// Once the result page was read, the records to log are noted before they are appended:
+// a line "TOLVALOGGING002,OPEN" or "TOLVALOGGING002,DONE" (whether the page stays open for
+// the user once they are logged), then the vote log's note as NotedAppend writes it (its
+// block, which names the log, the place and the bytes; "nothing appended yet" while no
+// append is under way). The older part "TOLVALOGGING001,<log>,<offset>,<size>,OPEN|DONE"
+// followed by the bytes still reads. A record with a note is settled by the next logging
+// call (UnitIpatInFlightLog): from the vote log itself it tells whether the append
+// happened, and writes the records once when it did not.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include "platform/NotedAppend.h"
+
 namespace IpatInFlight {
 
-// The folder of the records: the run logs' folder.
+// The folder of the records: the run logs' folder "IpatLog" of the data folder.
 QString Folder();
+// The name of the records' lock file in that folder.
+QString LockFileName();
+// How long a logging call waits for a folder's lock (the records' and the vote logs').
+int LockWaitMs();
 
-// The vote-log part of a record: the records (bytes) for the vote log voteLog (a file name
-// in "TohyoLog"), appended at offset, or -1 when no append of them is under way.
-struct TNoted {
-    QString voteLog;
-    qint64 offset = -1;
-    QByteArray bytes;
-    // The page stays open once these are logged (a bet of it could not be made into a
-    // record): the record then loses this part and stays, instead of being removed.
-    bool keepOpen = false;
+// What is kept of a page before its send.
+struct TPage {
+    QString kind;        // "IPAT" or "WIN5"
+    QString sendPath;    // the send's page below the site's address
+    qint64 amount = 0;   // the total sent, in yen
+    QStringList codes;   // the bet codes sent
+    QString account;     // masked, "ABC*****"
+    QStringList records; // the vote-log records if the page was bought (unknown receipt)
 };
 
-// Writes the record (with the project's atomic save) and gives its path; empty with
-// *error when it could not be written (then the page must not be sent).
-QString Write(const QString &folder, const QString &kind, const QString &sendPath, int amount, const QStringList &codes,
-              const QDateTime &now, QString *error = nullptr);
-// Rewrites the record at path (atomic save) with its vote-log part set to noted; false with
-// *error when it could not be written (the record is then as it was).
-bool Note(const QString &path, const TNoted &noted, QString *error = nullptr);
-// The vote-log part of the record at path; false when it has none (or it is not whole).
-bool ReadNoted(const QString &path, TNoted *noted);
-// Rewrites the record at path as it was written before the send (without its vote-log
-// part); false with *error when it could not be written.
+// The records' vote-log file name prefix of a kind: "ipat", or "ipatWin5" for "WIN5".
+QString LogPrefix(const QString &kind);
+
+// A record as read.
+struct TRecord {
+    int version = 2;     // 1: an older record (no account, no records)
+    QString kind;
+    QDateTime sent;
+    QString sendPath;
+    qint64 amount = 0;
+    QStringList codes;
+    QString account;
+    QByteArray lines;    // the vote-log records if bought (empty for version 1)
+    bool noted = false;  // a vote-log note follows:
+    NotedAppend::TNote note;
+    bool keepOpen = false; // the page stays open once the note's lines are logged
+};
+
+// Writes the record (whole and synced, under a name no other file has) and gives its path;
+// empty with *error when it could not be written (then the page must not be sent).
+QString Write(const QString &folder, const TPage &page, const QDateTime &now, QString *error = nullptr);
+
+enum class Read {
+    Ok,
+    Missing,    // no such file (settled by another host)
+    Unreadable, // not a regular file, too large, cannot be read, or not a record (or a note
+                // that names no vote log of the folder): *why says which
+};
+Read ReadRecord(const QString &path, TRecord *record, QString *why = nullptr);
+
+// Rewrites the record at path (atomically) with its vote-log note set; false with *error
+// when it could not be written (the record is then as it was), or when it is gone.
+bool Note(const QString &path, const NotedAppend::TNote &note, bool keepOpen, QString *error = nullptr);
+// Rewrites the record at path without its vote-log note and without the records it logs
+// if bought (a page kept open once its records are logged: only closing it is left).
 bool Unnote(const QString &path, QString *error = nullptr);
 // Removes a settled record; false with *error when it stays.
 bool Settle(const QString &path, QString *error = nullptr);
-// The records left in folder, oldest first.
+// Moves a record to folder/sub/ (created when missing) under its own name, never
+// replacing a file there (a number is added); *moved gets the new path.
+bool MoveTo(const QString &path, const QString &sub, QString *moved = nullptr, QString *error = nullptr);
+// The records left in folder (regular files only), oldest first.
 QStringList Leftovers(const QString &folder);
+// The files named like records in folder that are not regular files (links, folders,
+// devices): never read, moved aside.
+QStringList Strangers(const QString &folder);
 // The run-log line naming a leftover record and what it holds.
 QString LeftoverLine(const QString &path);
 

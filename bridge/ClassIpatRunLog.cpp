@@ -23,7 +23,9 @@ void TIpatRunLog::WriteLog(const QString &text, bool timeStamp) {
     bytes.append("\r\n");
     QFile file(fileName_);
     const bool existed = file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // O_APPEND and one write per entry: calls of the same second (two hosts at once) share
+    // the file with their entries whole, never one written over another.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         failed_ = true;
         return;
     }

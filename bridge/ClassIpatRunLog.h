@@ -1,7 +1,8 @@
 #pragma once
 // The run log of one bridge call: "IpatLog\Ipat<yyyymmdd_hhnnss>.txt" in the data folder,
-// Shift-JIS with CR LF, each entry appended and flushed at once (two calls of the same
-// second share the file, the second continuing after the first's lines). The file is
+// Shift-JIS with CR LF, each entry appended whole in one write at the file's end (two calls
+// of the same second share the file, the second continuing after the first's lines; two
+// hosts at the same instant interleave whole entries). The file is
 // created readable by its owner only. A write failure is remembered, never thrown: a
 // log that cannot be written must not turn placed bets into a failure.
 #include <QDateTime>

@@ -6,9 +6,9 @@
 #include "bridge/UnitIpatFunction.h"
 #include "bridge/UnitIpatInFlightLog.h"
 #include "bridge/UnitIpatVoteLog.h"
-#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
+#include "platform/VoteLogNames.h"
 #include "platform/Wait.h"
 #include "platform/browser/WebBrowser.h"
 #include "platform/browser/WebTransport.h"
@@ -322,16 +322,24 @@ void TfrmBrowse::HandleDocument() {
                                           + code);
                         }
                     }
-                    bool logged = true;
+                    IpatInFlight::LogResult logged = IpatInFlight::LogResult::Logged;
                     if (logFlag_) {
                         log_.WriteLog(QStringLiteral("投票ログ出力"));
                         QString error;
                         logged = WriteRecords(records, !unlogged.isEmpty(), &error);
-                        if (!logged)
+                        if (logged != IpatInFlight::LogResult::Logged)
                             log_.WriteLog(QStringLiteral("投票ログ出力に失敗 …… ") + error);
                     }
                     send_.ResultRead(amount_, placed, unlogged);
-                    if (send_.Status() == 0 && !logged) {
+                    if (send_.Status() == 0 && (logged == IpatInFlight::LogResult::Unsure ||
+                                                logged == IpatInFlight::LogResult::Lost)) {
+                        // Placed, and whether the vote log holds them cannot be told (or they
+                        // could not be kept for the next call): the page stays open for the
+                        // user, and the caller is told to check the site.
+                        send_.Uncertain();
+                        ShowFailure(kUnknown);
+                        log_.WriteLog(QStringLiteral("投票は受け付けられましたが投票ログに記録できたか確かめられません"));
+                    } else if (send_.Status() == 0 && logged == IpatInFlight::LogResult::Kept) {
                         // Placed, not logged: the in-flight record keeps the records for the
                         // next logging call, and the caller is told.
                         send_.NotLogged();
@@ -441,8 +449,24 @@ void TfrmBrowse::btnSendTohyoClick() {
 }
 
 bool TfrmBrowse::KeepInFlight(QString *error) {
-    inFlightFile_ = IpatInFlight::Write(IpatInFlight::Folder(), Texts().inFlightKind, Texts().sendPath,
-                                        send_.PageAmount(), codes_, Clock::Now(), error);
+    IpatInFlight::TPage page;
+    page.kind = Texts().inFlightKind;
+    page.sendPath = Texts().sendPath;
+    page.amount = send_.PageAmount();
+    page.codes = codes_;
+    page.account = inetId_.left(3) + QStringLiteral("*****");
+    // What the page logs if it was bought, as the result page would give it with its receipt
+    // unknown: so the user who finds it bought can have it logged.
+    receiptNo_ = QStringLiteral("????");
+    receiptTime_ = QStringLiteral("??:??");
+    for (const QString &code : codes_) {
+        try {
+            page.records.append(MakeRecord(code));
+        } catch (const std::exception &) {
+            // the result page's handling names the code when it is listed as placed
+        }
+    }
+    inFlightFile_ = IpatInFlight::Write(IpatInFlight::Folder(), page, Clock::Now(), error);
     return !inFlightFile_.isEmpty();
 }
 
@@ -484,11 +508,10 @@ QString TfrmBrowse::MakeRecord(const QString &code) {
                               VoteLogTag(autoMode_, autoId1_, autoId2_), log_);
 }
 
-bool TfrmBrowse::WriteRecords(const QStringList &records, bool keepOpen, QString *error) {
-    const QString path = VoteLogPath(AppPaths::Path(QStringLiteral("TohyoLog")), Clock::Now(), VoteLogPrefix());
-    const bool logged =
-        IpatInFlight::LogPage(inFlightFile_, path, VoteLogBytes(records), keepOpen, error) == IpatInFlight::LogResult::Logged;
-    if (logged && !keepOpen)
+IpatInFlight::LogResult TfrmBrowse::WriteRecords(const QStringList &records, bool keepOpen, QString *error) {
+    const IpatInFlight::LogResult logged = IpatInFlight::LogPage(
+        inFlightFile_, VoteLogNames::FileName(VoteLogPrefix(), Clock::Now()), VoteLogBytes(records), keepOpen, error);
+    if (logged == IpatInFlight::LogResult::Logged && !keepOpen)
         inFlightFile_.clear(); // removed with the records logged
     return logged;
 }

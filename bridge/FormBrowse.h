@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include "bridge/ClassSendOnce.h"
+#include "bridge/UnitIpatInFlightLog.h"
 
 class QGroupBox;
 class QLabel;
@@ -135,10 +136,9 @@ protected:
     // Records: keeps the record of the page about to be sent; false (nothing may be sent)
     // when it cannot be written. Settle removes it once the outcome is known.
     bool KeepInFlight(QString *error);
-    // Appends the page's vote-log records through its in-flight record (kept with them when
-    // they cannot be written; kept open after them for keepOpen); true when they are in the
-    // vote log.
-    bool WriteRecords(const QStringList &records, bool keepOpen, QString *error);
+    // Appends the page's vote-log records through its in-flight record (noted there first,
+    // kept there when they cannot be written now; kept open after them for keepOpen).
+    IpatInFlight::LogResult WriteRecords(const QStringList &records, bool keepOpen, QString *error);
     void SettleInFlight();
 
     const TTolvaSettings &settings_;

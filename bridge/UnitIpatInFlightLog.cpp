@@ -3,19 +3,19 @@
 #include "bridge/ClassIpatInFlight.h"
 #include "bridge/ClassIpatLog.h"
 #include "platform/AppPaths.h"
-#include "platform/DurableAppend.h"
-#include "platform/NotedAppend.h"
 #include "platform/FolderLock.h"
+#include "platform/NotedAppend.h"
+#include "platform/VoteLogNames.h"
 
 #include <QFileInfo>
 
 namespace IpatInFlight {
 namespace {
 
-QString VoteLogFolder() { return AppPaths::Path(QStringLiteral("TohyoLog")); }
+QString VoteLogFolder() { return VoteLogNames::Folder(AppPaths::AppDir()); }
 
 // The records of a page are logged: its record goes, or, when the page stays open, loses
-// its vote-log part. When that fails the next call finds the records whole and tries again.
+// its vote-log note. When that fails the next call finds the records whole and tries again.
 void Logged(const QString &recordPath, bool keepOpen) {
     if (keepOpen)
         Unnote(recordPath);
@@ -23,89 +23,146 @@ void Logged(const QString &recordPath, bool keepOpen) {
         Settle(recordPath);
 }
 
-// The append, the intent noted first; the in-flight folder's lock is held by the caller.
-LogResult Append(const QString &recordPath, const QString &voteLogPath, const QByteArray &bytes, bool keepOpen,
-                 QString *error) {
-    const QString name = QFileInfo(voteLogPath).fileName();
-    DurableAppend::BeforeWrite noteIntent;
-    if (!recordPath.isEmpty())
-        noteIntent = [&](const DurableAppend::TPlace &place) {
-            return Note(recordPath, {name, place.offset, bytes, keepOpen}, error);
-        };
-    DurableAppend::Result result = DurableAppend::Append(voteLogPath, bytes, error, noteIntent);
-    if (result == DurableAppend::Result::NotWritten) // a write that added nothing is tried once more
-        result = DurableAppend::Append(voteLogPath, bytes, error, noteIntent);
-    if (recordPath.isEmpty())
-        return result == DurableAppend::Result::Written ? LogResult::Logged
-               : result == DurableAppend::Result::Torn  ? LogResult::Unsure
-                                                        : LogResult::Kept;
-    switch (result) {
+// Resolves the note and, when its lines are in the log now, closes the record.
+NotedAppend::Outcome ResolveRecord(const QString &recordPath, const TRecord &record, QString *error) {
+    const NotedAppend::Outcome outcome = ResolveNote(recordPath, record, VoteLogFolder(), error);
+    if (outcome == NotedAppend::Outcome::Logged)
+        Logged(recordPath, record.keepOpen);
+    return outcome;
+}
+
+} // namespace
+
+NotedAppend::Outcome ResolveNote(const QString &recordPath, const TRecord &record, const QString &voteLogFolder,
+                                 QString *error) {
+    if (record.note.Started()) {
+        switch (NotedAppend::Check(voteLogFolder, record.note, error, nullptr, LockWaitMs())) {
+        case NotedAppend::Found::Whole:
+            return NotedAppend::Outcome::Logged;
+        case NotedAppend::Found::NotNow:
+            return NotedAppend::Outcome::Waiting;
+        case NotedAppend::Found::Unknowable:
+            return NotedAppend::Outcome::Unknowable;
+        case NotedAppend::Found::Absent:
+            break;
+        }
+    }
+    const NotedAppend::Noter noter = [&](const NotedAppend::TNote &note) {
+        return Note(recordPath, note, record.keepOpen, error);
+    };
+    switch (NotedAppend::Append(voteLogFolder, record.note.file, record.note.bytes, noter, error, nullptr, LockWaitMs())) {
     case DurableAppend::Result::Written:
-        Logged(recordPath, keepOpen);
-        return LogResult::Logged;
+        return NotedAppend::Outcome::Logged;
     case DurableAppend::Result::NotWritten: {
-        // Nothing was added: the records wait in the record, with no append under way.
-        QString noteError;
-        if (!Note(recordPath, {name, -1, bytes, keepOpen}, &noteError) && error)
-            *error += QStringLiteral(" / ") + noteError;
-        return LogResult::Kept;
+        // Nothing was added: the note says so again, so that no later change of the log
+        // (its empty file removed) can make the lines look lost.
+        NotedAppend::TNote waiting;
+        waiting.file = record.note.file;
+        waiting.bytes = record.note.bytes;
+        Note(recordPath, waiting, record.keepOpen);
+        return NotedAppend::Outcome::Waiting;
     }
     case DurableAppend::Result::Torn:
+        break;
+    }
+    return NotedAppend::Outcome::Unknowable;
+}
+
+LogResult LogPage(const QString &recordPath, const QString &voteLog, const QByteArray &bytes, bool keepOpen,
+                  QString *error) {
+    // First the lines, with nothing appended yet: from here on they are never lost.
+    NotedAppend::TNote note;
+    note.file = voteLog;
+    note.bytes = bytes;
+    if (!NotedAppend::NamesALog(note)) {
+        if (error)
+            *error = voteLog + QStringLiteral(": not a vote log's name");
+        return LogResult::Lost;
+    }
+    if (!Note(recordPath, note, keepOpen, error))
+        return LogResult::Lost;
+    const TFolderLock lock(Folder(), LockFileName(), LockWaitMs());
+    if (!lock.Locked()) {
+        if (error)
+            *error = lock.Error();
+        return LogResult::Kept; // noted: the next logging call writes them once
+    }
+    TRecord record;
+    QString why;
+    switch (ReadRecord(recordPath, &record, &why)) {
+    case Read::Missing:
+        return LogResult::Logged; // another host's call logged them while this one waited
+    case Read::Unreadable:
+        if (error)
+            *error = recordPath + QStringLiteral(": ") + why;
+        return LogResult::Kept;
+    case Read::Ok:
+        break;
+    }
+    if (!record.noted)
+        return LogResult::Logged; // a page kept open: another host logged them and unnoted it
+    switch (ResolveRecord(recordPath, record, error)) {
+    case NotedAppend::Outcome::Logged:
+        return LogResult::Logged;
+    case NotedAppend::Outcome::Waiting:
+        return LogResult::Kept;
+    case NotedAppend::Outcome::Unknowable:
         break;
     }
     return LogResult::Unsure;
 }
 
-} // namespace
-
-LogResult LogPage(const QString &recordPath, const QString &voteLogPath, const QByteArray &bytes, bool keepOpen,
-                  QString *error) {
-    if (recordPath.isEmpty())
-        return Append(recordPath, voteLogPath, bytes, keepOpen, error);
-    const TFolderLock lock(QFileInfo(recordPath).absolutePath());
-    if (!lock.Locked()) {
-        if (error)
-            *error = lock.Error();
-        return LogResult::Kept; // the record as written before the send: named at every call
+QStringList SetAsideUnreadable(TIpatLog &log) {
+    QStringList moved;
+    const auto setAside = [&](const QString &path, const QString &why) {
+        QString to, error;
+        if (MoveTo(path, QStringLiteral("unreadable"), &to, &error)) {
+            moved.append(to);
+            log.WriteLog(QStringLiteral("読めない送信記録を移しました。ＩＰＡＴ照会メニューで投票内容を必ずご確認下さい：")
+                         + QFileInfo(path).fileName() + QStringLiteral(" → ") + to + QStringLiteral(" …… ") + why);
+        } else {
+            log.WriteLog(QStringLiteral("読めない送信記録を移せません …… ") + error);
+        }
+    };
+    for (const QString &path : Strangers(Folder()))
+        setAside(path, QStringLiteral("not a regular file"));
+    for (const QString &path : Leftovers(Folder())) {
+        QString why;
+        if (ReadRecord(path, nullptr, &why) == Read::Unreadable)
+            setAside(path, why);
     }
-    return Append(recordPath, voteLogPath, bytes, keepOpen, error);
+    return moved;
 }
 
 void SettleLeftovers(TIpatLog &log) {
-    const QStringList records = Leftovers(Folder());
-    if (records.isEmpty())
+    if (Leftovers(Folder()).isEmpty() && Strangers(Folder()).isEmpty())
         return;
-    const TFolderLock lock(Folder());
+    const TFolderLock lock(Folder(), LockFileName(), LockWaitMs());
     if (!lock.Locked()) {
         log.WriteLog(QStringLiteral("送信記録を確認できません …… ") + lock.Error());
         return;
     }
-    for (const QString &record : Leftovers(Folder())) {
-        TNoted noted;
-        if (!ReadNoted(record, &noted))
+    SetAsideUnreadable(log);
+    for (const QString &path : Leftovers(Folder())) {
+        TRecord record;
+        if (ReadRecord(path, &record) != Read::Ok || !record.noted)
             continue; // sent, outcome unknown: only the user can settle it
-        const QString voteLog = VoteLogFolder() + QLatin1Char('/') + noted.voteLog;
-        const QString name = QFileInfo(record).fileName();
+        const QString name = QFileInfo(path).fileName();
+        const bool started = record.note.Started();
         QString error;
-        NotedAppend::Found found = NotedAppend::Found::Absent;
-        if (noted.offset >= 0) {
-            NotedAppend::TNote note;
-            note.file = noted.voteLog;
-            note.offset = noted.offset;
-            note.bytes = noted.bytes;
-            found = NotedAppend::Check(VoteLogFolder(), note, &error);
-        }
-        if (found == NotedAppend::Found::Whole) {
-            Logged(record, noted.keepOpen);
-            log.WriteLog(QStringLiteral("送信記録の投票は投票ログに記録済みでした：") + name);
-        } else if (found == NotedAppend::Found::Absent) {
-            if (Append(record, voteLog, noted.bytes, noted.keepOpen, &error) == LogResult::Logged)
-                log.WriteLog(QStringLiteral("送信記録の投票を投票ログに出力しました：") + name);
-            else
-                log.WriteLog(QStringLiteral("送信記録の投票を投票ログに出力できません …… ") + error);
-        } else {
+        switch (ResolveRecord(path, record, &error)) {
+        case NotedAppend::Outcome::Logged:
+            log.WriteLog((started ? QStringLiteral("送信記録の投票は投票ログに記録済みか、出力しました：")
+                                  : QStringLiteral("送信記録の投票を投票ログに出力しました："))
+                         + name);
+            break;
+        case NotedAppend::Outcome::Waiting:
+            log.WriteLog(QStringLiteral("送信記録の投票を投票ログに出力できません。次の投票の前に記録します …… ") + error);
+            break;
+        case NotedAppend::Outcome::Unknowable:
             log.WriteLog(QStringLiteral("送信記録の投票が投票ログにあるか確かめられません。ＩＰＡＴ照会メニューで投票内容を必ずご確認下さい：")
                          + name + QStringLiteral(" …… ") + error);
+            break;
         }
     }
 }

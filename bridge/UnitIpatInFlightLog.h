@@ -1,13 +1,19 @@
 #pragma once
 // The vote log of a page whose bets were placed, written exactly once through the page's
-// in-flight record (ClassIpatInFlight): the records are noted in the in-flight record with
-// the place they go to before they are appended, so that a call killed at any point, or a
-// folder that refuses them, leaves them in the record; the next logging call reads from
-// the vote log itself whether the append happened and writes them when it did not.
+// in-flight record (ClassIpatInFlight) with the one noted append (NotedAppend): the
+// records are noted in the in-flight record before anything else ("nothing appended
+// yet", a write that needs no lock), then, under the locks, noted again with the place
+// they go to and appended; so a call killed at any point, a folder that refuses them or a
+// lock held by another writer past its limit leaves them noted in the record, and the next
+// logging call reads from the vote log itself whether the append happened and writes them
+// once when it did not.
 //
-// The in-flight records' folder is locked (TFolderLock) while a page is logged and while
-// leftovers are settled, so two hosts never settle one record twice; the vote-log folder's
-// own lock is taken inside (by the durable append), never the other way round.
+// The in-flight records' folder is locked (its own lock file, IpatInFlight::LockFileName)
+// while a page is logged and while leftovers are settled, so two hosts never settle one
+// record twice; the vote-log folder's own lock is taken inside (by the noted append),
+// never the other way round.
+#include "platform/NotedAppend.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,21 +24,42 @@ namespace IpatInFlight {
 enum class LogResult {
     Logged, // the records are in the vote log; the in-flight record is removed (or, for a
             // page kept open, rewritten as it was before the send)
-    Kept,   // not written: the in-flight record keeps them for the next logging call (when
-            // it could be rewritten; else it stays as written before the send)
-    Unsure, // the vote log may hold a part of them: the record is kept and never rewritten
+    Kept,   // not written now: the in-flight record keeps them noted for the next logging
+            // call (or another host logged them meanwhile, once)
+    Unsure, // the vote log may hold a part of them, or can no longer tell: the record is
+            // kept and its records are never appended again by themselves
+    Lost,   // the records could not even be noted in the in-flight record (it cannot be
+            // written): the page is open for the user as sent before, outcome unknown
 };
 
-// Appends bytes (the page's vote-log records) to voteLogPath, noting them in the in-flight
-// record at recordPath first (none when recordPath is empty: a plain durable append, tried
-// twice). keepOpen: the page stays open for the user once they are logged (a bet of it
-// could not be made into a record). *error says why when not Logged.
-LogResult LogPage(const QString &recordPath, const QString &voteLogPath, const QByteArray &bytes, bool keepOpen,
+// Appends bytes (the page's vote-log records) to the vote log voteLog (a vote-log file
+// name of the vote-log folder), noting them in the in-flight record at recordPath first.
+// keepOpen: the page stays open for the user once they are logged (a bet of it could not
+// be made into a record). *error says why when not Logged.
+LogResult LogPage(const QString &recordPath, const QString &voteLog, const QByteArray &bytes, bool keepOpen,
                   QString *error);
 
-// Settles the records left in the in-flight folder that hold vote-log records (a logging
-// call runs this before its own send): records found whole in their vote log are removed;
-// records found absent are appended once and removed; the others stay, named in log.
+// Settles the records left in the in-flight folder that hold a vote-log note (a logging
+// call runs this before its own send): notes found whole in their vote log close their
+// record; notes of lines not there are appended once and close it; the others stay, named
+// in log. A record that cannot be read (not a regular file, too large, not a record, a
+// note naming a file that is no vote log) is moved to "IpatLog/unreadable/" once, with one
+// run-log line naming it.
 void SettleLeftovers(TIpatLog &log);
+
+struct TRecord;
+
+// Resolves the vote-log note of the in-flight record at recordPath as read into record (the
+// caller holds the in-flight folder's lock): a started note is checked in the vote log
+// itself (found whole: Logged; cannot be read now: Waiting, the note as it is; can no
+// longer tell: Unknowable); lines not there are appended, noted in the record first with
+// their place. An append that added nothing leaves the note "nothing appended yet"
+// (Waiting); one torn part-way gives Unknowable. The record itself is left in place.
+NotedAppend::Outcome ResolveNote(const QString &recordPath, const TRecord &record, const QString &voteLogFolder,
+                                 QString *error);
+
+// Moves the unreadable records of the in-flight folder aside (the caller holds the
+// folder's lock); each moved one is named once in log. The paths they were moved to.
+QStringList SetAsideUnreadable(TIpatLog &log);
 
 } // namespace IpatInFlight

@@ -7,7 +7,8 @@
 // not bought (nothing is logged), or later (asked again at the next start).
 //
 // A record that names a vote-log append of its own (the lines the next logging call writes
-// by itself) is not open in this sense and is not listed: the library settles it.
+// by itself) is not open in this sense and is not listed: the library settles it; only
+// when its vote log can no longer tell whether the append happened is it listed, marked.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -28,6 +29,11 @@ struct TOpenPage {
     // record of an older version, which can only be closed.
     QStringList records;
     QString voteLog;
+    // Booked (the site's result page was read), but whether its records reached the vote
+    // log can no longer be told (the log was shortened, removed or replaced since): the
+    // page is listed so the user knows; settling it only closes it, whatever the answer,
+    // and never logs it again.
+    bool logUnknowable = false;
 };
 
 // The open pages of the data folder appDir, oldest first.
@@ -36,10 +42,16 @@ QList<TOpenPage> List(const QString &appDir);
 enum class Answer { Bought, NotBought };
 enum class Settled {
     Done,     // logged as answered (or nothing to log) and the record moved to
-              // "IpatLog/settled/"
-    KeptOpen, // nothing changed (the vote log or the record refused): asked about again
+              // "IpatLog/settled/" (or it was settled meanwhile by another host)
+    KeptOpen, // not logged now (a lock held past its wait, the vote log refused): asked
+              // about again; or (a write torn part-way) listed again marked logUnknowable
 };
-// Settles an open page as the user answered; *error says why when KeptOpen.
+// Settles an open page as the user answered, under the in-flight folder's lock, from the
+// record as it is on the disk: Bought appends its records once through the noted append
+// (the note written into the record under the vote-log folder's lock before the bytes; a
+// kill leaves it for the library's next logging call, which logs it once); NotBought logs
+// nothing. A record of the older version, one marked logUnknowable and one that could not
+// be read are only closed. *error says why when KeptOpen.
 Settled Settle(const TOpenPage &page, Answer answer, QString *error = nullptr);
 
 } // namespace IpatOpenPages

@@ -1,7 +1,6 @@
 #include "bridge/UnitIpatVoteLog.h"
 
 #include "bridge/ClassIpatLog.h"
-#include "bridge/UnitIpatInFlightLog.h"
 #include "platform/CommaText.h"
 #include "platform/Sjis.h"
 
@@ -90,24 +89,9 @@ QString MakeTohyoLogRecord(const QString &code, const QString &receiptNo, const 
     return CommaText::Join(f);
 }
 
-QString VoteLogPath(const QString &folder, const QDateTime &now, const QString &prefix) {
-    return folder + QLatin1Char('/') + prefix + QLocale::c().toString(now, QStringLiteral("yyMMddHHmmss"))
-           + QStringLiteral(".log");
-}
-
 QByteArray VoteLogBytes(const QStringList &records) {
     QByteArray bytes;
     for (const QString &r : records)
         bytes += Sjis::EncodeLossy(r) + "\r\n";
     return bytes;
-}
-
-bool WriteVoteLog(const QString &folder, const QStringList &records, const QDateTime &now, QString *fileName,
-                  QString *error, const QString &prefix) {
-    const QString name = VoteLogPath(folder, now, prefix);
-    if (fileName)
-        *fileName = name;
-    // All of the page's records or none: a write that added nothing is tried once more, one
-    // that could not be cut back never again.
-    return IpatInFlight::LogPage(QString(), name, VoteLogBytes(records), false, error) == IpatInFlight::LogResult::Logged;
 }

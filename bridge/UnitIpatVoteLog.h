@@ -1,8 +1,9 @@
 #pragma once
 // The bridge's vote log: one comma-text record per bet that a result page listed, built
-// from the site's 27-character bet code, written to "TohyoLog\ipat<yymmddhhnnss>.log".
+// from the site's 27-character bet code, written to the vote log "ipat<yymmddhhnnss>.log"
+// of the vote-log folder (VoteLogNames) through the page's in-flight record
+// (IpatInFlight::LogPage).
 #include <QDate>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -33,14 +34,5 @@ QString VoteLogTag(bool autoMode, int id1, int id2);
 QString MakeTohyoLogRecord(const QString &code, const QString &receiptNo, const QString &receiptTime,
                            const QString &inetId, const QDate &today, const QString &tag, TIpatLog &log);
 
-// Appends the records (CR LF, Shift-JIS) to folder/<prefix><yymmddhhnnss>.log (the folder
-// created when missing) through the one durable append: synced to the disk, all of them or
-// none (a write stopped part-way is cut back); a file of the same second is continued, never
-// replaced. False with *error on failure. (A confirmation window logs its page through the
-// page's in-flight record instead: IpatInFlight::LogPage.)
-bool WriteVoteLog(const QString &folder, const QStringList &records, const QDateTime &now, QString *fileName,
-                  QString *error, const QString &prefix = QStringLiteral("ipat"));
-// The vote log of the moment: folder/<prefix><yymmddhhnnss>.log.
-QString VoteLogPath(const QString &folder, const QDateTime &now, const QString &prefix);
 // The records as they go into a vote log (Shift-JIS, CR LF).
 QByteArray VoteLogBytes(const QStringList &records);

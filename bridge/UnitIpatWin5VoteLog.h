@@ -1,6 +1,6 @@
 #pragma once
 // The bridge's WIN5 vote log: one comma-text record of 9 fields per WIN5 bet code that a
-// result page listed, written to "TohyoLog\ipatWin5<yymmddhhnnss>.log".
+// result page listed, written to the vote log "ipatWin5<yymmddhhnnss>.log".
 #include <QDate>
 #include <QString>
 
@@ -21,5 +21,5 @@ bool ConvertWin5Code(const QString &hex, QString &flags);
 QString MakeWin5TohyoLogRecord(const QString &code, const QString &receiptNo, const QString &receiptTime,
                                const QString &inetId, const QDate &today, int weekday, const QString &tag, TIpatLog &log);
 
-// The file name prefix of the WIN5 vote logs in "TohyoLog".
+// The file name prefix of the WIN5 vote logs.
 inline QString Win5VoteLogPrefix() { return QStringLiteral("ipatWin5"); }

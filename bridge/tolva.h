@@ -7,14 +7,23 @@
  * code comes from IPATDLLGetErrorCaption). Only files survive a call: the session cache
  * tolvasetting.ini, the run logs "IpatLog/Ipat<yyyymmdd_hhnnss>.txt" and the vote logs in
  * "TohyoLog", and, for the calls that write vote logs (IPATDLLExecBet* and the WIN5 family), a
- * record "IpatLog/sending-<time>-<n>.jnl" of each page written before its send (page, bets and
- * amount, no account code) and removed once its result is read and logged; one that is left
- * (the host ended, or the outcome stayed unknown) is named in the run log of every later call
- * and never resent: check those bets on IPAT's inquiry page. A record of a page whose bets
- * were placed holds their vote-log records too: the next logging call writes them to the
- * vote log when they are not there yet (never twice) and removes the record. The vote logs'
- * writers and the program's history share "TohyoLog" under an advisory lock
- * ("TohyoLog/tohyolog.lock"; "IpatLog/tohyolog.lock" for the records). All are in the data folder: $HANAREI_HOME when set, else the host program's folder
+ * record "IpatLog/sending-<time>-<process id>-<n>.jnl" of each page written before its send
+ * (page, bets, amount, the INET-ID masked as "ABC*****" and the vote-log records the page logs
+ * if it was bought; no account code), under a name no other writer takes, and removed once
+ * its result is read and logged; one that is left (the host ended, or the outcome stayed
+ * unknown) is named in the run log of every later call, never resent, and listed by the
+ * Hanarei program's start for the user to settle (bought: its records are logged once; not
+ * bought: nothing is; either way it moves to "IpatLog/settled/"): check those bets on IPAT's
+ * inquiry page. A record of a page whose bets were placed holds their vote-log records,
+ * noted before any lock is waited for: the next logging call writes them to the vote log when
+ * they are not there yet (never twice) and removes the record; when the vote log can no longer
+ * tell whether they are there (it was shortened, removed or replaced since) they are never
+ * written again by themselves, and the record stays for the user. A record that cannot be
+ * read (not a regular file, too large, not a record) is moved to "IpatLog/unreadable/" once
+ * and named in that call's run log. Two hosts of the same second share one run log, each
+ * entry whole. The vote logs' writers and the program's history share "TohyoLog" under an
+ * advisory lock ("TohyoLog/tohyolog.lock"; "IpatLog/ipatlog.lock" for the records, taken
+ * before the vote logs' lock, never after it). All are in the data folder: $HANAREI_HOME when set, else the host program's folder
  * when writable, else $XDG_DATA_HOME/Hanarei (the same as the Hanarei program). The bridge's
  * settings are in tolva.ini in that folder. $HANAREI_NOW ("yyyy-MM-dd HH:mm:ss") fixes the
  * clock as it does for Hanarei.
@@ -81,9 +90,12 @@
  *             result could not be read; the marks hold "?"), 897 placed but not logged
  *             (-3300897, the logging exports only: the site placed the page's bets, Total
  *             and the remaining figures count them, but they could not be written to the
- *             vote log, for example a read-only or full TohyoLog; the page's record
- *             "IpatLog/sending-*.jnl" keeps them and the next call of a logging export
- *             writes them to the vote log once, before its own send), 999 exception
+ *             vote log now, for example a read-only or full TohyoLog, or a lock of
+ *             TohyoLog or IpatLog held by another writer past the library's wait of 30 s;
+ *             the page's record "IpatLog/sending-*.jnl" keeps them noted and the next call
+ *             of a logging export writes them to the vote log once, before its own send;
+ *             a placed page whose records cannot even be kept, or whose append was torn
+ *             part-way, answers 898 instead and stays open for the user), 999 exception
  * A -3200xxx or -3300xxx code other than 897 and 898 means the site answered and refused the
  * page.
  * After 898 check the IPAT inquiry page before betting again: the bets may have been placed.

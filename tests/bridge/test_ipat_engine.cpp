@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge/ClassIpatInFlight.h"
+#include "bridge/UnitIpatOpenPages.h"
+#include "bridge/UnitIpatVoteLog.h"
 #include "bridge/ClassIpatSessionCache.h"
 #include "bridge/ClassTolvaSettings.h"
 #include "bridge/FormBrowse.h"
@@ -387,7 +389,7 @@ TEST_F(EngineTest, PageInFlightIsRecordedUntilItsResultIsReadAndNamedByTheNextCa
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     const QByteArray bytes = record.readAll();
     const QList<QByteArray> lines = bytes.split('\n');
-    EXPECT_TRUE(lines.at(0).startsWith("TOLVASENDING001,IPAT,20261219100000,pw_070_i.cgi," + QByteArray::number(Yen(2)) + ",2"))
+    EXPECT_TRUE(lines.at(0).startsWith("TOLVASENDING002,IPAT,20261219100000,pw_070_i.cgi," + QByteArray::number(Yen(2)) + ",2,"))
         << lines.at(0).toStdString();
     const auto sent = site().RequestsTo("/pw_070_i.cgi").last();
     EXPECT_EQ(lines.at(1).trimmed(), sent.Field("01"));
@@ -396,6 +398,18 @@ TEST_F(EngineTest, PageInFlightIsRecordedUntilItsResultIsReadAndNamedByTheNextCa
     for (const QString &secret : {a.inetId, a.subscriberNo, a.pin, a.pars})
         EXPECT_FALSE(bytes.contains(secret.toLatin1())) << secret.toStdString();
     EXPECT_FALSE(bytes.contains(sent.Field("uh")));
+    // The program's start lists it with what the user needs to check it on the site, and the
+    // records it logs if bought, as the window builds them with the receipt unknown.
+    const QList<IpatOpenPages::TOpenPage> open = IpatOpenPages::List(env_.AppDir());
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.at(0).yen, Yen(2));
+    EXPECT_EQ(open.at(0).account, a.inetId.left(3) + QStringLiteral("*****"));
+    ASSERT_EQ(open.at(0).records.size(), 2);
+    TestSupport::TMemoryLog quiet;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(open.at(0).records.at(i),
+                  MakeTohyoLogRecord(QString::fromLatin1(sent.Field(i ? "02" : "01")), QStringLiteral("????"),
+                                     QStringLiteral("??:??"), a.inetId, QDate(2026, 12, 19), VoteLogTag(true, 0, 0), quiet));
 
     // The next call names it in its run log and keeps it; it sends nothing because of it.
     site().ResetPageModes();
@@ -442,8 +456,10 @@ void EngineTest::CannotLogThenLogsOnce(bool readOnly) {
     EXPECT_TRUE(voteLogs().isEmpty());
     const QStringList left = ipatLog.entryList({QStringLiteral("sending-*.jnl")});
     ASSERT_EQ(left.size(), 1);
-    IpatInFlight::TNoted noted;
-    ASSERT_TRUE(IpatInFlight::ReadNoted(ipatLog.filePath(left.at(0)), &noted));
+    IpatInFlight::TRecord kept;
+    ASSERT_EQ(IpatInFlight::ReadRecord(ipatLog.filePath(left.at(0)), &kept), IpatInFlight::Read::Ok);
+    ASSERT_TRUE(kept.noted);
+    const NotedAppend::TNote &noted = kept.note;
     EXPECT_EQ(noted.offset, -1);
     EXPECT_EQ(noted.bytes.count("\r\n"), 2);
     e.reset();

@@ -4,14 +4,19 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "bridge/ClassIpatInFlight.h"
 #include "bridge/ClassIpatRunLog.h"
 #include "bridge/UnitIpatInFlightLog.h"
 #include "bridge/UnitIpatVoteLog.h"
+#include "platform/NotedAppend.h"
+#include "platform/VoteLogNames.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicSave.h"
 #include "platform/Clock.h"
 #include "platform/FileWrite.h"
+#include "platform/FolderLock.h"
 #include "platform/Sjis.h"
 #include "tests/bridge/support/MemoryLog.h"
 #include "tests/support/TempHome.h"
@@ -88,39 +93,130 @@ TEST(IpatVoteLog, RecordsFromBetCodes) {
     EXPECT_EQ(GetKaisaiDate(5, friday), friday.addDays(6));
 }
 
+// A page's in-flight record as written before its send.
+QString PageRecord(const QString &kind = QStringLiteral("IPAT")) {
+    IpatInFlight::TPage page;
+    page.kind = kind;
+    page.sendPath = QStringLiteral("pw_070_i.cgi");
+    page.amount = 300;
+    page.codes = {QStringLiteral("code1"), QStringLiteral("code2")};
+    page.account = QStringLiteral("AB1*****");
+    page.records = {QStringLiteral("VEDEVADE001,20261219,????,??:??,00,x"), QStringLiteral("VEDEVADE001,20261219,????,??:??,01,y")};
+    return IpatInFlight::Write(IpatInFlight::Folder(), page, Clock::Now());
+}
+
+QByteArray ReadAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString VoteLog(const QString &name) { return VoteLogNames::Folder(AppPaths::AppDir()) + QLatin1Char('/') + name; }
+
+// Two writers that write their page's record at the same instant on the same clock (the
+// second arrives while the first is writing) each get a record of their own: neither
+// replaces nor shares the other's.
+TEST(IpatInFlightLog, TwoWritersAtTheSameInstantNeverShareARecord) {
+    TestSupport::TTempHome home;
+    Clock::SetNow(QDateTime(QDate(2026, 12, 19), QTime(10, 0)));
+    QString second;
+    bool inside = false;
+    FileWrite::SetStepHookForTests([&](int, const char *what, const QString &path) {
+        if (inside || QByteArray(what) != "write" || !path.contains(QStringLiteral("sending-")) || !second.isEmpty())
+            return;
+        inside = true;
+        second = PageRecord(QStringLiteral("WIN5"));
+        inside = false;
+    });
+    const QString first = PageRecord(QStringLiteral("IPAT"));
+    FileWrite::SetStepHookForTests({});
+    Clock::SetNow(QDateTime());
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(first, second);
+    IpatInFlight::TRecord one, two;
+    ASSERT_EQ(IpatInFlight::ReadRecord(first, &one), IpatInFlight::Read::Ok);
+    ASSERT_EQ(IpatInFlight::ReadRecord(second, &two), IpatInFlight::Read::Ok);
+    EXPECT_EQ(one.kind, QStringLiteral("IPAT"));
+    EXPECT_EQ(two.kind, QStringLiteral("WIN5"));
+    EXPECT_EQ(IpatInFlight::Leftovers(IpatInFlight::Folder()).size(), 2);
+}
+
+// Two pages of the same second go to one vote log, the second continuing after the first,
+// each through its own record, which goes once its records are logged.
 TEST(IpatVoteLog, SameSecondIsAppended) {
     TestSupport::TTempHome home;
-    const QString folder = home.AppDir() + QStringLiteral("/TohyoLog");
-    const QDateTime at(QDate(2026, 12, 19), QTime(10, 15, 30));
-    QString name;
-    ASSERT_TRUE(WriteVoteLog(folder, {QStringLiteral("a,1")}, at, &name, nullptr));
-    ASSERT_TRUE(WriteVoteLog(folder, {QStringLiteral("b,2"), QStringLiteral("c,3")}, at, nullptr, nullptr));
-    EXPECT_EQ(name, folder + QStringLiteral("/ipat261219101530.log"));
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("a,1\r\nb,2\r\nc,3\r\n"));
+    const QString name = QStringLiteral("ipat261219101530.log");
+    const QString first = PageRecord(), second = PageRecord();
+    ASSERT_NE(first, second);
+    QString error;
+    EXPECT_EQ(IpatInFlight::LogPage(first, name, "a,1\r\n", false, &error), IpatInFlight::LogResult::Logged) << error.toStdString();
+    EXPECT_EQ(IpatInFlight::LogPage(second, name, "b,2\r\nc,3\r\n", false, &error), IpatInFlight::LogResult::Logged);
+    EXPECT_EQ(ReadAll(VoteLog(name)), QByteArray("a,1\r\nb,2\r\nc,3\r\n"));
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_FALSE(QFile::exists(second));
+    // A name that is no vote log of the folder is never written.
+    const QString third = PageRecord();
+    EXPECT_EQ(IpatInFlight::LogPage(third, QStringLiteral("torikomi.jnl"), "d,4\r\n", false, &error), IpatInFlight::LogResult::Lost);
+    EXPECT_FALSE(QFile::exists(VoteLog(QStringLiteral("torikomi.jnl"))));
+}
+
+// A page waits for the records' lock held by another host, which meanwhile settles the
+// page's noted records (its own logging call): the page finds its record gone and counts
+// them as logged, once.
+TEST(IpatVoteLog, ARecordSettledByAnotherHostWhileThePageWaitsIsNotLoggedAgain) {
+    TestSupport::TTempHome home;
+    const QString name = QStringLiteral("ipat261219101530.log");
+    const QString record = PageRecord();
+    ASSERT_TRUE(QDir().mkpath(IpatInFlight::Folder()));
+    auto other = std::make_unique<TFolderLock>(IpatInFlight::Folder(), IpatInFlight::LockFileName(), 1000);
+    ASSERT_TRUE(other->Locked());
+    TestSupport::TMemoryLog log;
+    TFolderLock::SetWaitHook([&](const QString &, qint64, bool done) {
+        if (done || !other)
+            return;
+        other.reset();
+        IpatInFlight::SettleLeftovers(log); // the other host's next call
+    });
+    QString error;
+    EXPECT_EQ(IpatInFlight::LogPage(record, name, "a,1\r\n", false, &error), IpatInFlight::LogResult::Logged)
+        << error.toStdString();
+    TFolderLock::SetWaitHook({});
+    EXPECT_FALSE(other);
+    EXPECT_EQ(ReadAll(VoteLog(name)), QByteArray("a,1\r\n"));
+    EXPECT_FALSE(QFile::exists(record));
 }
 
 // A page's records reach the log all together or not at all: a disk that fills part-way
-// leaves the file as it was and the call says so; the next call writes them whole.
+// leaves the file as it was and the call says so, the records noted in the page's record;
+// the next call writes them whole, once.
 TEST(IpatVoteLog, AFullDiskLeavesNoPartOfAPage) {
     TestSupport::TTempHome home;
-    const QString folder = home.AppDir() + QStringLiteral("/TohyoLog/new"); // created by the write
-    const QDateTime at(QDate(2026, 12, 19), QTime(10, 15, 30));
-    QString name;
-    ASSERT_TRUE(WriteVoteLog(folder, {QStringLiteral("a,1")}, at, &name, nullptr));
+    const QString name = QStringLiteral("ipat261219101530.log");
+    ASSERT_EQ(IpatInFlight::LogPage(PageRecord(), name, "a,1\r\n", false, nullptr), IpatInFlight::LogResult::Logged);
+    const QString record = PageRecord();
+    // The disk fills just as the vote log's bytes are written.
+    FileWrite::SetStepHookForTests([&](int, const char *what, const QString &path) {
+        if (QByteArray(what) == "write" && path.endsWith(name))
+            FileWrite::SetSpaceForTests(4);
+    });
     QString error;
-    FileWrite::SetSpaceForTests(4);
-    EXPECT_FALSE(WriteVoteLog(folder, {QStringLiteral("b,2"), QStringLiteral("c,3")}, at, nullptr, &error));
+    EXPECT_EQ(IpatInFlight::LogPage(record, name, "b,2\r\nc,3\r\n", false, &error), IpatInFlight::LogResult::Kept);
+    FileWrite::SetStepHookForTests({});
     FileWrite::SetSpaceForTests(-1);
-    EXPECT_TRUE(error.contains(QStringLiteral("ipat261219101530.log"))) << error.toStdString();
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("a,1\r\n"));
-    f.close();
-    ASSERT_TRUE(WriteVoteLog(folder, {QStringLiteral("b,2"), QStringLiteral("c,3")}, at, nullptr, nullptr));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("a,1\r\nb,2\r\nc,3\r\n"));
+    EXPECT_TRUE(error.contains(name)) << error.toStdString();
+    EXPECT_EQ(ReadAll(VoteLog(name)), QByteArray("a,1\r\n"));
+    IpatInFlight::TRecord kept;
+    ASSERT_EQ(IpatInFlight::ReadRecord(record, &kept), IpatInFlight::Read::Ok);
+    ASSERT_TRUE(kept.noted);
+    EXPECT_EQ(kept.note.bytes, QByteArray("b,2\r\nc,3\r\n"));
+    // The history's fold finds the open note and leaves its vote log alone.
+    EXPECT_EQ(NotedAppend::NamedLogs(VoteLogNames::NoteFiles(AppPaths::AppDir())), QSet<QString>{name});
+    TestSupport::TMemoryLog log;
+    for (int call = 1; call <= 2; ++call) {
+        IpatInFlight::SettleLeftovers(log);
+        EXPECT_EQ(ReadAll(VoteLog(name)), QByteArray("a,1\r\nb,2\r\nc,3\r\n")) << call;
+    }
+    EXPECT_FALSE(QFile::exists(record));
 }
 
 // A page's in-flight record with its vote-log records noted (as a logging page leaves it
@@ -131,63 +227,89 @@ struct TNotedPage {
     QByteArray bytes = "VEDEVADE001,20261219,0001,10:00,00,x\r\nVEDEVADE001,20261219,0001,10:00,01,y\r\n";
 };
 
+// before: the vote log as the page noted it ("<missing>": none); offset -1 notes nothing
+// appended yet, else the place with the file's identity as it was.
 TNotedPage NotedPage(const QByteArray &voteLogBefore, qint64 offset, bool keepOpen = false) {
     TNotedPage page;
-    page.voteLog = AppPaths::Path(QStringLiteral("TohyoLog/ipat261219100000.log"));
-    if (voteLogBefore != "<missing>")
-        AtomicSave::Write(page.voteLog, voteLogBefore);
-    page.record = IpatInFlight::Write(IpatInFlight::Folder(), QStringLiteral("IPAT"), QStringLiteral("pw_070_i.cgi"), 300,
-                                      {QStringLiteral("code1"), QStringLiteral("code2")}, Clock::Now());
-    IpatInFlight::Note(page.record, {QStringLiteral("ipat261219100000.log"), offset, page.bytes, keepOpen});
+    page.voteLog = VoteLog(QStringLiteral("ipat261219100000.log"));
+    NotedAppend::TNote note;
+    note.file = QStringLiteral("ipat261219100000.log");
+    note.offset = offset;
+    note.bytes = page.bytes;
+    if (voteLogBefore != "<missing>") {
+        QDir().mkpath(QFileInfo(page.voteLog).absolutePath());
+        QFile f(page.voteLog);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(voteLogBefore);
+            f.flush();
+            FileWrite::Identity(f.handle(), &note.device, &note.inode, &note.born);
+        }
+    }
+    page.record = PageRecord();
+    IpatInFlight::Note(page.record, note, keepOpen);
     return page;
-}
-
-QByteArray ReadAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // The next logging call reads from the vote log itself whether a noted append happened:
 // found whole, the record goes; not there, the records are written once and the record
 // goes (or, for a page that stays open for another bet of it, loses its records); when it
-// cannot tell, the record stays, named, and nothing is written.
+// cannot tell (the log gone, replaced under its name, torn), the record stays, named, and
+// nothing is written, then or ever.
 TEST(IpatInFlightLog, TheNextCallSettlesANotedPageFromTheVoteLogItself) {
     const QByteArray other = "VEDEVADE001,20261219,0002,10:01,00,z\r\n";
     const QByteArray mine = TNotedPage().bytes;
+    enum class Then { Nothing, Remove, Replace };
     struct Case {
         const char *name;
-        QByteArray before; // the vote log as the next call finds it
+        QByteArray before; // the vote log as the page found it
+        QByteArray now;    // what stands there when the next call comes
         qint64 offset;     // noted in the record
         QByteArray after;  // the vote log after the settling
         bool recordStays;
         bool keepOpen = false;
+        Then then = Then::Nothing;
     } cases[] = {
-        {"appended before the kill", other + mine, other.size(), other + mine, false},
-        {"killed before the append", other, other.size(), other + mine, false},
-        {"cut back, another host appended", other + other, other.size(), other + other + mine, false},
-        {"refused, no append under way", "<missing>", -1, mine, false},
-        {"refused, another host appended", other, -1, other + mine, false},
-        {"folded away since", "<missing>", 0, "<missing>", true},
-        {"torn by a crash", other + mine.left(20), other.size(), other + mine.left(20), true},
-        {"appended, the page stays open", other + mine, other.size(), other + mine, true, true},
-        {"not appended, the page stays open", other, other.size(), other + mine, true, true},
+        {"appended before the kill", other, other + mine, other.size(), other + mine, false},
+        {"killed before the append", other, other, other.size(), other + mine, false},
+        {"cut back, another host appended", other, other + other, other.size(), other + other + mine, false},
+        {"refused, no append under way", "<missing>", "<missing>", -1, mine, false},
+        {"refused, another host appended", "<missing>", other, -1, other + mine, false},
+        {"folded away since", "", "", 0, "<missing>", true, false, Then::Remove},
+        {"folded away, the name written again since", other, other, other.size(), other, true, false, Then::Replace},
+        {"torn by a crash", other, other + mine.left(20), other.size(), other + mine.left(20), true},
+        {"appended, the page stays open", other, other + mine, other.size(), other + mine, true, true},
+        {"not appended, the page stays open", other, other, other.size(), other + mine, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::TTempHome home;
         const TNotedPage page = NotedPage(c.before, c.offset, c.keepOpen);
         ASSERT_FALSE(page.record.isEmpty());
+        if (c.then == Then::Remove || c.then == Then::Replace)
+            QFile::remove(page.voteLog);
+        if (c.now != "<missing>") {
+            QDir().mkpath(QFileInfo(page.voteLog).absolutePath());
+            QFile f(page.voteLog);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.now);
+        }
+        if (c.then == Then::Remove)
+            QFile::remove(page.voteLog);
         TestSupport::TMemoryLog log;
         IpatInFlight::SettleLeftovers(log);
         EXPECT_EQ(ReadAll(page.voteLog), c.after);
         EXPECT_EQ(QFile::exists(page.record), c.recordStays);
-        IpatInFlight::TNoted noted;
+        IpatInFlight::TRecord kept;
         if (c.keepOpen) {
-            EXPECT_FALSE(IpatInFlight::ReadNoted(page.record, &noted)); // open, as before its send
+            ASSERT_EQ(IpatInFlight::ReadRecord(page.record, &kept), IpatInFlight::Read::Ok);
+            EXPECT_FALSE(kept.noted); // open for the user to close
+            EXPECT_TRUE(kept.lines.isEmpty()) << "its logged records are no longer what it logs if bought";
         } else if (c.recordStays) {
             EXPECT_TRUE(log.Mentions(QFileInfo(page.record).fileName())) << log.Lines().join('\n').toStdString();
-            EXPECT_TRUE(IpatInFlight::ReadNoted(page.record, &noted)); // kept as it was
-            EXPECT_EQ(noted.bytes, mine);
+            EXPECT_TRUE(log.Mentions(QStringLiteral("ＩＰＡＴ照会メニュー"))) << log.Lines().join('\n').toStdString();
+            ASSERT_EQ(IpatInFlight::ReadRecord(page.record, &kept), IpatInFlight::Read::Ok);
+            EXPECT_TRUE(kept.noted); // kept as it was
+            EXPECT_EQ(kept.note.bytes, mine);
         }
         // A second call changes nothing more.
         IpatInFlight::SettleLeftovers(log);
@@ -195,23 +317,38 @@ TEST(IpatInFlightLog, TheNextCallSettlesANotedPageFromTheVoteLogItself) {
     }
 }
 
+// Records of the first version, with their older vote-log part, still settle.
+TEST(IpatInFlightLog, AnOlderRecordStillSettles) {
+    TestSupport::TTempHome home;
+    const QByteArray mine = TNotedPage().bytes;
+    const QString record = IpatInFlight::Folder() + QStringLiteral("/sending-20261219100000000-1.jnl");
+    const QByteArray head = "TOLVASENDING001,IPAT,20261219100000,pw_070_i.cgi,300,2\r\ncode1\r\ncode2\r\n";
+    ASSERT_TRUE(AtomicSave::Write(record, head + "TOLVALOGGING001,ipat261219100000.log,-1," + QByteArray::number(mine.size()) +
+                                              ",DONE\r\n" + mine));
+    TestSupport::TMemoryLog log;
+    IpatInFlight::SettleLeftovers(log);
+    EXPECT_EQ(ReadAll(VoteLog(QStringLiteral("ipat261219100000.log"))), mine);
+    EXPECT_FALSE(QFile::exists(record));
+}
+
 // A record without noted records (sent, outcome unknown) is left to the user, and one
 // whose vote log still refuses keeps its records with no append under way.
 TEST(IpatInFlightLog, RecordsWithoutNotesOrStillRefusedStay) {
     TestSupport::TTempHome home;
-    const QString unknown = IpatInFlight::Write(IpatInFlight::Folder(), QStringLiteral("IPAT"), QStringLiteral("pw_070_i.cgi"),
-                                                100, {QStringLiteral("code1")}, Clock::Now());
+    const QString unknown = PageRecord();
     const TNotedPage page = NotedPage("<missing>", -1);
     // The vote log's name is taken by a folder: every append fails.
     ASSERT_TRUE(QDir().mkpath(page.voteLog));
     TestSupport::TMemoryLog log;
     IpatInFlight::SettleLeftovers(log);
     EXPECT_TRUE(QFile::exists(unknown));
-    IpatInFlight::TNoted noted;
-    EXPECT_FALSE(IpatInFlight::ReadNoted(unknown, &noted));
-    ASSERT_TRUE(IpatInFlight::ReadNoted(page.record, &noted));
-    EXPECT_EQ(noted.offset, -1);
-    EXPECT_EQ(noted.bytes, page.bytes);
+    IpatInFlight::TRecord kept;
+    ASSERT_EQ(IpatInFlight::ReadRecord(unknown, &kept), IpatInFlight::Read::Ok);
+    EXPECT_FALSE(kept.noted);
+    ASSERT_EQ(IpatInFlight::ReadRecord(page.record, &kept), IpatInFlight::Read::Ok);
+    ASSERT_TRUE(kept.noted);
+    EXPECT_EQ(kept.note.offset, -1);
+    EXPECT_EQ(kept.note.bytes, page.bytes);
     EXPECT_TRUE(log.Mentions(QStringLiteral("投票ログに出力できません"))) << log.Lines().join('\n').toStdString();
 }
 

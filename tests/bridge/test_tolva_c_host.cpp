@@ -9,8 +9,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
+#include <memory>
+
+#include "platform/FolderLock.h"
+#include "platform/NotedAppend.h"
 #include "tests/bridge/support/BridgeSite.h"
 #include "tests/support/TinyDisk.h"
 
@@ -24,8 +30,9 @@ struct THostRun {
     QString out, err;
 };
 
-THostRun RunHost(TestSupport::TBridgeSite &env, const QStringList &args, const QString &program = QStringLiteral(TOLVA_C_HOST),
-                 const QStringList &extraEnv = {}) {
+// Starts a host (not waiting for it).
+std::unique_ptr<QProcess> StartHost(TestSupport::TBridgeSite &env, const QStringList &args,
+                                    const QString &program = QStringLiteral(TOLVA_C_HOST), const QStringList &extraEnv = {}) {
     const TIpatAccount a = env.Site().Account();
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
@@ -39,9 +46,14 @@ THostRun RunHost(TestSupport::TBridgeSite &env, const QStringList &args, const Q
     for (const QString &pair : extraEnv)
         e.insert(pair.section('=', 0, 0), pair.section('=', 1));
 
-    QProcess host;
-    host.setProcessEnvironment(e);
-    host.start(program, args);
+    auto host = std::make_unique<QProcess>();
+    host->setProcessEnvironment(e);
+    host->start(program, args);
+    return host;
+}
+
+// Waits for a started host.
+THostRun FinishHost(QProcess &host) {
     THostRun run;
     if (!host.waitForFinished(240000)) {
         host.kill();
@@ -53,6 +65,11 @@ THostRun RunHost(TestSupport::TBridgeSite &env, const QStringList &args, const Q
     run.out = QString::fromLatin1(host.readAllStandardOutput());
     run.err = QString::fromLatin1(host.readAllStandardError());
     return run;
+}
+
+THostRun RunHost(TestSupport::TBridgeSite &env, const QStringList &args, const QString &program = QStringLiteral(TOLVA_C_HOST),
+                 const QStringList &extraEnv = {}) {
+    return FinishHost(*StartHost(env, args, program, extraEnv));
 }
 
 TEST(TolvaCHost, PlacesBetsInAutomaticModeAndGetsItsMarks) {
@@ -105,7 +122,7 @@ QList<std::pair<bool, QString>> Records(const TestSupport::TBridgeSite &env) {
     const QDir folder(env.AppDir() + "/IpatLog");
     for (const QString &name : folder.entryList({"sending-*.jnl"}, QDir::Files)) {
         QFile f(folder.filePath(name));
-        out.append({f.open(QIODevice::ReadOnly) && f.readAll().contains("TOLVALOGGING001"), name});
+        out.append({f.open(QIODevice::ReadOnly) && f.readAll().contains("TOLVALOGGING"), name});
     }
     return out;
 }
@@ -190,6 +207,180 @@ TEST(TolvaCHost, AHostIsToldWhenItsPlacedBetsCannotBeLogged) {
     EXPECT_EQ(VoteLogLines(env, "01").size() + VoteLogLines(env, "02").size(), 2);
     EXPECT_EQ(VoteLogLines(env, "11").size(), 1);
     EXPECT_TRUE(Records(env).isEmpty());
+}
+
+// The race (field 7 of its vote-log record, two digits) of a sent bet code: code
+// character 6, a hexadecimal digit.
+QString RaceOf(const QByteArray &code) {
+    bool ok = false;
+    const int race = code.mid(5, 1).toInt(&ok, 16);
+    return ok ? QString::asprintf("%02d", race) : QString();
+}
+
+// The bytes of every in-flight record left.
+QByteArray RecordBytes(const TestSupport::TBridgeSite &env) {
+    QByteArray all;
+    const QDir folder(env.AppDir() + "/IpatLog");
+    for (const QString &name : folder.entryList({"sending-*.jnl"}, QDir::Files)) {
+        QFile f(folder.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            all += f.readAll();
+    }
+    return all;
+}
+
+// Two hosts started at the same instant on the same clock (their records' time stamps
+// equal to the millisecond, one vote log of the same second, one run log), round after
+// round: every bet the site booked is in the vote logs exactly once or, not logged, in one
+// record left for the user; none is lost, none doubled, and the shared run log holds whole
+// entries only.
+TEST(TolvaCHost, TwoHostsStartedAtTheSameInstantLogEveryBookedBetOnce) {
+    TestSupport::TBridgeSite env;
+    ASSERT_TRUE(env.IsValid());
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        auto first = StartHost(env, {TestSupport::BetRecord(5, 2 * round + 1, 1), "list", "B"});
+        auto second = StartHost(env, {TestSupport::BetRecord(5, 2 * round + 2, 2), "list", "B"});
+        const THostRun one = FinishHost(*first), two = FinishHost(*second);
+        EXPECT_EQ(one.out, "list code=0 total=100\n") << one.err.toStdString();
+        EXPECT_EQ(two.out, "list code=0 total=200\n") << two.err.toStdString();
+    }
+    QSet<QString> booked;
+    QHash<QString, QByteArray> codeOf;
+    for (const TIpatRequest &send : env.Site().RequestsTo("/pw_070_i.cgi")) {
+        const QByteArray code = send.Field("01");
+        booked.insert(RaceOf(code));
+        codeOf.insert(RaceOf(code), code);
+    }
+    EXPECT_EQ(booked.size(), 2 * kRounds);
+    const QByteArray records = RecordBytes(env);
+    for (int race = 1; race <= 2 * kRounds; ++race) {
+        const QString r = QString::asprintf("%02d", race);
+        SCOPED_TRACE(r.toStdString());
+        const int lines = VoteLogLines(env, r).size();
+        if (!booked.contains(r))
+            EXPECT_EQ(lines, 0);
+        else if (lines == 0)
+            EXPECT_TRUE(records.contains(codeOf.value(r))) << "booked, in no vote log and no record";
+        else
+            EXPECT_EQ(lines, 1);
+    }
+    // The run log both hosts share: whole entries, one time stamp each.
+    const QRegularExpression stamp(QStringLiteral("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d "));
+    QFile runLog(env.AppDir() + "/IpatLog/Ipat20261219_100000.txt");
+    ASSERT_TRUE(runLog.open(QIODevice::ReadOnly));
+    const QByteArray text = runLog.readAll();
+    for (const QByteArray &line : text.split('\n')) {
+        const QString decoded = QString::fromLatin1(line);
+        EXPECT_LE(decoded.count(stamp), 1) << line.toStdString();
+    }
+    EXPECT_EQ(text.count("\x81\x5e\x88\xc8\x8f\xe3"), 2 * kRounds); // "／以上" ends each call
+}
+
+// A lock held by another process past the library's wait (the records' folder, or the vote
+// logs' behind a long fold): the booked page is answered -3300897 with its records noted in
+// its record, and the next call, the lock free, logs them once.
+TEST(TolvaCHost, ALockHeldPastItsLimitKeepsTheBookedPageForTheNextCallWhichLogsItOnce) {
+    const struct {
+        const char *name;
+        const char *folder;
+        const char *lockFile;
+    } cases[] = {{"the records' folder", "/IpatLog", "ipatlog.lock"}, {"the vote logs' folder", "/TohyoLog", "tohyolog.lock"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TBridgeSite env;
+        ASSERT_TRUE(env.IsValid());
+        const QString folder = env.AppDir() + c.folder;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            const TFolderLock held(folder, QString::fromLatin1(c.lockFile), 1000);
+            ASSERT_TRUE(held.Locked());
+            const THostRun kept = RunHost(env, {kFirstBets, "list", "BB"}, QStringLiteral(TOLVA_C_HOST), {"HANAREI_LOCK_WAIT_MS=1500"});
+            EXPECT_EQ(kept.out, "list code=-3300897 total=300\n") << kept.err.toStdString();
+            const auto records = Records(env);
+            ASSERT_EQ(records.size(), 1);
+            EXPECT_TRUE(records.at(0).first) << "the booked page's records are noted in its record";
+            EXPECT_TRUE(VoteLogLines(env, "01").isEmpty());
+        }
+        const THostRun next = RunHost(env, {kNextBets, "list", "B"});
+        EXPECT_EQ(next.out, "list code=0 total=100\n") << next.err.toStdString();
+        EXPECT_EQ(VoteLogLines(env, "01").size(), 1);
+        EXPECT_EQ(VoteLogLines(env, "02").size(), 1);
+        EXPECT_EQ(VoteLogLines(env, "11").size(), 1);
+        EXPECT_TRUE(Records(env).isEmpty());
+        EXPECT_EQ(RunHost(env, {kNextBets, "list", "B"}).out, "list code=0 total=100\n");
+        EXPECT_EQ(VoteLogLines(env, "01").size(), 1);
+    }
+}
+
+// Hostile files among the records (a link to /dev/zero, a huge file, garbage, a folder, a
+// record whose note names a file that is no vote log), next to a record that is sound: a
+// logging call, with its memory capped, moves each hostile one aside once and names it once
+// in its run log, logs the sound one once, appends nothing to the other file, and places
+// its own bet.
+TEST(TolvaCHost, HostileRecordsAreMovedAsideOnceAndASoundOneStillSettles) {
+    TestSupport::TBridgeSite env;
+    ASSERT_TRUE(env.IsValid());
+    const QString ipatLog = env.AppDir() + "/IpatLog";
+    const QString tohyoLog = env.AppDir() + "/TohyoLog";
+    ASSERT_TRUE(QDir().mkpath(ipatLog) && QDir().mkpath(tohyoLog));
+    const QString stem = ipatLog + "/sending-20261219090000000-1-";
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const auto record = [](const QString &file, const QByteArray &line) {
+        NotedAppend::TNote note;
+        note.file = file;
+        note.bytes = line;
+        return QByteArray("TOLVASENDING002,IPAT,20261219090000,pw_070_i.cgi,100,1,AB1*****,0\r\ncode\r\n"
+                          "TOLVALOGGING002,DONE\r\n") + NotedAppend::Block(note);
+    };
+    const QByteArray sound = "VEDEVADE001,20261219,0001,09:00,00,20261219,05,03,0,1,x,0,1,AB1*****\r\n";
+    ASSERT_TRUE(QFile::link("/dev/zero", stem + "1.jnl"));
+    {
+        QFile huge(stem + "2.jnl");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(4) * 1024 * 1024 * 1024));
+    }
+    ASSERT_TRUE(write(stem + "3.jnl", QByteArray("\xff\xfe garbage\r\n\0\0\0", 16)));
+    ASSERT_TRUE(QDir().mkpath(stem + "4.jnl"));
+    ASSERT_TRUE(write(stem + "5.jnl", record("torikomi.jnl", "VEDEVADE001,20261219,0001,09:00,00,20261219,05,04,x\r\n")));
+    ASSERT_TRUE(write(tohyoLog + "/torikomi.jnl", "kept as it is\r\n"));
+    ASSERT_TRUE(write(stem + "6.jnl", record("ipat261219090000.log", sound)));
+
+    // The memory is capped: a reader that followed the link or read the huge file whole
+    // would end the host.
+#if defined(__SANITIZE_ADDRESS__)
+    const QString cap; // the sanitizer's own limit below: its shadow needs the address space
+#else
+    const QString cap = QStringLiteral("ulimit -v 3000000;");
+#endif
+    const QStringList capped{"ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS") + ":hard_rss_limit_mb=1536"};
+    const THostRun run = FinishHost(*StartHost(env, {"-c", cap + " exec \"$0\" \"$@\"", QStringLiteral(TOLVA_C_HOST), kNextBets,
+                                                     "list", "B"},
+                                               "/bin/sh", capped));
+    EXPECT_EQ(run.out, "list code=0 total=100\n") << run.exitCode << " " << run.err.toStdString();
+    EXPECT_EQ(VoteLogLines(env, "03").size(), 1);
+    EXPECT_EQ(VoteLogLines(env, "04").size(), 0);
+    EXPECT_EQ(VoteLogLines(env, "11").size(), 1);
+    QFile other(tohyoLog + "/torikomi.jnl");
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("kept as it is\r\n"));
+    EXPECT_TRUE(QDir(ipatLog).entryList({"sending-*.jnl"}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+    const QStringList aside = QDir(ipatLog + "/unreadable").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(aside.size(), 5) << aside.join(' ').toStdString();
+
+    // A second call finds nothing more to move, and the run log named each one once.
+    EXPECT_EQ(RunHost(env, {kNextBets, "list", "B"}).out, "list code=0 total=100\n");
+    QFile runLog(ipatLog + "/Ipat20261219_100000.txt");
+    ASSERT_TRUE(runLog.open(QIODevice::ReadOnly));
+    const QByteArray text = runLog.readAll();
+    for (int n = 1; n <= 5; ++n) {
+        const QByteArray name = "sending-20261219090000000-1-" + QByteArray::number(n) + ".jnl \x81\xa8"; // "name →"
+        EXPECT_EQ(text.count(name), 1) << n;
+    }
+    EXPECT_EQ(VoteLogLines(env, "03").size(), 1);
 }
 
 // A host's fixed array of bets: the bets of the leading run's pages are placed, each in the
