@@ -66,6 +66,9 @@ struct TOpenPage {
     QString Account;       // masked, empty when the record has none
     QStringList Records;   // the vote-log lines the page logs once bought
     QString VoteLog;       // the vote log they go to
+    // Booked and appended once, and the vote log can no longer tell whether the lines are
+    // there: the user is told so; settling only closes the page, never logs it again.
+    bool LogUnknowable = false;
 
     bool operator==(const TOpenPage &other) const { return Path == other.Path; }
 };

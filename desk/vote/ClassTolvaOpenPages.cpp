@@ -14,6 +14,7 @@ IpatOpenPages::TOpenPage ToBridge(const TOpenPage &page) {
     p.account = page.Account;
     p.records = page.Records;
     p.voteLog = page.VoteLog;
+    p.logUnknowable = page.LogUnknowable;
     return p;
 }
 
@@ -31,6 +32,7 @@ QList<TOpenPage> TTolvaOpenPagesPort::List(const QString &appDir) {
         page.Account = p.account;
         page.Records = p.records;
         page.VoteLog = p.voteLog;
+        page.LogUnknowable = p.logUnknowable;
         pages.append(page);
     }
     return pages;

@@ -33,6 +33,16 @@ bool SettlePage(const TOpenPage &page, TOpenPagesPort &port, TErrorLog &log, QOb
         MessageBox::Warning(parent, kTitle, PageQuestionText(page));
         return false;
     }
+    // Booked, and whether its lines reached the vote log cannot be told: the user is told,
+    // and the page is closed without logging anything (no answer could log it safely).
+    if (page.LogUnknowable) {
+        MessageBox::Information(parent, kTitle, PageQuestionText(page));
+        QString error;
+        if (port.Settle(page, false, &error))
+            return true;
+        log.WriteErrorNoDialog(kSettleFailed, kRoutine, QStringLiteral("投票の記録を処理できません"), error);
+        return false;
+    }
     const MessageBox::Button answer =
         MessageBox::Question(parent, kTitle, PageQuestionText(page),
                              MessageBox::Buttons(MessageBox::Yes | MessageBox::No | MessageBox::Cancel), MessageBox::Cancel);
@@ -85,23 +95,35 @@ QString PageQuestionText(const TOpenPage &page) {
                 races.append(race);
         }
     }
-    return QStringLiteral("他のプログラムがこの投票ライブラリで送信し、購入されたかどうか分からないままの投票があります。\r\n"
-                          "投票先：IPAT（中央競馬%1）\r\n"
-                          "レース：%2\r\n"
-                          "送信した買い目：%3点（合計%4円）\r\n"
-                          "送信日時：%5\r\n"
-                          "口座：%6\r\n"
-                          "IPATの投票内容照会でこの買い目が購入されたかを確認して下さい。自動で再送信はしません。\r\n"
-                          "記録のファイル：%7\r\n\r\n"
-                          "この投票は購入されていましたか？\r\n"
-                          "「はい」：購入されていた（買い目を投票ログに一度だけ記録し、投票履歴に取り込みます）\r\n"
-                          "「いいえ」：購入されていなかった（何も記録しません）\r\n"
-                          "「キャンセル」：後で確認する（次回の起動時にもう一度お尋ねします）")
-        .arg(page.Kind == QLatin1String("WIN5") ? QStringLiteral("・WIN5") : QString(),
+    const QString head =
+        page.LogUnknowable
+            ? QStringLiteral("他のプログラムがこの投票ライブラリで送信し、購入された投票があります。\r\n"
+                             "その買い目を投票ログに書き込もうとした後で投票ログが変わったため、"
+                             "投票履歴に記録されているかどうかは分かりません。\r\n")
+            : QStringLiteral("他のプログラムがこの投票ライブラリで送信し、購入されたかどうか分からないままの投票があります。\r\n");
+    const QString tail =
+        page.LogUnknowable
+            ? QStringLiteral("IPATの投票内容照会と投票履歴を照らし合わせて下さい。二重に記録しないよう、自動では記録し直しません。\r\n"
+                             "記録のファイル：%1（IpatLog/settled に保管し、次回からは表示しません）")
+                  .arg(QFileInfo(page.Path).fileName())
+            : QStringLiteral("IPATの投票内容照会でこの買い目が購入されたかを確認して下さい。自動で再送信はしません。\r\n"
+                             "記録のファイル：%1\r\n\r\n"
+                             "この投票は購入されていましたか？\r\n"
+                             "「はい」：購入されていた（買い目を投票ログに一度だけ記録し、投票履歴に取り込みます）\r\n"
+                             "「いいえ」：購入されていなかった（何も記録しません）\r\n"
+                             "「キャンセル」：後で確認する（次回の起動時にもう一度お尋ねします）")
+                  .arg(QFileInfo(page.Path).fileName());
+    const QString details = QStringLiteral("投票先：IPAT（中央競馬%1）\r\n"
+                                           "レース：%2\r\n"
+                                           "送信した買い目：%3点（合計%4円）\r\n"
+                                           "送信日時：%5\r\n"
+                                           "口座：%6\r\n")
+                                .arg(page.Kind == QLatin1String("WIN5") ? QStringLiteral("・WIN5") : QString(),
              races.isEmpty() ? QStringLiteral("（記録なし）") : races.join(QStringLiteral("、")),
              QString::number(page.Records.size()), QString::number(page.Yen),
              QLocale::c().toString(page.Sent, QStringLiteral("yyyy/MM/dd HH:mm:ss")),
-             page.Account.isEmpty() ? QStringLiteral("（記録なし）") : page.Account, QFileInfo(page.Path).fileName());
+             page.Account.isEmpty() ? QStringLiteral("（記録なし）") : page.Account);
+    return head + details + tail;
 }
 
 int SettleAtStart(const TConfig &config, TErrorLog &log, QObject *parent) {

@@ -244,6 +244,23 @@ TEST_F(TohyoJournalFilesTest, TheLibrarysOpenPagesAreListedAndSettledAtTheStart)
         ASSERT_EQ(port.settled.size(), 1);
         EXPECT_EQ(port.settled.first().second, answer == QMessageBox::Yes);
     }
+
+    // Booked, and the vote log can no longer tell whether its lines are there: the user is
+    // told so (no question), and the page is closed without anything logged.
+    page.LogUnknowable = true;
+    port.pages = {page};
+    port.settled.clear();
+    ResetDialogs();
+    Dialogs().answer = QMessageBox::Yes;
+    EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 1);
+    ASSERT_EQ(Dialogs().messages.size(), 1);
+    const QString told = Dialogs().messages.first().text;
+    for (const char *part : {"購入された投票があります", "記録されているかどうかは分かりません", "2点（合計2100円）",
+                             "IpatLog/settled"})
+        EXPECT_TRUE(told.contains(QString::fromUtf8(part))) << part << "\n" << told.toStdString();
+    EXPECT_FALSE(told.contains(QString::fromUtf8("「はい」")));
+    ASSERT_EQ(port.settled.size(), 1);
+    EXPECT_FALSE(port.settled.first().second);
 }
 
 } // namespace
