@@ -35,37 +35,10 @@ NotedAppend::Outcome ResolveRecord(const QString &recordPath, const TRecord &rec
 
 NotedAppend::Outcome ResolveNote(const QString &recordPath, const TRecord &record, const QString &voteLogFolder,
                                  QString *error) {
-    if (record.note.Started()) {
-        switch (NotedAppend::Check(voteLogFolder, record.note, error, nullptr, LockWaitMs())) {
-        case NotedAppend::Found::Whole:
-            return NotedAppend::Outcome::Logged;
-        case NotedAppend::Found::NotNow:
-            return NotedAppend::Outcome::Waiting;
-        case NotedAppend::Found::Unknowable:
-            return NotedAppend::Outcome::Unknowable;
-        case NotedAppend::Found::Absent:
-            break;
-        }
-    }
     const NotedAppend::Noter noter = [&](const NotedAppend::TNote &note) {
         return Note(recordPath, note, record.keepOpen, error);
     };
-    switch (NotedAppend::Append(voteLogFolder, record.note.file, record.note.bytes, noter, error, nullptr, LockWaitMs())) {
-    case DurableAppend::Result::Written:
-        return NotedAppend::Outcome::Logged;
-    case DurableAppend::Result::NotWritten: {
-        // Nothing was added: the note says so again, so that no later change of the log
-        // (its empty file removed) can make the lines look lost.
-        NotedAppend::TNote waiting;
-        waiting.file = record.note.file;
-        waiting.bytes = record.note.bytes;
-        Note(recordPath, waiting, record.keepOpen);
-        return NotedAppend::Outcome::Waiting;
-    }
-    case DurableAppend::Result::Torn:
-        break;
-    }
-    return NotedAppend::Outcome::Unknowable;
+    return NotedAppend::Resolve(voteLogFolder, record.note, noter, error, nullptr, LockWaitMs());
 }
 
 LogResult LogPage(const QString &recordPath, const QString &voteLog, const QByteArray &bytes, bool keepOpen,

@@ -227,6 +227,17 @@ Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QS
     case DurableAppend::Result::Written:
         return Outcome::Logged;
     case DurableAppend::Result::NotWritten:
+        // Nothing was added: the note says so again, so that no later change of the log (its
+        // empty file removed) can make the lines look lost. *error keeps why.
+        if (noter) {
+            const QString reason = error ? *error : QString();
+            TNote waiting;
+            waiting.file = note.file;
+            waiting.bytes = note.bytes;
+            noter(waiting);
+            if (error)
+                *error = reason;
+        }
         return Outcome::Waiting;
     case DurableAppend::Result::Torn:
         break;

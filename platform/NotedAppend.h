@@ -92,7 +92,8 @@ Found Check(const QString &folder, const TNote &note, QString *error = nullptr, 
 
 enum class Outcome {
     Logged,     // the lines are in the log (found whole, or appended now)
-    Waiting,    // not in the log, not appended now: the note stays (renoted when noter could)
+    Waiting,    // not in the log, not appended now: the note stays (after an append that
+                // added nothing, noted again through noter as "nothing appended yet")
     Unknowable, // Found::Unknowable, or an append now torn: tell the user; never append again
 };
 // Resolves a note: a started one is checked and, when absent, appended again (noting
