@@ -280,21 +280,6 @@ QList<TTohyoJournalEntry> FindAll(const QString &folder) {
     return all;
 }
 
-QList<TTohyoJournalEntry> FindOpen(const QString &folder) {
-    QList<TTohyoJournalEntry> open;
-    for (TTohyoJournalEntry &e : FindAll(folder)) {
-        if (e.Readable) {
-            Resolve(e);
-            if (!e.HasIntent() && e.Closed()) {
-                Close(e);
-                continue;
-            }
-        }
-        open.append(e);
-    }
-    return open;
-}
-
 bool Resolve(TTohyoJournalEntry &entry, QString *error) {
     if (!entry.Readable || !entry.HasIntent())
         return true;

@@ -97,12 +97,6 @@ bool Remove(const QString &path, QString *error = nullptr);
 // The journals in folder (regular files "pending-*.jnl" only, read up to a size no journal
 // reaches), oldest first, as they are on the disk.
 QList<TTohyoJournalEntry> FindAll(const QString &folder);
-// The journals in folder still open, oldest first: each noted append resolved (Resolve),
-// and each journal so closed moved to "settled/" (Close; one that cannot be moved stays
-// where it is, closed, and is not given back). A journal whose note cannot be resolved now
-// is given back with its note (HasIntent).
-QList<TTohyoJournalEntry> FindOpen(const QString &folder);
-
 // Resolves the noted append of a journal from the vote log itself (NotedAppend::Check):
 // whole, the entry takes the noted marks; absent, its marks stay; the vote log can no
 // longer tell, each line the append would have logged becomes "U". The entry is written
@@ -131,7 +125,7 @@ TTohyoJournalEntry Read(const QString &path);
 // *error when it stays.
 bool SetAside(TTohyoJournalEntry &entry, QString *error = nullptr);
 
-// Resolves the journals of folder (FindOpen), appends the placed bets that deferred ones
+// Resolves the journals of folder (Resolve), appends the placed bets that deferred ones
 // keep (see Deferred) to the vote log through writer (Log) and removes each journal so
 // logged. The number of bets logged; a
 // journal whose write fails stays, with *error.
