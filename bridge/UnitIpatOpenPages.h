@@ -34,6 +34,9 @@ struct TOpenPage {
     // page is listed so the user knows; settling it only closes it, whatever the answer,
     // and never logs it again.
     bool logUnknowable = false;
+    // The site's result page was read (the page was booked), but its records could not be
+    // logged: the question says the page was bought; bought is the only answer that logs.
+    bool confirmed = false;
 };
 
 // The open pages of the data folder appDir, oldest first.

@@ -69,6 +69,9 @@ struct TOpenPage {
     // Booked and appended once, and the vote log can no longer tell whether the lines are
     // there: the user is told so; settling only closes the page, never logs it again.
     bool LogUnknowable = false;
+    // The service's result page was read (the page was booked), but its lines are not yet
+    // in the vote log: the user is told it was bought.
+    bool Confirmed = false;
 
     bool operator==(const TOpenPage &other) const { return Path == other.Path; }
 };

@@ -15,6 +15,7 @@ IpatOpenPages::TOpenPage ToBridge(const TOpenPage &page) {
     p.records = page.Records;
     p.voteLog = page.VoteLog;
     p.logUnknowable = page.LogUnknowable;
+    p.confirmed = page.Confirmed;
     return p;
 }
 
@@ -33,6 +34,7 @@ QList<TOpenPage> TTolvaOpenPagesPort::List(const QString &appDir) {
         page.Records = p.records;
         page.VoteLog = p.voteLog;
         page.LogUnknowable = p.logUnknowable;
+        page.Confirmed = p.confirmed;
         pages.append(page);
     }
     return pages;
