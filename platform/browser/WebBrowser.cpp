@@ -302,8 +302,13 @@ void TWebBrowser::RunLateScript(int serial) {
 
 void TWebBrowser::BuildForms() {
     while (QLayoutItem *item = formsLayout_->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            // Out of the window at once (a click of one of its buttons may still be on the
+            // stack, so it is deleted later): until then neither drawn nor found by name
+            // beside the new page's boxes.
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     const TWebDocument &doc = Document();

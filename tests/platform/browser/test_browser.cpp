@@ -1,9 +1,11 @@
 // The control's guard on the user's navigations: only the allowed origins, compared by
 // scheme, host and port, and nothing at all while link following is off.
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "platform/browser/WebBrowser.h"
+#include "platform/browser/WebDocument.h"
 
 namespace {
 
@@ -44,6 +46,22 @@ TEST(WebBrowser, RefusedOrOffNavigationsOpenNothing) {
     ASSERT_EQ(refused.count(), 1);
     EXPECT_EQ(refused.at(0).at(0).toUrl().host(), QStringLiteral("evil.example"));
     EXPECT_FALSE(b.SubmitForm(0)); // no page, no form
+}
+
+// Boxes of a page built again (fields shown, then links followed, then a late script)
+// leave the control at once: the user and a lookup by name see one box a field, even
+// before the event loop deletes the old ones.
+TEST(WebBrowser, APageBuiltAgainShowsEachFieldOnce) {
+    TWebBrowser b;
+    b.Document() = TWebDocument::Parse(QUrl(QStringLiteral("https://127.0.0.1/")),
+                                       "<html><body><form name=\"s\"><input type=\"password\" name=\"p\">"
+                                       "<input type=\"text\" name=\"m\"></form></body></html>",
+                                       "text/html; charset=utf-8");
+    b.SetShowFields(true);
+    b.SetFollowLinks(true);
+    b.SetFollowLinks(true);
+    EXPECT_EQ(b.findChildren<QLineEdit *>(QStringLiteral("p")).size(), 1);
+    EXPECT_EQ(b.findChildren<QLineEdit *>(QStringLiteral("m")).size(), 1);
 }
 
 } // namespace
