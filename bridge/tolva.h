@@ -243,7 +243,11 @@ TOLVA_EXPORT int32_t IPATDLLSokuPatNyukin(void *Wnd, const char *InetId, const c
                                           const char *ParsNo) TOLVA_NOEXCEPT;
 
 /* 1: sets *Caption (when Caption is not NULL) to a malloc'ed caption of Code: an empty
- * string for 0; NULL when the caption could not be made or the call overlaps another. */
+ * string for 0; NULL when the caption could not be made or the call overlaps another.
+ * A caption is a head line followed, each after CR LF, by the line of the screen (none for
+ * 00), of the step (none for 00) and of the reason. Their Japanese texts never change,
+ * so a host may compare them; the steps no call of this library reports (03, 15,
+ * 16, 17, 21) keep their lines as well. */
 TOLVA_EXPORT void IPATDLLGetErrorCaption(char16_t **Caption, int32_t Code) TOLVA_NOEXCEPT;
 
 #ifdef __cplusplus
