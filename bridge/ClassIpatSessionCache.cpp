@@ -1,6 +1,7 @@
 #include "bridge/ClassIpatSessionCache.h"
 
 #include "bridge/ClassIpatLog.h"
+#include "bridge/tolva.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/UserProtect.h"
@@ -40,6 +41,28 @@ QString TIpatSessionCache::DefaultFileName() { return AppPaths::Path(QStringLite
 QDateTime TIpatSessionCache::NextExpiry(const QDateTime &now) {
     const QDate day = now.time().hour() < 19 ? now.date() : now.date().addDays(1);
     return QDateTime(day, QTime(19, 0));
+}
+
+bool TIpatSessionCache::RunKeepsSession(int code) {
+    if (code == 0)
+        return true;
+    const qint64 magnitude = -static_cast<qint64>(code);
+    if (magnitude <= 0)
+        return false;
+    const qint64 digits = magnitude % TOLVA_CODE_DIGITS;
+    if (digits / TOLVA_CODE_SCREEN_UNIT == TOLVA_SCREEN_NONE)
+        return false;
+    switch (digits % TOLVA_CODE_REASON_SPAN) {
+    case TOLVA_REASON_PURCHASE_LIMIT:
+    case TOLVA_REASON_BET_COUNT_LIMIT:
+    case TOLVA_REASON_ALL_CLOSED:
+    case TOLVA_REASON_SITE_REFUSED:
+    case TOLVA_REASON_PLACED_NOT_LOGGED:
+    case TOLVA_REASON_CANCELLED:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TIpatSessionCache::Load() {
@@ -97,7 +120,7 @@ bool TIpatSessionCache::Save(Kind kind, const QString &inetId, const QString &su
     case Tohyo: refuse = anyEmpty({tohyo.action, tohyo.uh, tohyo.u, tohyo.g}); break;
     case Shokai: refuse = anyEmpty({shokai.action, shokai.uh, shokai.u, shokai.g}); break;
     case Main: refuse = anyEmpty({main.actionTohyo, main.actionShokai, main.uh, main.u, main.g, main.nm, main.zj}); break;
-    case Win5: refuse = anyEmpty({win5.action, win5.uh, win5.u, win5.g, win5.nm, win5.zj}); break;
+    case Win5: break;
     }
     if (refuse) {
         log_.WriteLog(QStringLiteral("INIファイル保存前チェックエラー。処理区分：") + QString::number(kind));

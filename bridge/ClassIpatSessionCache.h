@@ -6,6 +6,15 @@
 // files are still read. The fingerprint is an HMAC of the INET-ID and the subscriber
 // number under a random key kept protected in the file, so two accounts never share a
 // group and the file does not reveal the account.
+//
+// A vote or WIN5 run saves its session after its pages whatever they gave, except when its
+// code says the site may have ended the session (RunKeepsSession): a refused vote keeps the
+// session, so the next call does not log in again; a page the bridge did not recognise (a
+// logged-out page is one), no answer, an exception or a failed login never leaves a dead
+// session behind as valid. The bet and inquiry groups are not written with an empty
+// action, uh, u or g, nor the main menu with an empty value of its bet and inquiry forms;
+// the WIN5 group is written as it is (its pages post neither nm nor zj, and a run whose
+// pages the site took has every value it needs).
 #include <QDateTime>
 #include <QString>
 
@@ -30,7 +39,8 @@ public:
     // Reads all four groups (missing keys: empty values, never valid).
     void Load();
     // Writes one group with the next 19:00 after now as its expiry; false (and the line
-    // "INIファイル保存前チェックエラー。処理区分：" + kind) when a value it needs is empty.
+    // "INIファイル保存前チェックエラー。処理区分：" + kind) when a value it needs is empty
+    // (kinds 1 to 3; the WIN5 group is never refused).
     bool Save(Kind kind, const QString &inetId, const QString &subscriberNo, const QDateTime &now);
     // Empties one group on disk and in memory (the site refused its values).
     void Clear(Kind kind);
@@ -38,6 +48,13 @@ public:
     bool Valid(Kind kind, const QString &inetId, const QString &subscriberNo, const QDateTime &now) const;
 
     static QDateTime NextExpiry(const QDateTime &now);
+    // Whether a vote or WIN5 run that reached its pages and ended with code leaves the
+    // site's session usable by the next call: 0, or a page the site answered within the
+    // session (its refusal of the page: 803, 804, 805, 899; a page placed but not logged:
+    // 897) or that the user gave up before its send (901). Not a page the bridge did not
+    // recognise (900, 3), no answer or an unreadable one (898), an exception (999), nor a
+    // code without a screen (a login that failed after a refused cached session).
+    static bool RunKeepsSession(int code);
 
     TIpatSessionValues tohyo;
     TIpatSessionValues shokai;

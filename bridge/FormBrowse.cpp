@@ -38,6 +38,14 @@ const QString kNotLogged = QStringLiteral("投票されましたが、投票ロ�
 
 QByteArray S(const char *utf8) { return Sjis::EncodeLossy(QString::fromUtf8(utf8)); }
 
+// What the status bar's first panel shows: the titles of the site's pages in either window,
+// and the window's own failure title.
+const QString kStatusTitles[] = {
+    QStringLiteral("JRA　IPAT"),           QStringLiteral("IPAT　合計金額入力"),
+    QStringLiteral("IPAT　投票結果"),      QStringLiteral("IPAT　Ｗｉｎ５合計金額入力"),
+    QStringLiteral("IPAT　Ｗｉｎ５投票結果"), QStringLiteral("システム・エラー"),
+};
+
 } // namespace
 
 TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *owner)
@@ -111,7 +119,15 @@ TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *o
         panel0_ = new QLabel(stbStatusBar);
         panel0_->setObjectName(QStringLiteral("stbPanel0"));
         panel0_->setTextFormat(Qt::PlainText);
-        panel0_->setFixedWidth(150);
+        // As wide as the longest title the windows' pages show (150 at the least), so none
+        // is cut whatever the installed font.
+        int titleWidth = 150;
+        for (const QString &title : kStatusTitles) {
+            panel0_->setText(title);
+            titleWidth = std::max(titleWidth, panel0_->sizeHint().width());
+        }
+        panel0_->clear();
+        panel0_->setFixedWidth(titleWidth);
         panel1_ = new QLabel(stbStatusBar);
         panel1_->setObjectName(QStringLiteral("stbPanel1"));
         panel1_->setTextFormat(Qt::PlainText);
@@ -426,6 +442,7 @@ void TfrmBrowse::btnSendTohyoClick() {
             btnCloseClick();
         return;
     }
+    panel1_->setText(QStringLiteral("投票を送信しています。しばらくお待ち下さい。"));
     send_.BeginSend();
     gamenCode_ = kGamenTotal;
     try {

@@ -487,7 +487,9 @@ int TIPAT::RunBet(Run run, QWidget *wnd, const QString &inetId, const QString &s
         remainCount = remainCount_;
         result3 = result3_;
         remainAmount = remainAmount_;
-        if (code == 0) {
+        // A refused vote keeps the site's session for the next call; a page that may mean
+        // the session is gone (or a failed login) saves nothing.
+        if (TIpatSessionCache::RunKeepsSession(code)) {
             cache_.tohyo = {session.action, session.uh, session.u, session.g, {}, {}};
             cache_.Save(TIpatSessionCache::Tohyo, inetId_, subscriberNo_, Clock::Now());
         }

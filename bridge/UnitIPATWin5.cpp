@@ -207,7 +207,8 @@ int TIPAT::RunWin5(QWidget *wnd, const QString &inetId, const QString &subscribe
         remainCount = remainCount_;
         result3 = result3_;
         remainAmount = remainAmount_;
-        if (code == 0) {
+        // As the vote run: a refused page keeps the session, a sign of its end saves nothing.
+        if (TIpatSessionCache::RunKeepsSession(code)) {
             cache_.win5 = session;
             cache_.Save(TIpatSessionCache::Win5, inetId_, subscriberNo_, Clock::Now());
         }

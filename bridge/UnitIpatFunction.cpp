@@ -76,7 +76,7 @@ QString GetErrorCaption(qint64 code) {
     case 0: break;
     case 1: process = QStringLiteral("処理：認証コードチェック"); break;
     case 2: process = QStringLiteral("処理：投票パラメタ変換"); break;
-    case 3: process = QStringLiteral("処理：ブラウザオブジェクト生成"); break;
+    case 3: process = QStringLiteral("処理：IEオブジェクト生成"); break;
     case 11: process = QStringLiteral("処理：トップページへのアクセス"); break;
     case 12: process = QStringLiteral("処理：ログイン"); break;
     case 13: process = QStringLiteral("処理：お知らせページ通過"); break;

@@ -5,7 +5,11 @@
  * self-contained: it builds one session engine, runs one operation on the caller's thread,
  * frees everything and returns a result code (0 success, negative failure; the caption of a
  * code comes from IPATDLLGetErrorCaption). Only files survive a call: the session cache
- * tolvasetting.ini, the run logs "IpatLog/Ipat<yyyymmdd_hhnnss>.txt" and the vote logs in
+ * tolvasetting.ini (a later call of the same account reuses the site's session until 19:00;
+ * a vote or WIN5 call keeps its session after its pages also when the site refused a page
+ * (803, 804, 805, 899), a placed page was not logged (897) or a page was closed unsent (901),
+ * but not after a page it did not recognise (900, 003), 898 or 999: the next call then
+ * logs in or passes the menu again), the run logs "IpatLog/Ipat<yyyymmdd_hhnnss>.txt" and the vote logs in
  * "TohyoLog", and, for the calls that write vote logs (IPATDLLExecBet* and the WIN5 family), a
  * record "IpatLog/sending-<time>-<process id>-<n>.jnl" of each page written before its send
  * (page, bets, amount, the INET-ID masked as "ABC*****" and the vote-log records the page logs
@@ -243,7 +247,11 @@ TOLVA_EXPORT int32_t IPATDLLSokuPatNyukin(void *Wnd, const char *InetId, const c
                                           const char *ParsNo) TOLVA_NOEXCEPT;
 
 /* 1: sets *Caption (when Caption is not NULL) to a malloc'ed caption of Code: an empty
- * string for 0; NULL when the caption could not be made or the call overlaps another. */
+ * string for 0; NULL when the caption could not be made or the call overlaps another.
+ * A caption is a head line followed, each after CR LF, by the line of the screen (none for
+ * 00), of the step (none for 00) and of the reason. Their Japanese texts never change,
+ * so a host may compare them; the steps no call of this library reports (03, 15,
+ * 16, 17, 21) keep their lines as well. */
 TOLVA_EXPORT void IPATDLLGetErrorCaption(char16_t **Caption, int32_t Code) TOLVA_NOEXCEPT;
 
 #ifdef __cplusplus

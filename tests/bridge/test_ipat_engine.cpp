@@ -231,10 +231,92 @@ TEST_F(EngineTest, PagesOfFiftyWithTheSecondRefused) {
     const QString log = RunLogText(*e);
     EXPECT_FALSE(log.contains(QStringLiteral("全ページの投票を完了")));
     EXPECT_TRUE(log.contains(QStringLiteral("理由：購入限度額を超過しました。購入限度額をご確認下さい。")));
-    // A failed run leaves the bet-session group unsaved.
+    // The site refused a page within its session: the session is kept for the next call.
     TIpatSessionCache cache(e->RunLog());
     cache.Load();
+    EXPECT_TRUE(cache.Valid(TIpatSessionCache::Tohyo, site().Account().inetId, site().Account().subscriberNo, Clock::Now()));
+}
+
+// After a run the bet session is kept when the site answered its pages within the session
+// (a refused vote: the next call posts its bets at once, with no login and no menu), and
+// not when the run's end may mean the site ended it (the next call goes through the pages
+// again). Each case starts without a cache.
+TEST_F(EngineTest, ARefusedVoteKeepsTheSessionAndAnUnknownEndDoesNot) {
+    env_.RunWindows();
+    struct Case {
+        const char *name;
+        TIpatPage page;
+        TPageMode mode;
+        int code;
+        bool kept;
+    } cases[] = {
+        {"purchase limit", TIpatPage::Total, TPageMode::LimitExceeded, -3100803, true},
+        {"closed race", TIpatPage::Total, TPageMode::AllClosed, -3100805, true},
+        {"refused after the send", TIpatPage::Result, TPageMode::NotAccepted, -3200899, true},
+        {"a page not recognised", TIpatPage::Total, TPageMode::MarkerMissing, -3100900, false},
+        {"no answer after the send", TIpatPage::Result, TPageMode::Drop, -3200898, false},
+    };
+    const TIpatAccount a = site().Account();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(TIpatSessionCache::DefaultFileName());
+        site().ResetPageModes();
+        site().SetPageMode(c.page, c.mode);
+        Figures f;
+        auto first = Engine();
+        ASSERT_EQ(Bet(*first, BetRecords(2), f), c.code) << RunLogText(*first).toStdString();
+        first.reset();
+
+        site().ResetPageModes();
+        site().ClearRequests();
+        auto next = Engine();
+        ASSERT_EQ(Bet(*next, BetRecords(1), f), 0) << RunLogText(*next).toStdString();
+        const auto all = site().Requests();
+        ASSERT_FALSE(all.isEmpty());
+        if (c.kept) {
+            EXPECT_EQ(all.at(0).path, "/pw_050_i.cgi");
+            EXPECT_EQ(Count("/pw_040_i.cgi"), 0);
+        } else {
+            EXPECT_EQ(Count("/pw_040_i.cgi"), 1) << "the bet-input page is passed again";
+        }
+        EXPECT_EQ(Count("/"), 0) << "the main menu's values still hold";
+        EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+    }
+}
+
+// The site ends the session while the user looks at the total page: the send is answered by
+// a logged-out page, the outcome is unknown, and nothing of that session is kept: the next
+// call logs in again and places its page.
+TEST_F(EngineTest, ASessionEndedDuringTheRunIsNotKept) {
+    env_.RunWindows([this](TfrmBrowse &w) {
+        site().ExpireSession();
+        QString why;
+        EXPECT_TRUE(TestSupport::ClickWhereDrawn(w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo")), &why))
+            << why.toStdString();
+        auto *closer = new QTimer(&w);
+        QObject::connect(closer, &QTimer::timeout, &w, [&w] {
+            auto *close = w.findChild<QPushButton *>(QStringLiteral("btnClose"));
+            if (close->isEnabled())
+                close->click();
+        });
+        closer->start(20);
+    });
+    Figures f;
+    auto e = Engine(false);
+    EXPECT_EQ(Bet(*e, BetRecords(2), f), -3200898) << RunLogText(*e).toStdString();
+    e.reset();
+    TestSupport::TMemoryLog log;
+    TIpatSessionCache cache(log);
+    cache.Load();
     EXPECT_FALSE(cache.Valid(TIpatSessionCache::Tohyo, site().Account().inetId, site().Account().subscriberNo, Clock::Now()));
+
+    env_.RunWindows();
+    site().ClearRequests();
+    auto next = Engine();
+    EXPECT_EQ(Bet(*next, BetRecords(1), f), 0) << RunLogText(*next).toStdString();
+    EXPECT_EQ(Count("/"), 1);
+    EXPECT_EQ(Count("/pw_070_i.cgi"), 1);
+    EXPECT_EQ(f.total, Yen(1));
 }
 
 TEST_F(EngineTest, RetriesOnlyUnsentRefusedPages) {

@@ -93,14 +93,12 @@ TEST_F(SessionCacheTest, GroupsWithAnEmptyValueAreNotWritten) {
     TIpatSessionCache c(log_);
     Fill(c);
     c.tohyo.uh = QStringLiteral("  ");
-    c.win5 = {QStringLiteral("a"), QStringLiteral("uh"), QStringLiteral("u"), QStringLiteral("g"), QString(), QStringLiteral("zj")};
     struct Case {
         TIpatSessionCache::Kind kind;
         const char *line;
     } cases[] = {
         {TIpatSessionCache::Tohyo, "INIファイル保存前チェックエラー。処理区分：1"},
         {TIpatSessionCache::Shokai, "INIファイル保存前チェックエラー。処理区分：2"},
-        {TIpatSessionCache::Win5, "INIファイル保存前チェックエラー。処理区分：4"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.line);
@@ -113,6 +111,59 @@ TEST_F(SessionCacheTest, GroupsWithAnEmptyValueAreNotWritten) {
     // A group that is written removes the old login files.
     EXPECT_TRUE(c.Save(TIpatSessionCache::Main, kInet, kSub, now));
     EXPECT_FALSE(QFile::exists(AppPaths::Path(QStringLiteral("loginlog.dat"))));
+}
+
+// The WIN5 group is written as it is: its pages post neither nm nor zj, so a session
+// without them (a site whose menu gives none) is kept and read back for the next call.
+TEST_F(SessionCacheTest, Win5GroupIsWrittenWithEmptyValues) {
+    const QDateTime now(QDate(2026, 12, 19), QTime(10, 0));
+    {
+        TIpatSessionCache c(log_);
+        c.win5 = {QStringLiteral("pw_320_i.cgi"), QStringLiteral("uh"), QStringLiteral("u"), QStringLiteral("g"), QString(),
+                  QStringLiteral(" ")};
+        EXPECT_TRUE(c.Save(TIpatSessionCache::Win5, kInet, kSub, now));
+    }
+    EXPECT_FALSE(log_.Contains(QStringLiteral("INIファイル保存前チェックエラー")));
+    TIpatSessionCache c(log_);
+    c.Load();
+    EXPECT_TRUE(c.Valid(TIpatSessionCache::Win5, kInet, kSub, now));
+    EXPECT_EQ(c.win5.action, QStringLiteral("pw_320_i.cgi"));
+    EXPECT_EQ(c.win5.uh, QStringLiteral("uh"));
+    EXPECT_TRUE(c.win5.nm.isEmpty());
+    EXPECT_EQ(c.win5.zj, QStringLiteral(" "));
+}
+
+// After a vote or WIN5 run: the session is kept when the site answered the pages within it,
+// never when the run's end may mean the site ended it.
+TEST_F(SessionCacheTest, RunsThatKeepTheirSession) {
+    struct Case {
+        int code;
+        bool keeps;
+    } cases[] = {
+        {0, true},
+        {-3100803, true},  // purchase limit on the bets' post
+        {-3100804, true},  // bet count limit
+        {-3100805, true},  // all closed
+        {-3200805, true},  // closed when the total was sent
+        {-3200899, true},  // refused by the site
+        {-3300897, true},  // placed, not logged
+        {-3100901, true},  // the user closed the page of bets
+        {-3100900, false}, // a page not recognised (a logged-out page is one)
+        {-3100003, false}, // the WIN5 page watch saw no page of the site
+        {-3200898, false}, // no answer, or an unreadable one, after the send
+        {-3300898, false},
+        {-3900999, false}, // exception
+        {-999, false},
+        {-11005, false},   // a login that failed after a refused cached session
+        {-12011, false},
+        {-14003, false},
+        {-803, false},     // a reason without a screen is no page's
+        {3100803, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(TIpatSessionCache::RunKeepsSession(c.code), c.keeps);
+    }
 }
 
 } // namespace

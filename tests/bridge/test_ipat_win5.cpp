@@ -384,6 +384,63 @@ TEST_F(Win5Test, ManualRunEndsAtARefusedPage) {
     EXPECT_EQ(windows_, 1);
 }
 
+// A WIN5 run keeps its session when the site answered its page within it (a refused page:
+// the next call posts its bets at once), never after a page it could not recognise (the
+// next call goes through the WIN5 menu again). The session kept with no nm and zj, which
+// the WIN5 pages never post, serves the next call as well.
+TEST_F(Win5Test, ARefusedRunKeepsTheSessionAndAWatchedOutPageDoesNot) {
+    watchLimitMs_ = 600;
+    struct Case {
+        const char *name;
+        TPageMode mode;
+        int code;
+        bool kept;
+    } cases[] = {
+        {"purchase limit", TPageMode::LimitExceeded, -3100803, true},
+        {"no page of the site within the watch", TPageMode::MarkerNever, -3100003, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(TIpatSessionCache::DefaultFileName());
+        site().ResetPageModes();
+        site().SetPageMode(TIpatPage::Win5Total, c.mode);
+        Figures f;
+        auto first = Engine(true);
+        ASSERT_EQ(Bet(*first, Win5Records(1), f), c.code) << RunLogText(*first).toStdString();
+        first.reset();
+
+        site().ResetPageModes();
+        site().ClearRequests();
+        auto next = Engine(true);
+        ASSERT_EQ(Bet(*next, Win5Records(1), f), 0) << RunLogText(*next).toStdString();
+        const auto all = site().Requests();
+        ASSERT_FALSE(all.isEmpty());
+        if (c.kept)
+            EXPECT_EQ(all.at(0).path, "/pw_320_i.cgi");
+        else
+            EXPECT_EQ(Count("/pw_300_i.cgi"), 1) << "the WIN5 menu is passed again";
+        EXPECT_EQ(Count("/pw_350_i.cgi"), 1);
+    }
+
+    // The kept group without nm and zj.
+    TestSupport::TMemoryLog log;
+    {
+        TIpatSessionCache cache(log);
+        cache.Load();
+        cache.win5.nm.clear();
+        cache.win5.zj.clear();
+        const TIpatAccount a = site().Account();
+        ASSERT_TRUE(cache.Save(TIpatSessionCache::Win5, a.inetId, a.subscriberNo, Clock::Now()));
+    }
+    site().ClearRequests();
+    Figures f;
+    auto e = Engine(true);
+    EXPECT_EQ(Bet(*e, Win5Records(2), f), 0) << RunLogText(*e).toStdString();
+    ASSERT_FALSE(site().Requests().isEmpty());
+    EXPECT_EQ(site().Requests().at(0).path, "/pw_320_i.cgi");
+    EXPECT_EQ(f.total, Yen(2));
+}
+
 TEST_F(Win5Test, AutomaticRetryOnceOfAPageRefusedTwiceEndsWithItsCode) {
     site().SetPageModeSequence(TIpatPage::Win5Total, {TPageMode::LimitExceeded, TPageMode::LimitExceeded});
     auto e = Engine(true);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -182,6 +183,118 @@ TEST_F(WindowLayoutTest, Win5ConfirmationAccessWindowAndDepositPageFitTheirContr
     EXPECT_TRUE(labels.contains(QStringLiteral("暗証番号")));
     for (const char *raw : {"kingaku", "p", "nyukin"})
         EXPECT_FALSE(labels.contains(QString::fromLatin1(raw))) << raw;
+}
+
+// A status panel's text as drawn: whole, or what is cut.
+QString Cut(const QLabel *panel) {
+    const int need = QFontMetrics(panel->font()).horizontalAdvance(panel->text());
+    const int room = panel->contentsRect().width();
+    return need <= room ? QString() : QStringLiteral("%1: \"%2\" needs %3 px, has %4").arg(panel->objectName(), panel->text()).arg(need).arg(room);
+}
+
+// The status bar as a person reads it. Its first panel shows every title of the site's
+// pages whole, in both windows at their default size, its second panel keeps its room;
+// on the site's pages the titles shown fit, and while a page is being sent the second panel
+// says so (the buttons greyed) until it says what came of it.
+TEST_F(WindowLayoutTest, StatusBarShowsItsTextsWholeAndWhatIsHappening) {
+    const TTolvaSettings settings = Settings();
+    TestSupport::TMemoryLog log;
+    const QStringList titles = {QStringLiteral("JRA　IPAT"),          QStringLiteral("IPAT　合計金額入力"),
+                                QStringLiteral("IPAT　投票結果"),     QStringLiteral("IPAT　Ｗｉｎ５合計金額入力"),
+                                QStringLiteral("IPAT　Ｗｉｎ５投票結果"), QStringLiteral("システム・エラー")};
+    const auto whole = [&titles](TfrmBrowse &w, const QSize &size) {
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w.size(), size);
+        auto *panel0 = w.findChild<QLabel *>(QStringLiteral("stbPanel0"));
+        auto *panel1 = w.findChild<QLabel *>(QStringLiteral("stbPanel1"));
+        auto *bar = w.findChild<QStatusBar *>(QStringLiteral("stbStatusBar"));
+        ASSERT_TRUE(panel0 && panel1 && bar);
+        for (const QString &title : titles) {
+            panel0->setText(title);
+            EXPECT_EQ(Cut(panel0).toStdString(), "");
+        }
+        EXPECT_GE(panel1->width(), 400);
+        EXPECT_LE(panel1->geometry().right(), bar->contentsRect().right());
+    };
+    {
+        TfrmBrowse ipat(settings, log);
+        SCOPED_TRACE("IPAT");
+        whole(ipat, QSize(625, 523));
+    }
+    {
+        TfrmWin5Browse win5(settings, log);
+        SCOPED_TRACE("WIN5");
+        whole(win5, QSize(1000, 660));
+    }
+
+    struct Seen {
+        QStringList cut;
+        QString totalTitle, sending, result;
+        bool greyed = false;
+        QString why;
+    };
+    const auto watch = [this](Seen &seen) {
+        env_.RunWindows([&seen](TfrmBrowse &w) {
+            auto *panel0 = w.findChild<QLabel *>(QStringLiteral("stbPanel0"));
+            auto *panel1 = w.findChild<QLabel *>(QStringLiteral("stbPanel1"));
+            auto *send = w.findChild<QPushButton *>(QStringLiteral("btnSendTohyo"));
+            auto *close = w.findChild<QPushButton *>(QStringLiteral("btnClose"));
+            seen.totalTitle = panel0->text();
+            seen.cut << Cut(panel0) << Cut(panel1);
+            if (!TestSupport::ClickWhereDrawn(send, &seen.why))
+                return;
+            seen.sending = panel1->text();
+            seen.greyed = !send->isEnabled() && !close->isEnabled();
+            seen.cut << Cut(panel1);
+            auto *closer = new QTimer(&w);
+            QObject::connect(closer, &QTimer::timeout, &w, [&seen, &w, panel0, panel1, close] {
+                if (!close->isEnabled() || !w.isEnabled())
+                    return;
+                seen.result = panel1->text();
+                seen.cut << Cut(panel0) << Cut(panel1);
+                close->click();
+            });
+            closer->start(20);
+        });
+    };
+    const TIpatAccount a = env_.Site().Account();
+    int total = 0, remainCount = 0, result3 = 0, remainAmount = 0;
+    const QString sending = QStringLiteral("投票を送信しています。しばらくお待ち下さい。");
+    const QString placed = QStringLiteral("投票されました。「閉じる」ボタンでこのウィンドウを閉じて下さい。");
+    {
+        SCOPED_TRACE("IPAT run");
+        Seen seen;
+        watch(seen);
+        EXPECT_EQ(Engine()->ExecBet(nullptr, a.inetId, a.subscriberNo, a.pin, a.pars, BetRecords(2), total, remainCount,
+                                    result3, remainAmount),
+                  0);
+        EXPECT_EQ(seen.why.toStdString(), "");
+        EXPECT_EQ(seen.sending.toStdString(), sending.toStdString());
+        EXPECT_TRUE(seen.greyed);
+        EXPECT_EQ(seen.result.toStdString(), placed.toStdString());
+        EXPECT_EQ(seen.cut.join(QString()).toStdString(), "") << seen.cut.join(u'\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("WIN5 run");
+        Seen seen;
+        watch(seen);
+        // A 107-character WIN5 record: one horse in each race, one unit.
+        QString flags(90, QLatin1Char('0'));
+        for (int race = 0; race < 5; ++race)
+            flags[race * 18] = QLatin1Char('1');
+        const QString record = QStringLiteral("1") + QString(10, QLatin1Char('x')) + flags + QStringLiteral("000100");
+        EXPECT_EQ(Engine()->ExecWin5Bet(nullptr, a.inetId, a.subscriberNo, a.pin, a.pars, {record}, total, remainCount,
+                                        result3, remainAmount),
+                  0);
+        EXPECT_EQ(seen.totalTitle.toStdString(), "IPAT　Ｗｉｎ５合計金額入力");
+        EXPECT_EQ(seen.why.toStdString(), "");
+        EXPECT_EQ(seen.sending.toStdString(), sending.toStdString());
+        EXPECT_TRUE(seen.greyed);
+        EXPECT_EQ(seen.result.toStdString(), placed.toStdString());
+        EXPECT_EQ(seen.cut.join(QString()).toStdString(), "") << seen.cut.join(u'\n').toStdString();
+        EXPECT_EQ(total, 100);
+    }
 }
 
 } // namespace
