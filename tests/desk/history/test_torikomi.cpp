@@ -582,6 +582,42 @@ TEST_F(TorikomiTest, AnUnreadableJournalIsSetAsideAndTheFoldGoesOn) {
     }
 }
 
+// A claimed log that can no longer be read half-way through its fold (replaced by a pipe):
+// the append the journal notes is undone, the log is set aside once with what of it is
+// already in the history, and the claim is not resumed by later runs.
+TEST_F(TorikomiTest, AClaimedLogThatCannotBeReadMidFoldIsSetAsideAndItsAppendUndone) {
+    const QByteArray first = Sjis::Encode(Bet("VEDEVADE001", "20240601", 1).Line()) + "\r\n";
+    const QByteArray second = Sjis::Encode(Bet("VEDEVADE001", "20240601", 2).Line()) + "\r\n";
+    const QString day = folder_ + QStringLiteral("/2024/06/skjra20240601.txt");
+    QDir().mkpath(folder_ + QStringLiteral("/2024/06"));
+    {
+        QFile f(day);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(first + second.left(10)); // line 1 folded, line 2 cut by a kill
+    }
+    {
+        QFile f(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("FOLD,ipat240601100000.log.fold,1,2,2024/06/skjra20240601.txt," + QByteArray::number(first.size()) + "\r\n");
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder_ + "/ipat240601100000.log.fold").constData(), 0600), 0);
+
+    TTorikomiReport report;
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+    QFile f(day);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), first);
+    ASSERT_EQ(report.MovedAside.size(), 1);
+    EXPECT_EQ(report.MovedAside.at(0).first, QStringLiteral("ipat240601100000.log.fold"));
+    EXPECT_TRUE(report.MovedAside.at(0).second.contains(QStringLiteral("1～1行目は投票履歴に取込済み")));
+    EXPECT_TRUE(QFileInfo::exists(folder_ + "/unreadable/ipat240601100000.log.fold"));
+    EXPECT_FALSE(QFileInfo::exists(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName()));
+    EXPECT_EQ(TTorikomiTohyoLog::UnfinishedDayFile(folder_), QString());
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+    EXPECT_TRUE(report.IsEmpty());
+    EXPECT_EQ(LoggedErrors(), 1);
+}
+
 // The child of the next test: one fold under a memory cap far below what reading /dev/zero
 // or an 8 GB log would take. It says what the fold answered and set aside, then waits
 // while the test checks that the folder's lock is free.
