@@ -28,6 +28,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace {
 
 const QString kCaption = QStringLiteral("投票履歴");
@@ -428,7 +430,18 @@ void TfrmShushiKanri::btnKensakuClick() {
         Dialogs::Information(this, QStringLiteral("情報"), kNoData);
         return;
     }
-    ShowRaceGrid();
+    ShowGrids([this] { ShowRaceGrid(); });
+}
+
+void TfrmShushiKanri::ShowGrids(const std::function<void()> &show) {
+    // The grids' texts are computed from the totals (checked money arithmetic): a figure
+    // out of range empties the grids with an error entry, never leaves the window.
+    try {
+        show();
+    } catch (const std::exception &e) {
+        ClearGrids();
+        errorLog_.WriteError(-999, QStringLiteral("投票履歴 - 集計"), QString::fromStdString(e.what()), QString());
+    }
 }
 
 void TfrmShushiKanri::ShowRaceGrid() {
@@ -461,7 +474,7 @@ void TfrmShushiKanri::ShowDetailGrid(int raceIndex) {
 void TfrmShushiKanri::grdRaceClickCell(int, int row) {
     if (!search_ || row < 1 || row > search_->Races().size())
         return;
-    ShowDetailGrid(row - 1);
+    ShowGrids([this, row] { ShowDetailGrid(row - 1); });
 }
 
 void TfrmShushiKanri::grdDetailClickSort(int col) {

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QSize>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "desk/history/ClassTorikomiTohyoLog.h"
@@ -48,6 +49,8 @@ private:
     void ClearGrids();
     void ShowRaceGrid();
     void ShowDetailGrid(int raceIndex);
+    // Runs show (filling grids); a failure is entered in the error log with a dialog.
+    void ShowGrids(const std::function<void()> &show);
     // Folds the vote logs and says above the grids whether the fold stopped and why;
     // returns the day file an unfinished fold appends to (empty when none).
     QString FoldVoteLogs();

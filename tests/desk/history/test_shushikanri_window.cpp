@@ -9,10 +9,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -326,9 +328,14 @@ TEST_F(ShushiKanriWindow, TheWindowSaysWhichLinesTheFoldSetAsideWhyAndWhere) {
     multiSingle.m1 = Mask({3});
     multiSingle.m2 = Mask({7});
     multiSingle.multi = 1;
-    QFile log(config_->AppDir + QStringLiteral("/TohyoLog/ipat240602100001.log"));
+    // In the log of the good lines, between them.
+    QFile log(config_->AppDir + QStringLiteral("/TohyoLog/ipat240602100000.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = log.readAll().split('\n');
+    log.close();
+    ASSERT_EQ(lines.size(), 3);
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-    log.write(Sjis::Encode(multiSingle.Line()) + "\r\n");
+    log.write(lines.at(0) + "\n" + Sjis::Encode(multiSingle.Line()) + "\r\n" + lines.at(1) + "\n");
     log.close();
 
     QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
@@ -519,6 +526,14 @@ TEST_F(ShushiKanriWindow, GridsFollowTheWindowAfterItWasMadeSmall) {
         sub->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // A size stored on a larger screen opens within this one.
+    config_->FormShushiKanriWidth = 4000;
+    config_->FormShushiKanriHeight = 3000;
+    TfrmShushiKanri form(*config_, *log_);
+    const QSize screen = QGuiApplication::primaryScreen()->availableSize();
+    EXPECT_LE(form.sizeHint().width(), screen.width());
+    EXPECT_LE(form.sizeHint().height(), screen.height());
 }
 
 } // namespace
