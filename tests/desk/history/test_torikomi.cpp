@@ -582,6 +582,61 @@ TEST_F(TorikomiTest, AnUnreadableJournalIsSetAsideAndTheFoldGoesOn) {
     }
 }
 
+// A fold killed before and after each of its file-changing steps while it sets aside a
+// claimed 8 GB log and a pipe beside a log of two bets; the next folds finish the work:
+// each bet in its day file once, each hostile file in unreadable/ (a kill between the two
+// names of a move may leave it there under a second name), nothing left to resume.
+TEST_F(TorikomiTest, KilledAtEveryStepWhileSettingAsideThenTheNextFoldFinishesOnce) {
+    const QStringList bets = {Bet("VEDEVADE001", "20240601", 1).Line(), Bet("VEDEVADE001", "20240601", 2).Line()};
+    const QString counts = home_.AppDir() + "/../steps.txt";
+    const auto make = [&] {
+        QDir(home_.AppDir()).removeRecursively();
+        QDir().mkpath(folder_);
+        WriteLog(QStringLiteral("ipat240601090000.log.fold"), {bets.at(0)});
+        QFile fold(folder_ + "/ipat240601090000.log.fold");
+        ASSERT_TRUE(fold.resize(qint64(8) << 30));
+        WriteLog(TTorikomiTohyoLog::JournalName(), {"CLAIM,ipat240601090000.log.fold,0,0,,0"});
+        WriteLog(QStringLiteral("ipat240601100000.log"), bets);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder_ + "/nar240601100002.log").constData(), 0600), 0);
+        TestSupport::TChildProcess::CreateFile(home_.AppDir() + "/go");
+    };
+    const QString child = QStringLiteral("TorikomiHostileChild.DISABLED_FoldsUnderAMemoryCap");
+    make();
+    QFile::remove(counts);
+    {
+        TestSupport::TChildProcess clean(child, {"HANAREI_TEST_TOHYOLOG=" + folder_, "HANAREI_COUNT_STEPS=" + counts});
+        ASSERT_TRUE(clean.Said("folded 0, set aside 2, told 2"));
+        ASSERT_TRUE(clean.Finish());
+    }
+    QFile countFile(counts);
+    ASSERT_TRUE(countFile.open(QIODevice::ReadOnly));
+    const int steps = static_cast<int>(countFile.readAll().count('\n'));
+    ASSERT_GE(steps, 6);
+    for (int step = 1; step <= steps; ++step) {
+        for (const char *when : {"HANAREI_KILL_AT_STEP=", "HANAREI_KILL_AFTER_STEP="}) {
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(QLatin1String(when)).arg(step).toStdString());
+            make();
+            {
+                TestSupport::TChildProcess killed(child, {"HANAREI_TEST_TOHYOLOG=" + folder_,
+                                                          QLatin1String(when) + QString::number(step)});
+                ASSERT_TRUE(killed.Finish());
+            }
+            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+            QStringList day;
+            for (const QByteArray &l : RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt"))
+                day.append(Sjis::Decode(l));
+            EXPECT_EQ(day, bets);
+            EXPECT_EQ(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System),
+                      QStringList());
+            QSet<QString> aside;
+            for (const QString &name : QDir(folder_ + "/unreadable").entryList(QDir::Files | QDir::System))
+                aside.insert(name.section(QLatin1Char('.'), 0, 1) + (name.contains(".log.fold") ? ".fold" : ""));
+            EXPECT_EQ(aside, QSet<QString>({"ipat240601090000.log.fold", "nar240601100002.log"}));
+        }
+    }
+}
+
 // A claimed log that can no longer be read half-way through its fold (replaced by a pipe):
 // the append the journal notes is undone, the log is set aside once with what of it is
 // already in the history, and the claim is not resumed by later runs.
