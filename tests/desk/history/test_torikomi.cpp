@@ -691,6 +691,8 @@ TEST(TorikomiHostileChild, DISABLED_FoldsUnderAMemoryCap) {
     ASSERT_GT(mapped, 0u);
     const rlimit cap{mapped + 256u * 1024 * 1024, mapped + 256u * 1024 * 1024};
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &cap), 0);
+    // What the window asks before any fold: no day file is unfinished by a journal it cannot read.
+    EXPECT_EQ(TTorikomiTohyoLog::UnfinishedDayFile(folder), QString());
     TErrorLog log;
     TTorikomiTohyoLog fold(folder, log);
     const int result = fold.Run();
