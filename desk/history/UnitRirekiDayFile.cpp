@@ -20,7 +20,7 @@ QString Why(RegularFile::Read result, const QString &reason, qint64 limit) {
     case RegularFile::Read::NotRegular:
         return QStringLiteral("通常のファイルではありません（リンク・パイプ・デバイスなど）");
     case RegularFile::Read::TooLarge:
-        return QStringLiteral("%1バイトを超える大きさです").arg(limit);
+        return QStringLiteral("%1MBを超える大きさです").arg(limit / (1024 * 1024));
     case RegularFile::Read::Failed:
         break;
     }
