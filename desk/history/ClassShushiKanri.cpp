@@ -131,6 +131,40 @@ QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile,
     return parts.join(QLatin1Char('\n'));
 }
 
+QString AsideNoticeText(const TTorikomiReport &folds, const QString &tohyoLogDir,
+                        const QList<TUnreadableDayFile> &unreadable) {
+    const auto where = [&tohyoLogDir](const QString &name) {
+        return QDir::toNativeSeparators(tohyoLogDir + QLatin1Char('/') + name);
+    };
+    QStringList parts;
+    if (!folds.HeldLines.isEmpty()) {
+        qint64 lines = 0;
+        QStringList whys;
+        for (auto it = folds.HeldLines.begin(); it != folds.HeldLines.end(); ++it) {
+            lines += it.value();
+            whys.append(QStringLiteral("%1：%2行").arg(it.key(), QString::number(it.value())));
+        }
+        parts.append(QStringLiteral("投票ログの%1行は投票履歴に取り込めないため %2 に保留しました（%3）。")
+                         .arg(QString::number(lines), where(TTorikomiTohyoLog::AsideName()), whys.join(QStringLiteral("、"))));
+    }
+    if (!folds.MovedAside.isEmpty()) {
+        QStringList files;
+        for (const auto &file : folds.MovedAside)
+            files.append(QStringLiteral("%1：%2").arg(file.first, file.second));
+        parts.append(QStringLiteral("読めないファイル%1件は取り込まずに %2 に移しました（%3）。")
+                         .arg(QString::number(folds.MovedAside.size()), where(TTorikomiTohyoLog::UnreadableName()),
+                              files.join(QStringLiteral("、"))));
+    }
+    if (!unreadable.isEmpty()) {
+        QStringList files;
+        for (const TUnreadableDayFile &file : unreadable)
+            files.append(QStringLiteral("%1：%2").arg(QFileInfo(file.Path).fileName(), file.Why));
+        parts.append(QStringLiteral("読めない投票履歴ファイル%1件を集計から除きました（%2）。")
+                         .arg(QString::number(unreadable.size()), files.join(QStringLiteral("、"))));
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
 QString RateText(qint64 part, qint64 whole) {
     if (part == 0 || whole == 0)
         return QStringLiteral("0.0%");
@@ -174,7 +208,22 @@ void TShushiKanri::ReadTohyoRireki(const QString &dateText, int kind, TTekichuHa
             return;
         }
         QStringList refusals;
-        const QStringList lines = RirekiDayFile::JudgeDayFile(path, hantei, &refusals);
+        QStringList lines;
+        try {
+            lines = RirekiDayFile::JudgeDayFile(path, hantei, &refusals);
+        } catch (const RirekiDayFile::TUnreadableFile &e) {
+            // Neither judged nor totalled: said above the grids, and once in the error log.
+            unreadable_.append({path, e.Why()});
+            const QString key = path + QLatin1Char('\n') + e.Why();
+            if (!reported_ || !reported_->contains(key)) {
+                if (reported_)
+                    reported_->insert(key);
+                errorLog_.WriteErrorNoDialog(-900, QStringLiteral("投票履歴 - 投票履歴データ読込"),
+                                             QStringLiteral("読めない投票履歴ファイルを集計から除きました"),
+                                             QStringLiteral("ファイル = %1\r\n理由 = %2").arg(path, e.Why()));
+            }
+            return;
+        }
         QStringList report;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString &line = lines.at(i);
@@ -208,7 +257,9 @@ void TShushiKanri::ReadTsukiData(int year, int month, int kind, const QString &f
     try {
         const QString folder = tohyoLogDir_ + QString::asprintf("/%.4d/%.2d", year, month);
         const QString prefix = DayFilePrefix(kind == 0 ? DayKind::Jra : DayKind::Nar);
-        const QFileInfoList files = QDir(folder).entryInfoList({prefix + QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+        // Links, pipes and devices listed too, so that a search says it cannot read them.
+        const QFileInfoList files =
+            QDir(folder).entryInfoList({prefix + QStringLiteral("*.txt")}, QDir::Files | QDir::System, QDir::Name);
         for (const QFileInfo &f : files) {
             const QString datePart = f.fileName().mid(prefix.size(), 8);
             if (f.fileName().size() != prefix.size() + 12 || datePart < fromText || datePart > toText)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "desk/history/ClassTorikomiTohyoLog.h"
+
 class TErrorLog;
 class TTekichuHantei;
 
@@ -87,6 +89,13 @@ struct TLeftOutLine {
     QString Line;
 };
 
+// A day file that a search could not read as it stands (not a regular file, larger than
+// any day file, refused by the system), and why.
+struct TUnreadableDayFile {
+    QString Path;
+    QString Why;
+};
+
 // One search of the betting history over the day files below tohyoLogDir
 // (<yyyy>/<mm>/skjra|sknar<yyyymmdd>.txt). Errors become error entries with a dialog.
 class TShushiKanri {
@@ -101,6 +110,9 @@ public:
     // are not sound, more combinations than charged, not CP932): kept out of the work list
     // and reported once in an error entry without a dialog, one entry per day file.
     const QList<TLeftOutLine> &LeftOut() const { return leftOut_; }
+    // The day files that could not be read as they stand: neither judged nor totalled, and
+    // reported once in an error entry without a dialog.
+    const QList<TUnreadableDayFile> &UnreadableFiles() const { return unreadable_; }
 
     // A day file that an unfinished fold appends to (TTorikomiTohyoLog::UnfinishedDayFile):
     // the search neither judges nor reads it until the fold is complete.
@@ -139,6 +151,7 @@ private:
     bool skippedUnfinished_ = false;
     QSet<QString> *reported_ = nullptr;
     QList<TLeftOutLine> leftOut_;
+    QList<TUnreadableDayFile> unreadable_;
     QStringList work_;
     QList<TDetailBetInfo> details_;
     QList<TRaceBetInfo> races_;
@@ -151,6 +164,12 @@ namespace ShushiKanri {
 // vote logs stopped and why (foldFailure), that a day file an unfinished fold appends to
 // is not read (its name), and how many lines the totals leave out. Empty when all is well.
 QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile, qsizetype leftOut);
+
+// What the window says of what was set aside: the lines the folds of the vote logs kept in
+// "horyu.txt" of tohyoLogDir (how many, why, and that file), the files they moved into
+// "unreadable/", and the day files the search could not read. Empty when there is none.
+QString AsideNoticeText(const TTorikomiReport &folds, const QString &tohyoLogDir,
+                        const QList<TUnreadableDayFile> &unreadable);
 
 // "12.3%" of part / whole x 100; "0.0%" when part or whole is 0.
 QString RateText(qint64 part, qint64 whole);

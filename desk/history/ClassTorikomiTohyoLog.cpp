@@ -9,6 +9,7 @@
 #include "platform/FileWrite.h"
 #include "platform/FolderLock.h"
 #include "platform/NotedAppend.h"
+#include "platform/RegularFile.h"
 #include "platform/Sjis.h"
 #include "platform/VoteLogNames.h"
 
@@ -26,7 +27,26 @@ const QString kRoutine = QStringLiteral("投票履歴 - 投票ログ取込");
 
 [[noreturn]] void Fail(const QString &what) { throw std::runtime_error(what.toStdString()); }
 
+// The names of the folder that match pattern, whatever they are (links, pipes and devices
+// among them; folders left out), sorted by name without case.
+QStringList EveryName(const QString &folder, const QString &pattern) {
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+}
+
+// Why a line was kept aside, as the window lists it ("... を保留しました" left out).
+QString HeldWhy(const QString &reason) {
+    QString why = reason;
+    return why.remove(QStringLiteral("を保留しました"));
+}
+
 } // namespace
+
+TTorikomiReport &TTorikomiReport::operator+=(const TTorikomiReport &other) {
+    for (auto it = other.HeldLines.begin(); it != other.HeldLines.end(); ++it)
+        HeldLines[it.key()] += it.value();
+    MovedAside += other.MovedAside;
+    return *this;
+}
 
 // One vote-log line as it will be folded: its target (relative to the folder; empty for
 // a blank line, which is dropped) and its bytes with CR LF; reason is set for a line
@@ -65,6 +85,7 @@ TTorikomiTohyoLog::~TTorikomiTohyoLog() = default;
 QString TTorikomiTohyoLog::Path(const QString &relative) const { return folder_ + QLatin1Char('/') + relative; }
 
 int TTorikomiTohyoLog::Run() {
+    report_ = TTorikomiReport();
     if (!QFileInfo(folder_).isDir())
         return 0;
     try {
@@ -75,23 +96,36 @@ int TTorikomiTohyoLog::Run() {
         if (!lock_->Locked())
             Fail(lock_->Error());
         Recover();
+        // A claimed log left now has no journal that says how far it was folded (the
+        // journal was set aside or removed by hand): never folded again, set aside.
+        for (const QString &name : EveryName(folder_, QStringLiteral("*") + ClaimSuffix()))
+            SetAside(name, QStringLiteral("取込の記録（%1）がなく、どこまで取り込んだか分かりません").arg(JournalName()));
         // A log that an open note names (a journal of the program, a record of a library
         // host) is left where it is, empty or not, until its note is resolved: the note is
         // read against that very file.
         const QSet<QString> named =
             NotedAppend::NamedLogs(VoteLogNames::NoteFiles(QFileInfo(QDir(folder_).absolutePath()).absolutePath()));
-        QDir dir(folder_);
-        const QDir::Filters filters = QDir::Files | QDir::Hidden;
-        QFileInfoList logs = dir.entryInfoList({QStringLiteral("ipat*.log")}, filters, QDir::Name | QDir::IgnoreCase);
-        logs += dir.entryInfoList({QStringLiteral("nar*.log")}, filters, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo &log : logs) {
-            if (named.contains(log.fileName()))
+        const QStringList logs =
+            EveryName(folder_, QStringLiteral("ipat*.log")) + EveryName(folder_, QStringLiteral("nar*.log"));
+        for (const QString &name : logs) {
+            if (named.contains(name))
                 continue;
+            const QFileInfo log(Path(name));
+            // Only a regular file of a size a log can have is claimed: a link, a pipe or a
+            // device is never opened, a huge file never read.
+            if (log.isSymLink() || !log.isFile()) {
+                SetAside(name, RirekiDayFile::Why(RegularFile::Read::NotRegular, QString()));
+                continue;
+            }
+            if (log.size() > RirekiDayFile::kFileLimit) {
+                SetAside(name, RirekiDayFile::Why(RegularFile::Read::TooLarge, QString()));
+                continue;
+            }
             if (log.size() == 0) {
                 RemoveFile(log.absoluteFilePath());
                 continue;
             }
-            Claim(log.fileName());
+            Claim(name);
         }
         lock_.reset();
         return 0;
@@ -104,10 +138,11 @@ int TTorikomiTohyoLog::Run() {
 }
 
 QString TTorikomiTohyoLog::UnfinishedDayFile(const QString &folder) {
-    QFile file(folder + QLatin1Char('/') + JournalName());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QStringList f = CommaText::Split(QString::fromUtf8(file.readAll()).trimmed());
+    QByteArray bytes;
+    if (RegularFile::ReadAll(folder + QLatin1Char('/') + JournalName(), RegularFile::kNoteFileLimit, &bytes) !=
+        RegularFile::Read::Ok)
+        return {}; // no journal, or one the next run sets aside
+    const QStringList f = CommaText::Split(QString::fromUtf8(bytes).trimmed());
     if (f.size() != 6 || f.at(0) != QLatin1String("FOLD") || f.at(4).contains(QLatin1String("..")))
         return {};
     return QDir::cleanPath(folder + QLatin1Char('/') + f.at(4));
@@ -131,8 +166,13 @@ void TTorikomiTohyoLog::Claim(const QString &logName) {
 
 void TTorikomiTohyoLog::Recover() {
     Journal j;
-    if (!ReadJournal(&j))
+    QString unreadable;
+    if (!ReadJournal(&j, &unreadable))
         return;
+    if (!unreadable.isEmpty()) {
+        SetAside(JournalName(), unreadable);
+        return;
+    }
     const QString claimedPath = Path(j.claimed);
     if (j.state == QLatin1String("DONE")) {
         if (QFileInfo::exists(claimedPath))
@@ -156,7 +196,13 @@ void TTorikomiTohyoLog::Recover() {
 }
 
 void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *pending) {
-    const QList<QByteArray> raw = RirekiDayFile::ReadLines(Path(claimedName));
+    QList<QByteArray> raw;
+    try {
+        raw = RirekiDayFile::ReadLines(Path(claimedName));
+    } catch (const RirekiDayFile::TUnreadableFile &e) {
+        AbandonClaim(claimedName, pending, e.Why());
+        return;
+    }
     QList<Line> lines;
     lines.reserve(raw.size());
     for (const QByteArray &r : raw)
@@ -184,14 +230,13 @@ void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *p
             c.bytes += lines.at(i).bytes;
         const QString path = Path(c.target);
         QFile file(path);
-        const qint64 now = file.exists() ? QFileInfo(path).size() : -1;
-        QByteArray tail;
-        if (now >= pending->size && now >= 0) {
-            if (!file.open(QIODevice::ReadOnly) || !file.seek(pending->size))
-                Fail(QStringLiteral("%1: %2").arg(c.target, file.errorString()));
-            tail = file.readAll();
-            file.close();
-        }
+        QByteArray bytes;
+        QString why;
+        const RegularFile::Read read = RegularFile::ReadAll(path, RirekiDayFile::kFileLimit, &bytes, &why);
+        if (read != RegularFile::Read::Ok && read != RegularFile::Read::Missing)
+            Fail(QStringLiteral("%1: %2").arg(c.target, RirekiDayFile::Why(read, why)));
+        const qint64 now = read == RegularFile::Read::Ok ? bytes.size() : -1;
+        const QByteArray tail = now >= pending->size ? bytes.mid(pending->size) : QByteArray();
         if (now < 0 && pending->size == 0) {
             next = c.first; // the file was never created: redo
         } else if (now >= pending->size && tail == c.bytes) {
@@ -213,6 +258,7 @@ void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *p
                                              .arg(c.target));
             c.target = AsideName();
             AppendChunk(claimedName, c);
+            report_.HeldLines[QStringLiteral("追記の途中で止まった行")] += c.end - c.first;
             next = c.end;
         }
     }
@@ -232,6 +278,10 @@ void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *p
                                                  .arg(AsideName()));
         }
         AppendChunk(claimedName, c);
+        for (int i = c.first; i < c.end; ++i) {
+            if (!lines.at(i).reason.isEmpty())
+                report_.HeldLines[HeldWhy(lines.at(i).reason)] += 1;
+        }
     }
 
     Journal done;
@@ -240,6 +290,50 @@ void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *p
     WriteJournal(done);
     RemoveFile(Path(claimedName));
     RemoveFile(Path(JournalName()));
+}
+
+void TTorikomiTohyoLog::AbandonClaim(const QString &claimedName, const Journal *pending, const QString &why) {
+    QString folded;
+    if (pending) {
+        // The lines before the noted append are in their files; the noted append is undone,
+        // so that the history holds exactly those lines of the log set aside.
+        const QString path = Path(pending->target);
+        const QFileInfo target(path);
+        if (!target.isSymLink() && target.isFile() && target.size() > pending->size) {
+            QFile file(path);
+            QString reason;
+            if (!file.open(QIODevice::ReadWrite) || !FileWrite::CutBack(file, pending->size, &reason))
+                Fail(QStringLiteral("%1: cannot be cut back (%2)")
+                         .arg(pending->target, reason.isEmpty() ? file.errorString() : reason));
+        }
+        if (pending->first > 0)
+            folded = QStringLiteral("（1～%1行目は投票履歴に取込済み）").arg(pending->first);
+    }
+    SetAside(claimedName, why + folded);
+    RemoveFile(Path(JournalName()));
+}
+
+void TTorikomiTohyoLog::SetAside(const QString &name, const QString &why) {
+    const QString folder = Path(UnreadableName());
+    if (!QDir().mkpath(folder))
+        Fail(QStringLiteral("%1: cannot create the folder").arg(folder));
+    // The entry itself moves (a link is never followed), under a name no file there has.
+    QString to;
+    for (int n = 1;; ++n) {
+        to = folder + QLatin1Char('/') + name + (n > 1 ? QStringLiteral(".%1").arg(n) : QString());
+        QString reason;
+        bool taken = false;
+        if (FileWrite::LinkNew(Path(name), to, &reason, &taken))
+            break;
+        if (!taken || n >= 1000)
+            Fail(QStringLiteral("%1: cannot be moved to %2 (%3)").arg(name, folder, reason));
+    }
+    RemoveFile(Path(name));
+    FileWrite::SyncFolder(folder);
+    FileWrite::SyncFolder(folder_);
+    errorLog_.WriteErrorNoDialog(-900, kRoutine, QStringLiteral("読めないファイルを取込から外しました"),
+                                 QStringLiteral("ファイル = %1\r\n理由 = %2\r\n移動先 = %3").arg(name, why, to));
+    report_.MovedAside.append({name, why});
 }
 
 void TTorikomiTohyoLog::AppendChunk(const QString &claimedName, const Chunk &chunk) {
@@ -279,13 +373,17 @@ void TTorikomiTohyoLog::WriteJournal(const Journal &j) {
         Fail(error);
 }
 
-bool TTorikomiTohyoLog::ReadJournal(Journal *j) const {
-    QFile file(Path(JournalName()));
-    if (!file.exists())
+bool TTorikomiTohyoLog::ReadJournal(Journal *j, QString *unreadable) const {
+    QByteArray bytes;
+    QString reason;
+    const RegularFile::Read read = RegularFile::ReadAll(Path(JournalName()), RegularFile::kNoteFileLimit, &bytes, &reason);
+    if (read == RegularFile::Read::Missing)
         return false;
-    if (!file.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("%1: %2").arg(JournalName(), file.errorString()));
-    const QStringList f = CommaText::Split(QString::fromUtf8(file.readAll()).trimmed());
+    if (read != RegularFile::Read::Ok) {
+        *unreadable = RirekiDayFile::Why(read, reason, RegularFile::kNoteFileLimit);
+        return true;
+    }
+    const QStringList f = CommaText::Split(QString::fromUtf8(bytes).trimmed());
     bool okFirst = false;
     bool okEnd = false;
     bool okSize = false;
@@ -304,7 +402,7 @@ bool TTorikomiTohyoLog::ReadJournal(Journal *j) const {
                       !j->claimed.contains(QLatin1String("..")) && !j->target.contains(QLatin1String(".."));
     if (f.size() != 6 || !okFirst || !okEnd || !okSize || !known || !safe || j->first < 0 || j->end < j->first ||
         j->size < 0)
-        Fail(QStringLiteral("%1: unreadable journal").arg(JournalName()));
+        *unreadable = QStringLiteral("取込の記録として読めない内容です");
     return true;
 }
 
@@ -378,10 +476,12 @@ TTorikomiTohyoLog::Line TTorikomiTohyoLog::ClassifyLine(const QByteArray &raw) {
     return out;
 }
 
-int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure) {
+int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure, TTorikomiReport *report) {
     TTorikomiTohyoLog collector(folder, errorLog);
     const int result = collector.Run();
     if (failure)
         *failure = collector.Failure();
+    if (report)
+        *report = collector.Report();
     return result;
 }

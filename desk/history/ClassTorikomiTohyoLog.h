@@ -23,14 +23,35 @@
 // date, which are not CP932, or any of whose fields is not sound (TohyoRireki::
 // CheckVoteLogFields: counts, ranges, a multi flag on a method without it) are kept aside
 // in "horyu.txt" with an error entry.
+//
+// Every file is read as a regular file only (a link is never followed, a pipe never waited
+// on) and never beyond a size no real file of its kind reaches (RirekiDayFile::kFileLimit
+// for logs and day files, RegularFile::kNoteFileLimit for the journal). A vote log, a
+// claimed log or a journal that cannot be read so is moved once into "unreadable/" with
+// one error entry that names it, and the run goes on with the rest: a claim no run can
+// finish is never resumed for ever. A journal set aside leaves every claimed log without
+// its record of how far it was folded: those are set aside too (never folded twice).
 #include <QByteArray>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 
 #include <memory>
 
 class TErrorLog;
 class TFolderLock;
+
+// What runs set aside, for the history window to say.
+struct TTorikomiReport {
+    // Lines kept in "horyu.txt", counted by why.
+    QMap<QString, qint64> HeldLines;
+    // Files of the folder moved into "unreadable/" (their names), each with why.
+    QList<QPair<QString, QString>> MovedAside;
+
+    bool IsEmpty() const { return HeldLines.isEmpty() && MovedAside.isEmpty(); }
+    TTorikomiReport &operator+=(const TTorikomiReport &other);
+};
 
 class TTorikomiTohyoLog {
 public:
@@ -45,6 +66,8 @@ public:
     int Run();
     // Why the last run stopped (empty when it did not).
     QString Failure() const { return failure_; }
+    // What the last run set aside (also when it stopped later).
+    const TTorikomiReport &Report() const { return report_; }
 
     // The day file (absolute path) that an unfinished fold of folder was appending to:
     // its end may hold a part of a line until the next run completes the fold, so it must
@@ -54,6 +77,7 @@ public:
     static QString JournalName() { return QStringLiteral("torikomi.jnl"); }
     static QString AsideName() { return QStringLiteral("horyu.txt"); }
     static QString ClaimSuffix() { return QStringLiteral(".fold"); }
+    static QString UnreadableName() { return QStringLiteral("unreadable"); }
 
 protected:
     // Appends bytes to a file (created when missing) through the one durable append: on
@@ -72,8 +96,16 @@ private:
     void Claim(const QString &logPath);
     void FoldClaimed(const QString &claimedName, const Journal *pending);
     void AppendChunk(const QString &claimedName, const Chunk &chunk);
+    // Gives up a claimed log that cannot be read: an append the journal notes is cut back,
+    // the log set aside and the journal removed.
+    void AbandonClaim(const QString &claimedName, const Journal *pending, const QString &why);
+    // Moves the file name of the folder into "unreadable/" (never over a file there), with
+    // one error entry.
+    void SetAside(const QString &name, const QString &why);
     void WriteJournal(const Journal &j);
-    bool ReadJournal(Journal *j) const;
+    // False when there is no journal; else true with *j, or with *unreadable saying why it
+    // cannot be read.
+    bool ReadJournal(Journal *j, QString *unreadable) const;
     void RemoveFile(const QString &path);
     void RenameFile(const QString &fromName, const QString &toName);
     QString Path(const QString &relative) const;
@@ -81,9 +113,11 @@ private:
     QString folder_;
     TErrorLog &errorLog_;
     QString failure_;
+    TTorikomiReport report_;
     std::unique_ptr<TFolderLock> lock_; // the folder's lock, held while Run runs
 };
 
 // Folds the vote logs of folder (see TTorikomiTohyoLog); 0 or -999 with the reason in
-// *failure.
-int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure = nullptr);
+// *failure, and what the run set aside in *report.
+int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure = nullptr,
+                     TTorikomiReport *report = nullptr);

@@ -2,8 +2,11 @@
 
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
+#include "data/UnitGeneral.h"
+#include "data/UnitMoney.h"
 #include "desk/history/ClassShushiKanri.h"
 #include "desk/history/ClassTekichuHantei.h"
+#include "desk/history/ClassTohyoRireki.h"
 #include "desk/history/ClassTorikomiTohyoLog.h"
 #include "platform/Clock.h"
 #include "platform/ui/AdvGrid.h"
@@ -14,12 +17,18 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace {
 
@@ -56,6 +65,52 @@ void SetupGrid(TAdvGrid *grid, const QStringList &headers, const QList<int> &wid
 void PutRow(TAdvGrid *grid, int row, int firstCol, const QStringList &cells) {
     for (int i = 0; i < cells.size(); ++i)
         grid->SetCell(firstCol + i, row, cells.at(i));
+}
+
+// The amount columns of each grid, and the one that shows a balance (with its sign).
+const QList<int> kRaceAmounts = {6, 8, 9, 10};
+const QList<int> kDetailAmounts = {7, 8, 10, 11, 12};
+const QList<int> kGokeiAmounts = {1, 2, 3, 4, 5};
+constexpr int kRaceBalance = 10;
+constexpr int kDetailBalance = 12;
+constexpr int kGokeiBalance = 5;
+
+// Widens the amount columns so that the widest stake one combination may carry (99,999
+// units of 100 yen, a local bet's limit, above a central bet's 65,535) is drawn whole in
+// them with the grid's font as it is here (a balance with its sign): a stored or designed
+// width too narrow for it is widened.
+void FitWidestStake(TAdvGrid *grid, const QList<int> &cols, int balanceCol) {
+    const QString widest = FormatThousands(CheckedMul(TohyoRireki::kMaxUnits, 100));
+    // Measured in a data cell of the grid itself, so its margins and grid line count.
+    const int rows = grid->RowCount();
+    grid->SetRowCount(rows + 1);
+    for (int col : cols) {
+        grid->SetCell(col, rows, col == balanceCol ? QStringLiteral("-") + widest : widest);
+        const int need = grid->TextSize(col, rows).width();
+        if (grid->ColWidth(col) < need)
+            grid->SetColWidth(col, need);
+    }
+    grid->SetRowCount(rows);
+}
+
+// The totals row stays whole at every size of the window: the grid is never narrower than
+// its columns, so no scroll bar comes over the row.
+void KeepColumnsWhole(TAdvGrid *grid) {
+    int width = 2 * grid->frameWidth();
+    for (int col = 0; col < grid->ColCount(); ++col)
+        width += grid->ColWidth(col);
+    grid->setMinimumWidth(width);
+}
+
+// Widens an amount column whose figures of this search do not fit: no figure is ever cut.
+void FitShownAmounts(TAdvGrid *grid, const QList<int> &cols) {
+    for (int col : cols) {
+        int need = grid->ColWidth(col);
+        for (int row = 1; row < grid->RowCount(); ++row)
+            need = qMax(need, grid->TextSize(col, row).width());
+        if (need > grid->ColWidth(col))
+            grid->SetColWidth(col, need);
+    }
 }
 
 } // namespace
@@ -127,8 +182,8 @@ TfrmShushiKanri::TfrmShushiKanri(TConfig &config, TErrorLog &errorLog, QWidget *
     detailLayout->addWidget(grdDetail);
     splitter_->addWidget(pnlRace);
     splitter_->addWidget(pnlDetail);
-    // A taller or shorter window changes the detail grid; the race grid keeps its height.
-    splitter_->setStretchFactor(0, 0);
+    // Both grids follow the window's height.
+    splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 1);
     splitter_->setChildrenCollapsible(false);
     top->addWidget(splitter_, 1);
@@ -167,6 +222,7 @@ void TfrmShushiKanri::FormCreate() {
         grdRace->SetColAlignment(c, Qt::AlignCenter);
     for (int c : {4, 5, 6, 8, 9, 10})
         grdRace->SetColAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    FitWidestStake(grdRace, kRaceAmounts, kRaceBalance);
 
     const TConfig &c = config_;
     SetupGrid(grdDetail,
@@ -184,6 +240,7 @@ void TfrmShushiKanri::FormCreate() {
     for (int col : {1, 2, 3, 4, 9})
         grdDetail->SetColAlignment(col, Qt::AlignCenter);
     grdDetail->SetColAlignment(5, Qt::AlignLeft | Qt::AlignVCenter);
+    FitWidestStake(grdDetail, kDetailAmounts, kDetailBalance);
 
     SetupGrid(grdGokei,
               {QStringLiteral("レース数"), QStringLiteral("購入金額"), QStringLiteral("返還金額"),
@@ -193,12 +250,8 @@ void TfrmShushiKanri::FormCreate() {
     grdGokei->SetFixedCols(0);
     grdGokei->SetRowCount(2);
     grdGokei->SetDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // The totals row stays whole at every size of the window: never narrower than its
-    // columns, so no scroll bar comes over the row.
-    int totalsWidth = 2 * grdGokei->frameWidth();
-    for (int col = 0; col < grdGokei->ColCount(); ++col)
-        totalsWidth += grdGokei->ColWidth(col);
-    grdGokei->setMinimumWidth(totalsWidth);
+    FitWidestStake(grdGokei, kGokeiAmounts, kGokeiBalance);
+    KeepColumnsWhole(grdGokei);
 
     // The race panel gets its height once the window has its size (see showEvent).
     raceHeight_ = c.ShushiKanriRaceHeight > 0 ? c.ShushiKanriRaceHeight : 168;
@@ -211,7 +264,11 @@ void TfrmShushiKanri::FormCreate() {
 
     if (c.FormShushiKanriHeight > 0 && c.FormShushiKanriWidth > 0)
         openingSize_ = QSize(c.FormShushiKanriWidth, c.FormShushiKanriHeight);
+    // A size stored on a larger screen is limited to this one.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        openingSize_ = openingSize_.boundedTo(screen->availableSize());
     resize(openingSize_);
+    normalHeight_ = openingSize_.height();
     startMaximized_ = c.ChildFormMaximize;
 
     FoldVoteLogs();
@@ -219,7 +276,9 @@ void TfrmShushiKanri::FormCreate() {
 
 QString TfrmShushiKanri::FoldVoteLogs() {
     const QString tohyoLogDir = VoteLogNames::Folder(config_.AppDir);
-    TorikomiTohyoLog(tohyoLogDir, errorLog_, &foldFailure_);
+    TTorikomiReport report;
+    TorikomiTohyoLog(tohyoLogDir, errorLog_, &foldFailure_, &report);
+    aside_ += report;
     const QString unfinished = TTorikomiTohyoLog::UnfinishedDayFile(tohyoLogDir);
     unfinishedDayFile_ = unfinished.isEmpty() ? QString() : QFileInfo(unfinished).fileName();
     ShowNotice(0);
@@ -227,7 +286,15 @@ QString TfrmShushiKanri::FoldVoteLogs() {
 }
 
 void TfrmShushiKanri::ShowNotice(qsizetype leftOut) {
-    const QString text = ShushiKanri::NoticeText(foldFailure_, unfinishedDayFile_, leftOut);
+    QStringList parts;
+    for (const QString &part :
+         {ShushiKanri::NoticeText(foldFailure_, unfinishedDayFile_, leftOut),
+          ShushiKanri::AsideNoticeText(aside_, VoteLogNames::Folder(config_.AppDir),
+                                       search_ ? search_->UnreadableFiles() : QList<TUnreadableDayFile>())}) {
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    const QString text = parts.join(QLatin1Char('\n'));
     lblKeikoku->setText(text);
     lblKeikoku->setVisible(!text.isEmpty());
 }
@@ -238,13 +305,41 @@ QWidget *TfrmShushiKanri::Frame() {
     return this;
 }
 
+int TfrmShushiKanri::NormalSplitterHeight() const {
+    return normalHeight_ - (height() - splitter_->height()) - splitter_->handleWidth();
+}
+
+void TfrmShushiKanri::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const QWidget *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    const QWidget *frame = sub ? sub : this;
+    if (!frame->isMaximized() && !frame->isMinimized() && !frame->isFullScreen())
+        normalHeight_ = height();
+}
+
+int TfrmShushiKanri::PanelFloor(QWidget *panel, TAdvGrid *grid) const {
+    const int label = panel->layout()->itemAt(0)->sizeHint().height() + panel->layout()->spacing();
+    return label + grid->horizontalHeader()->height() + 3 * grid->verticalHeader()->defaultSectionSize() +
+           2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+}
+
 void TfrmShushiKanri::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (splitterPlaced_)
         return;
     splitterPlaced_ = true;
     const int total = splitter_->height() - splitter_->handleWidth();
-    splitter_->setSizes({raceHeight_, qMax(1, total - raceHeight_)});
+    // The stored height is the race panel's at the window's normal size: a larger window
+    // (maximised) gives it the same share. Then, where there is room, each grid shows at
+    // least three rows: a height stored in a small window never keeps a larger one small.
+    int race = raceHeight_;
+    const int normal = NormalSplitterHeight();
+    if (normal > 0 && total > normal)
+        race = static_cast<int>(qint64(race) * total / normal);
+    const int raceFloor = PanelFloor(pnlRace, grdRace);
+    const int detailFloor = PanelFloor(grdDetail->parentWidget(), grdDetail);
+    race = total >= raceFloor + detailFloor ? qBound(raceFloor, race, total - detailFloor) : total / 2;
+    splitter_->setSizes({race, qMax(1, total - race)});
 }
 
 void TfrmShushiKanri::closeEvent(QCloseEvent *event) {
@@ -268,7 +363,15 @@ void TfrmShushiKanri::FormClose() {
                          &config_.ColShushiKanriDetailHenkanKingaku, &config_.ColShushiKanriDetailBetShushi};
     for (int i = 0; i < 11; ++i)
         *widths[i] = static_cast<quint16>(std::clamp(grdDetail->ColWidth(i + 2), 0, 65535));
-    const int raceHeight = splitterPlaced_ ? splitter_->sizes().value(0) : raceHeight_;
+    // Kept as the race panel's height at the window's normal size.
+    int raceHeight = raceHeight_;
+    if (splitterPlaced_) {
+        raceHeight = splitter_->sizes().value(0);
+        const int total = splitter_->height() - splitter_->handleWidth();
+        const int normal = NormalSplitterHeight();
+        if (normal > 0 && total > normal)
+            raceHeight = static_cast<int>(qint64(raceHeight) * normal / total);
+    }
     config_.ShushiKanriRaceHeight = static_cast<quint16>(std::clamp(raceHeight, 1, 65535));
     errorLog_.Trace(kCaption, QStringLiteral("終了"));
 }
@@ -327,7 +430,18 @@ void TfrmShushiKanri::btnKensakuClick() {
         Dialogs::Information(this, QStringLiteral("情報"), kNoData);
         return;
     }
-    ShowRaceGrid();
+    ShowGrids([this] { ShowRaceGrid(); });
+}
+
+void TfrmShushiKanri::ShowGrids(const std::function<void()> &show) {
+    // The grids' texts are computed from the totals (checked money arithmetic): a figure
+    // out of range empties the grids with an error entry, never leaves the window.
+    try {
+        show();
+    } catch (const std::exception &e) {
+        ClearGrids();
+        errorLog_.WriteError(-999, QStringLiteral("投票履歴 - 集計"), QString::fromStdString(e.what()), QString());
+    }
 }
 
 void TfrmShushiKanri::ShowRaceGrid() {
@@ -337,9 +451,12 @@ void TfrmShushiKanri::ShowRaceGrid() {
     for (int r = 0; r < rows.size(); ++r)
         PutRow(grdRace, r + 1, 1, rows.at(r));
     grdRace->EndUpdate();
+    FitShownAmounts(grdRace, kRaceAmounts);
     if (!rows.isEmpty()) {
         ShowDetailGrid(0);
         PutRow(grdGokei, 1, 0, search_->GokeiRow());
+        FitShownAmounts(grdGokei, kGokeiAmounts);
+        KeepColumnsWhole(grdGokei);
     }
 }
 
@@ -351,12 +468,13 @@ void TfrmShushiKanri::ShowDetailGrid(int raceIndex) {
     for (int r = 0; r < rows.size(); ++r)
         PutRow(grdDetail, r + 1, 1, rows.at(r));
     grdDetail->EndUpdate();
+    FitShownAmounts(grdDetail, kDetailAmounts);
 }
 
 void TfrmShushiKanri::grdRaceClickCell(int, int row) {
     if (!search_ || row < 1 || row > search_->Races().size())
         return;
-    ShowDetailGrid(row - 1);
+    ShowGrids([this, row] { ShowDetailGrid(row - 1); });
 }
 
 void TfrmShushiKanri::grdDetailClickSort(int col) {

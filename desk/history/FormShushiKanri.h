@@ -6,7 +6,10 @@
 #include <QSet>
 #include <QSize>
 #include <QWidget>
+#include <functional>
 #include <memory>
+
+#include "desk/history/ClassTorikomiTohyoLog.h"
 
 class QCheckBox;
 class QLabel;
@@ -38,6 +41,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void FormCreate();
@@ -45,11 +49,18 @@ private:
     void ClearGrids();
     void ShowRaceGrid();
     void ShowDetailGrid(int raceIndex);
+    // Runs show (filling grids); a failure is entered in the error log with a dialog.
+    void ShowGrids(const std::function<void()> &show);
     // Folds the vote logs and says above the grids whether the fold stopped and why;
     // returns the day file an unfinished fold appends to (empty when none).
     QString FoldVoteLogs();
-    // The notice above the grids: the last fold's state and the lines the search left out.
+    // The notice above the grids: the last fold's state, what the folds of this window set
+    // aside, and the lines and files the search left out.
     void ShowNotice(qsizetype leftOut);
+    // The height of the splitter's panels at the window's normal (stored) size.
+    int NormalSplitterHeight() const;
+    // The least height of a grid's panel that shows its header and three rows.
+    int PanelFloor(QWidget *panel, TAdvGrid *grid) const;
     QWidget *Frame();
 
     TConfig &config_;
@@ -58,9 +69,11 @@ private:
     bool startMaximized_ = false;
     QSize openingSize_{971, 579};
     int raceHeight_ = 168;
+    int normalHeight_ = 579; // the window's height when last neither maximised nor minimised
     bool splitterPlaced_ = false;
     QString foldFailure_;
     QString unfinishedDayFile_;
+    TTorikomiReport aside_; // what the folds of this window set aside
     QSet<QString> reportedLines_; // bad day-file lines already reported by this window
 
     QLineEdit *edtYY1 = nullptr;

@@ -4,20 +4,37 @@
 #include "platform/AtomicSave.h"
 #include "platform/Sjis.h"
 
-#include <QFile>
 #include <stdexcept>
 
 namespace RirekiDayFile {
 
-QList<QByteArray> ReadLines(const QString &path) {
-    QFile file(path);
-    if (!file.exists())
+TUnreadableFile::TUnreadableFile(const QString &path, const QString &why)
+    : std::runtime_error(QStringLiteral("%1: %2").arg(path, why).toStdString()), why_(why) {}
+
+QString Why(RegularFile::Read result, const QString &reason, qint64 limit) {
+    switch (result) {
+    case RegularFile::Read::Ok:
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+    case RegularFile::Read::Missing:
+        return QStringLiteral("ファイルがありません");
+    case RegularFile::Read::NotRegular:
+        return QStringLiteral("通常のファイルではありません（リンク・パイプ・デバイスなど）");
+    case RegularFile::Read::TooLarge:
+        return QStringLiteral("%1MBを超える大きさです").arg(limit / (1024 * 1024));
+    case RegularFile::Read::Failed:
+        break;
+    }
+    return QStringLiteral("読み込めません（%1）").arg(reason);
+}
+
+QList<QByteArray> ReadLines(const QString &path) {
+    QByteArray bytes;
+    QString reason;
+    const RegularFile::Read read = RegularFile::ReadAll(path, kFileLimit, &bytes, &reason);
+    if (read == RegularFile::Read::Missing)
+        return {};
+    if (read != RegularFile::Read::Ok)
+        throw TUnreadableFile(path, RirekiDayFile::Why(read, reason));
     QList<QByteArray> lines = bytes.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

@@ -9,13 +9,22 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
+#include "desk/history/ClassTohyoRireki.h"
 #include "desk/history/FormShushiKanri.h"
 #include "platform/Clock.h"
 #include "platform/FileWrite.h"
@@ -308,6 +317,223 @@ TEST_F(ShushiKanriWindow, ACombinationColumnClickSortsByTypeMethodAndNumbers) {
     EXPECT_EQ(times, QStringList({"10:03", "10:04", "10:02", "10:01"}));
     EXPECT_EQ(detail->Cell(5, 2), QStringLiteral("馬連  1-9"));
     delete w;
+}
+
+// A bought bet the history cannot take (an exacta single with the multi flag, as a library
+// host may log it) is kept in horyu.txt: the window says after the fold, at its opening and
+// after every search, how many lines, why and in which file; the good lines are counted.
+TEST_F(ShushiKanriWindow, TheWindowSaysWhichLinesTheFoldSetAsideWhyAndWhere) {
+    TBet multiSingle;
+    multiSingle.betType = 6;
+    multiSingle.m1 = Mask({3});
+    multiSingle.m2 = Mask({7});
+    multiSingle.multi = 1;
+    // In the log of the good lines, between them.
+    QFile log(config_->AppDir + QStringLiteral("/TohyoLog/ipat240602100000.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = log.readAll().split('\n');
+    log.close();
+    ASSERT_EQ(lines.size(), 3);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(lines.at(0) + "\n" + Sjis::Encode(multiSingle.Line()) + "\r\n" + lines.at(1) + "\n");
+    log.close();
+
+    QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+    w->show();
+    QLabel *notice = Find<QLabel>(*w, "lblKeikoku");
+    const QString horyu = QDir::toNativeSeparators(config_->AppDir + QStringLiteral("/TohyoLog/horyu.txt"));
+    for (int search = 0; search < 3; ++search) {
+        SCOPED_TRACE(search);
+        EXPECT_TRUE(notice->isVisible());
+        const QString text = notice->text();
+        EXPECT_TRUE(text.contains(QStringLiteral("投票ログの1行は投票履歴に取り込めないため ") + horyu + QStringLiteral(" に保留しました")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("不正な項目のある投票ログ行（"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("：1行"))) << text.toStdString();
+        EXPECT_EQ(TestSupport::LayoutFaults(w), QStringList());
+        if (search == 2)
+            break;
+        QString why;
+        ASSERT_TRUE(TestSupport::ClickWhereDrawn(Find<QPushButton>(*w, "btnKensaku"), &why)) << why.toStdString();
+        EXPECT_EQ(Row(Find<TAdvGrid>(*w, "grdGokei"), 1).mid(0, 2), QStringList({"2", "300"}));
+    }
+    QFile kept(config_->AppDir + QStringLiteral("/TohyoLog/horyu.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), Sjis::Encode(multiSingle.Line()) + "\r\n");
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    delete w;
+}
+
+// Files in the history's folders that are not what they are named: a vote log and a day
+// file each a link to /dev/zero, a pipe no one writes and a sparse 8 GB file. The window
+// opens and searches at once, says what it set aside or left out and why, in no box, and
+// totals every other bet.
+TEST_F(ShushiKanriWindow, HostileFilesAreToldAboveTheGridsNeverReadOrWaitedOn) {
+    const QString tohyoLog = config_->AppDir + QStringLiteral("/TohyoLog");
+    const QString log = tohyoLog + QStringLiteral("/ipat240602100005.log");
+    const QString day = tohyoLog + QStringLiteral("/2024/06/skjra20240601.txt");
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> make;
+    } kinds[] = {
+        {"a link to /dev/zero", [](const QString &p) { return ::symlink("/dev/zero", QFile::encodeName(p).constData()) == 0; }},
+        {"a pipe", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"a sparse 8 GB file",
+         [](const QString &p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.resize(qint64(8) << 30);
+         }},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        QDir(tohyoLog + QStringLiteral("/unreadable")).removeRecursively();
+        QDir().mkpath(tohyoLog + QStringLiteral("/2024/06"));
+        ASSERT_TRUE(kind.make(log));
+        ASSERT_TRUE(kind.make(day));
+        QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+        w->show();
+        QLabel *notice = Find<QLabel>(*w, "lblKeikoku");
+        EXPECT_TRUE(notice->text().contains(QStringLiteral("読めないファイル1件は取り込まずに")));
+        EXPECT_TRUE(notice->text().contains(QStringLiteral("ipat240602100005.log："))) << notice->text().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(tohyoLog + QStringLiteral("/unreadable/ipat240602100005.log")) ||
+                    QFileInfo(tohyoLog + QStringLiteral("/unreadable/ipat240602100005.log")).isSymLink());
+
+        Find<QLineEdit>(*w, "edtDD1")->setText(QString()); // the whole month: June 1 and 2
+        QString why;
+        ASSERT_TRUE(TestSupport::ClickWhereDrawn(Find<QPushButton>(*w, "btnKensaku"), &why)) << why.toStdString();
+        EXPECT_TRUE(notice->text().contains(QStringLiteral("読めない投票履歴ファイル1件を集計から除きました（skjra20240601.txt：")))
+            << notice->text().toStdString();
+        EXPECT_EQ(Row(Find<TAdvGrid>(*w, "grdGokei"), 1).mid(0, 2), QStringList({"2", "300"}));
+        EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+        EXPECT_EQ(TestSupport::LayoutFaults(w), QStringList());
+        delete w;
+        ASSERT_TRUE(QFile::remove(day));
+    }
+}
+
+// The amount columns of the three grids hold the largest stake one combination may carry
+// (6,553,500 yen on a central bet, 9,999,900 on a local one) whole at their default widths,
+// measured with the grids' own fonts; a stored narrower width is widened; and after a
+// search every figure of every row is drawn whole.
+TEST_F(ShushiKanriWindow, TheLargestAmountsAreDrawnWholeInEveryAmountColumn) {
+    config_->ColShushiKanriDetailTanka = 20; // stored by a window made narrow
+    config_->ColShushiKanriDetailBetShushi = 20;
+    TBet jra;
+    jra.m1 = Mask({3});
+    jra.m2 = Mask({7});
+    jra.units = 65535;
+    jra.race = QStringLiteral("12");
+    TBet nar = jra;
+    nar.tag = QStringLiteral("SIRKALOG001");
+    nar.course = QStringLiteral("44");
+    nar.units = static_cast<int>(TohyoRireki::kMaxUnits);
+    QFile log(config_->AppDir + QStringLiteral("/TohyoLog/ipat240602100001.log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(Sjis::Encode(jra.Line()) + "\r\n" + Sjis::Encode(nar.Line()) + "\r\n");
+    log.close();
+
+    QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+    w->show();
+    const struct {
+        const char *grid;
+        QList<int> amounts;
+        int balance;
+    } grids[] = {{"grdRace", {6, 8, 9, 10}, 10}, {"grdDetail", {7, 8, 10, 11, 12}, 12}, {"grdGokei", {1, 2, 3, 4, 5}, 5}};
+    for (const auto &g : grids) {
+        TAdvGrid *grid = Find<TAdvGrid>(*w, g.grid);
+        const QFontMetrics fm(grid->font());
+        for (int col : g.amounts) {
+            SCOPED_TRACE(QStringLiteral("%1 column %2").arg(QLatin1String(g.grid)).arg(col).toStdString());
+            const QString widest = col == g.balance ? QStringLiteral("-9,999,900") : QStringLiteral("9,999,900");
+            EXPECT_LT(fm.horizontalAdvance(widest), grid->ColWidth(col));
+        }
+    }
+
+    Search(*w);
+    ASSERT_EQ(Find<TAdvGrid>(*w, "grdRace")->RowCount(), 5);
+    EXPECT_EQ(Find<TAdvGrid>(*w, "grdDetail")->RowCount(), 2);
+    int shown = 0;
+    for (const auto &g : grids) {
+        TAdvGrid *grid = Find<TAdvGrid>(*w, g.grid);
+        for (int row = 1; row < grid->RowCount(); ++row) {
+            for (int col : g.amounts) {
+                EXPECT_TRUE(grid->TextFits(col, row)) << g.grid << " " << col << "," << row << " "
+                                                      << grid->Cell(col, row).toStdString();
+                shown += grid->Cell(col, row) == QStringLiteral("9,999,900") || grid->Cell(col, row) == QStringLiteral("6,553,500");
+            }
+        }
+    }
+    EXPECT_EQ(shown, 2); // the two stakes, each a race's purchase
+    QStringList stakes;
+    for (int race = 1; race <= 4; ++race) {
+        w->grdRaceClickCell(1, race);
+        TAdvGrid *detail = Find<TAdvGrid>(*w, "grdDetail");
+        for (int col : grids[1].amounts)
+            EXPECT_TRUE(detail->TextFits(col, 1)) << col << " " << detail->Cell(col, 1).toStdString();
+        stakes.append(detail->Cell(7, 1));
+    }
+    EXPECT_TRUE(stakes.contains(QStringLiteral("6,553,500")) && stakes.contains(QStringLiteral("9,999,900")))
+        << stakes.join(' ').toStdString();
+    delete w;
+}
+
+// Rows the race grid shows: the viewport's height over a row's.
+int RowsShown(TAdvGrid *grid) { return grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize(); }
+
+// Made small in the program's window area, closed, the program restarted (settings saved
+// and read again), opened and maximised: both grids follow the window and show more than
+// two rows; opened maximised at once the same.
+TEST_F(ShushiKanriWindow, GridsFollowTheWindowAfterItWasMadeSmall) {
+    TestSupport::ExpectMessages();
+    const auto open = [this](QMdiArea &area, bool maximized) {
+        auto *form = new TfrmShushiKanri(*config_, *log_);
+        QMdiSubWindow *sub = area.addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        if (maximized)
+            sub->showMaximized();
+        else
+            sub->show();
+        QCoreApplication::processEvents();
+        return sub;
+    };
+    {
+        QMdiArea area;
+        area.resize(1000, 700);
+        area.show();
+        QMdiSubWindow *sub = open(area, false);
+        sub->resize(sub->minimumSizeHint()); // as small as it goes: a row or two of each grid
+        QCoreApplication::processEvents();
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(config_->Save());
+    const int storedRace = config_->ShushiKanriRaceHeight;
+    for (const bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "opened maximised" : "maximised after opening");
+        config_ = std::make_unique<TConfig>(); // the program restarted
+        config_->Load();
+        ASSERT_EQ(config_->ShushiKanriRaceHeight, storedRace);
+        QMdiArea area;
+        area.resize(1000, 700);
+        area.show();
+        QMdiSubWindow *sub = open(area, atOnce);
+        if (!atOnce) {
+            sub->showMaximized();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_GT(RowsShown(sub->findChild<TAdvGrid *>("grdRace")), 2);
+        EXPECT_GT(RowsShown(sub->findChild<TAdvGrid *>("grdDetail")), 2);
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A size stored on a larger screen opens within this one.
+    config_->FormShushiKanriWidth = 4000;
+    config_->FormShushiKanriHeight = 3000;
+    TfrmShushiKanri form(*config_, *log_);
+    const QSize screen = QGuiApplication::primaryScreen()->availableSize();
+    EXPECT_LE(form.sizeHint().width(), screen.width());
+    EXPECT_LE(form.sizeHint().height(), screen.height());
 }
 
 } // namespace

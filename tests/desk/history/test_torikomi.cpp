@@ -26,10 +26,15 @@
 #include <QMap>
 #include <QSet>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace HistoryFixture;
 using namespace TohyoRireki;
@@ -539,16 +544,237 @@ TEST_F(TorikomiTest, JournalStatesLeftByAKilledRun) {
     }
 }
 
-TEST_F(TorikomiTest, AnUnreadableJournalStopsTheRun) {
-    WriteLog(QStringLiteral("ipat240601100000.log"), {Bet("VEDEVADE001", "20240601").Line()});
+// A journal that cannot be read as one of ours (it would send the run outside the folder,
+// or says nothing) is acted on in no way: it is set aside once with one entry that names it,
+// with the claimed log it may have been folding (how far that went is not known, so it is
+// never folded again), and the run folds the other logs.
+TEST_F(TorikomiTest, AnUnreadableJournalIsSetAsideAndTheFoldGoesOn) {
+    const QString bet = Bet("VEDEVADE001", "20240601").Line();
     for (const char *journal : {"FOLD,../ipat.log.fold,0,1,x,0", "FOLD,ipat.log.fold,0,1,../../x,0", "SOMETHING"}) {
         SCOPED_TRACE(journal);
+        QDir(folder_).removeRecursively();
+        QDir().mkpath(folder_);
+        log_->Lines.clear();
+        WriteLog(QStringLiteral("ipat240601100000.log"), {bet});
+        WriteLog(QStringLiteral("ipat240601090000.log.fold"), {Bet("VEDEVADE001", "20240601", 1).Line()});
         QFile f(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(journal);
         f.close();
-        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), -999);
-        EXPECT_TRUE(QFile::exists(folder_ + QStringLiteral("/ipat240601100000.log"))); // nothing guessed
+
+        TTorikomiReport report;
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+        EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt"), QList<QByteArray>{Sjis::Encode(bet)});
+        EXPECT_EQ(QDir(folder_ + "/unreadable").entryList(QDir::Files),
+                  QStringList({"ipat240601090000.log.fold", "torikomi.jnl"}));
+        QFile aside(folder_ + "/unreadable/torikomi.jnl");
+        EXPECT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), QByteArray(journal));
+        ASSERT_EQ(report.MovedAside.size(), 2);
+        EXPECT_EQ(report.MovedAside.at(0).first, QStringLiteral("torikomi.jnl"));
+        EXPECT_EQ(LoggedErrors(), 2);
+        EXPECT_TRUE(log_->Lines.join('\n').contains(QStringLiteral("torikomi.jnl")));
+
+        // Set aside once: the next run has nothing to say.
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+        EXPECT_TRUE(report.IsEmpty());
+        EXPECT_EQ(LoggedErrors(), 2);
+    }
+}
+
+// A fold killed before and after each of its file-changing steps while it sets aside a
+// claimed 8 GB log and a pipe beside a log of two bets; the next folds finish the work:
+// each bet in its day file once, each hostile file in unreadable/ (a kill between the two
+// names of a move may leave it there under a second name), nothing left to resume.
+TEST_F(TorikomiTest, KilledAtEveryStepWhileSettingAsideThenTheNextFoldFinishesOnce) {
+    const QStringList bets = {Bet("VEDEVADE001", "20240601", 1).Line(), Bet("VEDEVADE001", "20240601", 2).Line()};
+    const QString counts = home_.AppDir() + "/../steps.txt";
+    const auto make = [&] {
+        QDir(home_.AppDir()).removeRecursively();
+        QDir().mkpath(folder_);
+        WriteLog(QStringLiteral("ipat240601090000.log.fold"), {bets.at(0)});
+        QFile fold(folder_ + "/ipat240601090000.log.fold");
+        ASSERT_TRUE(fold.resize(qint64(8) << 30));
+        WriteLog(TTorikomiTohyoLog::JournalName(), {"CLAIM,ipat240601090000.log.fold,0,0,,0"});
+        WriteLog(QStringLiteral("ipat240601100000.log"), bets);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder_ + "/nar240601100002.log").constData(), 0600), 0);
+        TestSupport::TChildProcess::CreateFile(home_.AppDir() + "/go");
+    };
+    const QString child = QStringLiteral("TorikomiHostileChild.DISABLED_FoldsUnderAMemoryCap");
+    make();
+    QFile::remove(counts);
+    {
+        TestSupport::TChildProcess clean(child, {"HANAREI_TEST_TOHYOLOG=" + folder_, "HANAREI_COUNT_STEPS=" + counts});
+        ASSERT_TRUE(clean.Said("folded 0, set aside 2, told 2"));
+        ASSERT_TRUE(clean.Finish());
+    }
+    QFile countFile(counts);
+    ASSERT_TRUE(countFile.open(QIODevice::ReadOnly));
+    const int steps = static_cast<int>(countFile.readAll().count('\n'));
+    ASSERT_GE(steps, 6);
+    for (int step = 1; step <= steps; ++step) {
+        for (const char *when : {"HANAREI_KILL_AT_STEP=", "HANAREI_KILL_AFTER_STEP="}) {
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(QLatin1String(when)).arg(step).toStdString());
+            make();
+            {
+                TestSupport::TChildProcess killed(child, {"HANAREI_TEST_TOHYOLOG=" + folder_,
+                                                          QLatin1String(when) + QString::number(step)});
+                ASSERT_TRUE(killed.Finish());
+            }
+            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+            QStringList day;
+            for (const QByteArray &l : RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt"))
+                day.append(Sjis::Decode(l));
+            EXPECT_EQ(day, bets);
+            EXPECT_EQ(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System),
+                      QStringList());
+            QSet<QString> aside;
+            for (const QString &name : QDir(folder_ + "/unreadable").entryList(QDir::Files | QDir::System))
+                aside.insert(name.section(QLatin1Char('.'), 0, 1) + (name.contains(".log.fold") ? ".fold" : ""));
+            EXPECT_EQ(aside, QSet<QString>({"ipat240601090000.log.fold", "nar240601100002.log"}));
+        }
+    }
+}
+
+// A claimed log that can no longer be read half-way through its fold (replaced by a pipe):
+// the append the journal notes is undone, the log is set aside once with what of it is
+// already in the history, and the claim is not resumed by later runs.
+TEST_F(TorikomiTest, AClaimedLogThatCannotBeReadMidFoldIsSetAsideAndItsAppendUndone) {
+    const QByteArray first = Sjis::Encode(Bet("VEDEVADE001", "20240601", 1).Line()) + "\r\n";
+    const QByteArray second = Sjis::Encode(Bet("VEDEVADE001", "20240601", 2).Line()) + "\r\n";
+    const QString day = folder_ + QStringLiteral("/2024/06/skjra20240601.txt");
+    QDir().mkpath(folder_ + QStringLiteral("/2024/06"));
+    {
+        QFile f(day);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(first + second.left(10)); // line 1 folded, line 2 cut by a kill
+    }
+    {
+        QFile f(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("FOLD,ipat240601100000.log.fold,1,2,2024/06/skjra20240601.txt," + QByteArray::number(first.size()) + "\r\n");
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder_ + "/ipat240601100000.log.fold").constData(), 0600), 0);
+
+    TTorikomiReport report;
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+    QFile f(day);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), first);
+    ASSERT_EQ(report.MovedAside.size(), 1);
+    EXPECT_EQ(report.MovedAside.at(0).first, QStringLiteral("ipat240601100000.log.fold"));
+    EXPECT_TRUE(report.MovedAside.at(0).second.contains(QStringLiteral("1～1行目は投票履歴に取込済み")));
+    EXPECT_TRUE(QFileInfo::exists(folder_ + "/unreadable/ipat240601100000.log.fold"));
+    EXPECT_FALSE(QFileInfo::exists(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName()));
+    EXPECT_EQ(TTorikomiTohyoLog::UnfinishedDayFile(folder_), QString());
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+    EXPECT_TRUE(report.IsEmpty());
+    EXPECT_EQ(LoggedErrors(), 1);
+}
+
+// The child of the next test: one fold under a memory cap far below what reading /dev/zero
+// or an 8 GB log would take. It says what the fold answered and set aside, then waits
+// while the test checks that the folder's lock is free.
+TEST(TorikomiHostileChild, DISABLED_FoldsUnderAMemoryCap) {
+    const QString folder = qEnvironmentVariable("HANAREI_TEST_TOHYOLOG");
+    if (folder.isEmpty())
+        GTEST_SKIP();
+    // The cap: what the process maps now (the sanitizers' shadow included) and 256 MB more.
+    QFile status("/proc/self/status");
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    rlim_t mapped = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            mapped = rlim_t(line.mid(7).trimmed().split(' ').first().toULongLong()) * 1024;
+    }
+    ASSERT_GT(mapped, 0u);
+    const rlimit cap{mapped + 256u * 1024 * 1024, mapped + 256u * 1024 * 1024};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &cap), 0);
+    // What the window asks before any fold: no day file is unfinished by a journal it cannot read.
+    EXPECT_EQ(TTorikomiTohyoLog::UnfinishedDayFile(folder), QString());
+    TErrorLog log;
+    TTorikomiTohyoLog fold(folder, log);
+    const int result = fold.Run();
+    const QByteArray said = QStringLiteral("folded %1, set aside %2, told %3")
+                                .arg(result)
+                                .arg(fold.Report().MovedAside.size())
+                                .arg(log.Lines.filter(QStringLiteral("読めないファイルを取込から外しました")).size())
+                                .toLatin1();
+    TestSupport::TChildProcess::Say(said.constData());
+    TestSupport::TChildProcess::WaitForFile(folder + "/../go");
+}
+
+// The fold's journal, and vote logs beside a legitimate one, as a hostile world may leave
+// them: a link to /dev/zero, a pipe no one writes, a sparse 8 GB file, and an 8 GB log a
+// killed run had claimed. The fold returns at once within a memory cap, lets go of the
+// folder's lock, sets each aside once with one entry, and folds the legitimate log once;
+// the next fold finds nothing more to do.
+TEST_F(TorikomiTest, HostileFilesAreSetAsideOnceAndTheFoldGoesOn) {
+    const QString bet = Bet("VEDEVADE001", "20240601").Line();
+    const auto sparse = [](const QString &path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Sjis::Encode(Bet("VEDEVADE001", "20240601", 2).Line()) + "\r\n");
+        ASSERT_TRUE(f.resize(qint64(8) << 30));
+    };
+    const QString journal = folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName();
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        QString asideJournal; // what unreadable/ holds besides the three logs
+    } cases[] = {
+        {"journal a link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(journal).constData()), 0); },
+         "torikomi.jnl"},
+        {"journal a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0); }, "torikomi.jnl"},
+        {"journal a sparse 8 GB file", [&] { sparse(journal); }, "torikomi.jnl"},
+        {"an 8 GB log claimed by a killed run",
+         [&] {
+             sparse(folder_ + "/ipat240601090000.log.fold");
+             QFile f(journal);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("CLAIM,ipat240601090000.log.fold,0,0,,0\r\n");
+         },
+         "ipat240601090000.log.fold"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home_.AppDir()).removeRecursively();
+        QDir().mkpath(folder_);
+        log_->Lines.clear();
+        c.make();
+        WriteLog(QStringLiteral("ipat240601100000.log"), {bet});
+        ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(folder_ + "/ipat240601100001.log").constData()), 0);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder_ + "/nar240601100002.log").constData(), 0600), 0);
+        sparse(folder_ + "/ipat240601100003.log");
+
+        TestSupport::TChildProcess child("TorikomiHostileChild.DISABLED_FoldsUnderAMemoryCap",
+                                         {"HANAREI_TEST_TOHYOLOG=" + folder_});
+        EXPECT_TRUE(child.Said("folded 0, set aside 4, told 4"));
+        {
+            TFolderLock lock(folder_, 100); // the child still runs: its lock was let go
+            EXPECT_TRUE(lock.Locked()) << lock.Error().toStdString();
+        }
+        TestSupport::TChildProcess::CreateFile(home_.AppDir() + "/go");
+        EXPECT_TRUE(child.Finish());
+        EXPECT_EQ(child.Process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.Process().exitCode(), 0);
+
+        const QStringList aside = QDir(folder_ + "/unreadable").entryList(QDir::Files | QDir::System);
+        QStringList expected = {c.asideJournal, "ipat240601100001.log", "ipat240601100003.log", "nar240601100002.log"};
+        expected.sort();
+        EXPECT_EQ(aside.join(' ').toStdString(), expected.join(' ').toStdString());
+        EXPECT_TRUE(QFileInfo(folder_ + "/unreadable/ipat240601100001.log").isSymLink()); // the link itself moved
+        EXPECT_EQ(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System), QStringList());
+        EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt"), QList<QByteArray>{Sjis::Encode(bet)});
+
+        // Once: the next fold sets nothing aside and says nothing.
+        TTorikomiReport report;
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+        EXPECT_TRUE(report.IsEmpty());
+        EXPECT_EQ(LoggedErrors(), 0);
+        EXPECT_EQ(QDir(folder_ + "/unreadable").entryList(QDir::Files | QDir::System), aside);
+        EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt").size(), 1);
     }
 }
 
