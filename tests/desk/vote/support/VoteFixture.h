@@ -45,6 +45,9 @@ public:
     QStringList Sent;          // the bets text of each call
     QList<TIpatCodes> CodesSent;
     std::function<void()> Before; // runs at the start of each call (may throw)
+    // When set, the call tells its answer as a result page read (ResultRead), then runs this
+    // while the page would still be shown (it may throw, or end the process).
+    std::function<void()> WhileResultShown;
 };
 
 // A Rakuten path that can fail after the service placed the batch.
