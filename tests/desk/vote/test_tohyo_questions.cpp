@@ -130,6 +130,31 @@ TEST_F(TohyoQuestionsTest, APageSaysOnlyWhatIsKnownAndPromisesOnlyWhatItsAnswers
     }
 }
 
+// A confirmed page the bridge cannot log now (its folders held by another writer) stays
+// for the next start, and the user is told so after being told it was bought.
+TEST_F(TohyoQuestionsTest, AConfirmedPageThatCannotBeLoggedNowIsKeptForTheNextStart) {
+    ExpectMessages();
+    class TRefusing : public TFakeOpenPages {
+    public:
+        bool Settle(const TOpenPage &, bool, QString *error) override {
+            *error = QStringLiteral("IpatLog: held by another program");
+            return false;
+        }
+    } port;
+    TOpenPage page = Page("sending-1.jnl", {JraRecord("VEDEVADE001", 7)});
+    page.Confirmed = true;
+    port.pages = {page};
+    SetOpenPagesPort(&port);
+    const auto unset = qScopeGuard([] { SetOpenPagesPort(nullptr); });
+    EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 0);
+    ASSERT_EQ(Dialogs().messages.size(), 2);
+    EXPECT_EQ(Dialogs().messages.at(0).icon, QMessageBox::Information);
+    EXPECT_EQ(Dialogs().messages.at(1).icon, QMessageBox::Warning);
+    EXPECT_TRUE(Dialogs().messages.at(1).text.contains("次回の起動時にもう一度処理します"))
+        << Dialogs().messages.at(1).text.toStdString();
+    EXPECT_EQ(port.pages.size(), 1);
+}
+
 // The bets the user is asked to look up are listed as the history shows them: all of a few,
 // the first five of more and how many more.
 TEST_F(TohyoQuestionsTest, TheQuestionListsTheBetsToLookUp) {
