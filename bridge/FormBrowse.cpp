@@ -371,6 +371,8 @@ void TfrmBrowse::HandleDocument() {
                         ShowFailure(kUnknown);
                         log_.WriteLog(QStringLiteral("投票結果を確認できない投票があります"));
                     }
+                    if (resultRead_)
+                        resultRead_();
                 } else {
                     // Recognised but not readable: the bets may stand; the caller must check.
                     WriteHTMLLog(doc.BodyInnerHtml(), doc.BodyOuterHtml());

@@ -15,6 +15,7 @@
 // could not be written. A page placed whose records cannot be logged ends with
 // TSendOnce::kNotLogged and its amount: the record keeps the records for the next call.
 #include <QDialog>
+#include <functional>
 #include <QStringList>
 #include <QUrl>
 
@@ -74,6 +75,9 @@ public:
     // "1" not placed, "?" unknown (sent with the outcome not readable, or listed as placed
     // but not logged).
     void MakeTohyoKekkaStr(const QStringList &indexList, QString &marks) const;
+    // Called once the result page was read and its outcome is in the send-once state
+    // (GetKingaku, MakeTohyoKekkaStr), while the window still shows it.
+    void SetResultReadHook(std::function<void()> hook) { resultRead_ = std::move(hook); }
     // The record of the page in flight, while it is kept (empty: none).
     QString InFlightFile() const { return inFlightFile_; }
 
@@ -164,6 +168,7 @@ protected:
     int autoId1_ = 0;
     int autoId2_ = 0;
     bool logFlag_ = false;
+    std::function<void()> resultRead_;
     bool handling_ = false;
     bool again_ = false;
     bool closed_ = false;

@@ -28,7 +28,14 @@ int ToInt(qint64 v) {
     return static_cast<int>(v);
 }
 
+TIPAT::ResultReadHook &TheResultReadHook() {
+    static TIPAT::ResultReadHook hook;
+    return hook;
+}
+
 } // namespace
+
+void TIPAT::SetResultReadHook(ResultReadHook hook) { TheResultReadHook() = std::move(hook); }
 
 TIPAT::TIPAT() : runLog_(Clock::Now()), cache_(runLog_), converter_(runLog_) {
     settings_.Load();
@@ -357,6 +364,17 @@ int TIPAT::PageLoop(const TIpatSessionValues &session, bool withResult, QString 
                                      + F("inetid", inetId_) + QLatin1Char('&') + F("g", session.g) + QLatin1Char('&')
                                      + F("u", session.u);
                 w = NewBrowseWindow(!withResult);
+                if (withResult && marks && TheResultReadHook()) {
+                    // The host hears the result while the window still shows it: the marks
+                    // of the call so far, the bets of pages not read yet unknown.
+                    w->SetResultReadHook([&, pageIndex] {
+                        QString pageMarks;
+                        w->MakeTohyoKekkaStr(pageIndex, pageMarks);
+                        QString all = *marks + pageMarks;
+                        all += QString(qMax<qsizetype>(0, index.size() - all.size()), QLatin1Char('?'));
+                        TheResultReadHook()(ToInt(total_ + w->GetKingaku()), all);
+                    });
+                }
                 WriteLog(QStringLiteral("投票命令実行  ") + QString::number(page) + QLatin1Char('/') + QString::number(pageCount));
                 // A window placed over its caller reports it at once; one that cannot be
                 // placed never will, so there is nothing to wait for.

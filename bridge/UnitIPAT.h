@@ -49,6 +49,13 @@ public:
                     const QString &parsNo, const QStringList &bets, int &total, int &remainCount, int &result3,
                     int &remainAmount, QString &marks);
 
+    // The in-process host's hook (the Hanarei program, which links the bridge): called during
+    // ExecIPATBet as soon as a page's result page was read, while its window still shows it,
+    // with the call's total so far and one mark per bet ("?" for the bets of pages not read
+    // yet). Not reachable through the library's exports. Empty: none.
+    using ResultReadHook = std::function<void(int total, const QString &marks)>;
+    static void SetResultReadHook(ResultReadHook hook);
+
     // Steps (0 or a negative code).
     int SetNinshoCode(const QString &inetId, const QString &subscriberNo, const QString &pin, const QString &parsNo);
     int ConvertTohyoParam(const QStringList &bets);

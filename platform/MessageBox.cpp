@@ -38,6 +38,8 @@ Button DefaultAnswer(const Request &request) {
 }
 
 Button Show(const Request &request) {
+    if (request.checked)
+        *request.checked = false;
     if (Termination::Requested())
         return DefaultAnswer(request);
     if (TheHandler())
@@ -47,19 +49,19 @@ Button Show(const Request &request) {
 }
 
 Button Information(QObject *parent, const QString &title, const QString &text) {
-    return Show({parent, Icon::Information, title, text, Ok, Ok});
+    return Show({parent, Icon::Information, title, text, Ok, Ok, {}, nullptr});
 }
 
 Button Warning(QObject *parent, const QString &title, const QString &text) {
-    return Show({parent, Icon::Warning, title, text, Ok, Ok});
+    return Show({parent, Icon::Warning, title, text, Ok, Ok, {}, nullptr});
 }
 
 Button Critical(QObject *parent, const QString &title, const QString &text) {
-    return Show({parent, Icon::Critical, title, text, Ok, Ok});
+    return Show({parent, Icon::Critical, title, text, Ok, Ok, {}, nullptr});
 }
 
 Button Question(QObject *parent, const QString &title, const QString &text, Buttons buttons, Button defaultButton) {
-    return Show({parent, Icon::Question, title, text, buttons, defaultButton});
+    return Show({parent, Icon::Question, title, text, buttons, defaultButton, {}, nullptr});
 }
 
 void SetHandler(Handler handler) { TheHandler() = std::move(handler); }

@@ -44,6 +44,10 @@ struct Request {
     QString text;
     Buttons buttons = Ok;
     Button defaultButton = NoButton;
+    // A check box under the text (empty: none), such as "use this answer for the rest"; when
+    // the box closes, *checked says whether it was ticked (false when no box was shown).
+    QString checkBox;
+    bool *checked = nullptr;
 };
 
 // The button a box answers when nobody presses one: its default, else Ok when offered,

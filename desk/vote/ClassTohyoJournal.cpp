@@ -407,13 +407,17 @@ QString ReportText(const TTohyoJournalEntry &e) {
     const QString count = QString::number(e.Lines.size());
     const QString yen = QString::number(e.Yen(QStringLiteral("0L?1UT")));
     const QString when = QLocale::c().toString(e.Written, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    QStringList bets;
+    for (const QString &line : e.Lines)
+        bets << TohyoLog::LineBetText(e.Ipat, line);
     if (answered)
-        text += QStringLiteral("送信した買い目：%1点（合計%2円）\r\n送信日時：%3\r\n").arg(count, yen, when);
+        text += QStringLiteral("送信した買い目：%1点（合計%2円）\r\n%3送信日時：%4\r\n")
+                    .arg(count, yen, TohyoLog::BetListText(bets), when);
     else
-        text += QStringLiteral("送信する直前か送信した後の買い目：%1点（合計%2円）\r\n"
-                               "控えを書いた日時（送信の直前）：%3\r\n"
+        text += QStringLiteral("送信する直前か送信した後の買い目：%1点（合計%2円）\r\n%3"
+                               "控えを書いた日時（送信の直前）：%4\r\n"
                                "送信されたかどうか、購入されたかどうかは分かりません。\r\n")
-                    .arg(count, yen, when);
+                    .arg(count, yen, TohyoLog::BetListText(bets), when);
     text += QStringLiteral("口座：%1\r\n")
                 .arg(e.Account.isEmpty() ? QStringLiteral("（記録なし）")
                                          : e.Account + (e.Slot > 0 ? QStringLiteral("（%1番）").arg(e.Slot) : QString()));

@@ -14,6 +14,7 @@
 
 #include <QScopeGuard>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -300,6 +301,26 @@ struct TTohyoKaime::Reading {
     QString Why;          // why it is not certain
 };
 
+// The journal takes the marks of a result page as soon as it is read (before the service's
+// call returns); nothing changes for a page that bought nothing. Never throws: it runs
+// inside the service's call.
+void TTohyoKaime::KeepResultRead(const Batch &bt, const TTohyoKekkaWork &soFar) {
+    try {
+        Answer a;
+        a.Kekka = soFar;
+        const Reading r = Read(bt, a);
+        if (r.Refused || bt.Entry.Path.isEmpty())
+            return;
+        TTohyoJournalEntry entry = bt.Entry;
+        entry.Marks = r.Marks;
+        QString error;
+        if (!TohyoJournal::Rewrite(entry, &error))
+            FLog.WriteErrorNoDialog(kRefused, bt.Caption, QStringLiteral("投票の控えに投票結果を書けません"), error);
+    } catch (...) {
+        // The journal stays as written before the send; the call's answer settles it.
+    }
+}
+
 bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &batch, const QDate &raceDate, TTohyoSummary &s) {
     Batch bt{ipat, b, batch, raceDate, Caption(ipat), {}};
     if (!SameAccount(ipat)) {
@@ -313,7 +334,24 @@ bool TTohyoKaime::RunBatch(bool ipat, int b, const QStringList &batch, const QDa
     if (!WriteJournal(bt, s))
         return false;
 
-    const Answer a = Send(ipat, b, batch.join(QString()));
+    // What the service's result page said, told while its window still shows it: the journal
+    // keeps it at once, so a vote that ends before the window closes is known as placed.
+    std::optional<TTohyoKekkaWork> read;
+    if (ipat)
+        FIpat->SetResultReadHook([&](const TIpatBetResult &soFar) {
+            read = TTohyoKekkaWork{0, soFar.Total, 0, 0, 0, soFar.Marks};
+            KeepResultRead(bt, *read);
+        });
+    Answer a = Send(ipat, b, batch.join(QString()));
+    if (ipat)
+        FIpat->SetResultReadHook({});
+    // A call that raised after a result page was read: what the page said stands, every
+    // other bet stays open.
+    if (a.Raised && read) {
+        a.Kekka = *read;
+        a.Kekka.Code = kRaised;
+        FKekka[b] = a.Kekka;
+    }
     if (!ipat)
         KeepOrEndRakutenSession(a.Kekka.Code);
     if (FAfterAnswer)

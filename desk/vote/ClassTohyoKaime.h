@@ -10,8 +10,9 @@
 //   batch, the total is not the sum of the "0"-marked stakes) ends the vote and is never
 //   sent again.
 // - No placed bet goes unlogged. Before each call of the service the batch's lines go to a
-//   pending journal (ClassTohyoJournal); after the call the journal notes the service's
-//   marks and the append it is about to make (file, offset, bytes), the accepted lines are
+//   pending journal (ClassTohyoJournal); the journal takes the service's marks as soon as
+//   they are read (IPAT: while the result page is still shown, before the call returns),
+//   then notes the append it is about to make (file, offset, bytes), the accepted lines are
 //   appended to the vote log and synced to the disk, and only then is the journal removed,
 //   so a crash between any two writes is resolved from the vote log itself. A batch whose
 //   outcome is not certain as a whole still logs its "0" bets at once, keeps its journal,
@@ -135,6 +136,7 @@ private:
     bool LogIn(const Batch &bt, TTohyoSummary &s);
     bool WriteJournal(Batch &bt, TTohyoSummary &s);
     Answer Send(bool ipat, int b, const QString &text);
+    void KeepResultRead(const Batch &bt, const TTohyoKekkaWork &soFar);
     void KeepOrEndRakutenSession(int code);
     void EndRakutenSession();
     static Reading Read(const Batch &bt, const Answer &a);

@@ -26,6 +26,45 @@ QStringList Head(const char *tag, const QDate &raceDate, const QDateTime &now) {
             QLocale::c().toString(raceDate, QStringLiteral("yyyyMMdd"))};
 }
 
+// What a vote-log record is, by its writer's tag (the plain tag or one with an
+// automatic-mode suffix): a bet on one race (JRA or local), a WIN5 bet, or neither.
+enum class RecordKind { None, Race, Win5 };
+
+RecordKind KindOf(const QStringList &f) {
+    const QString tag = f.value(0);
+    if (tag.startsWith(QLatin1String("TOLVAWIN5LOG")))
+        return f.size() >= 9 ? RecordKind::Win5 : RecordKind::None;
+    static const char *const kRaceTags[] = {"VEDEVADE", "TOLVALOG", "SIRKALOG", "VONDRLOG", "PELMOLOG"};
+    for (const char *t : kRaceTags) {
+        if (tag.startsWith(QLatin1String(t)))
+            return f.size() >= 14 ? RecordKind::Race : RecordKind::None;
+    }
+    return RecordKind::None;
+}
+
+QString DateText(const QString &yyyymmdd) {
+    return QLocale::c().toString(QLocale::c().toDate(yyyymmdd, QStringLiteral("yyyyMMdd")), QStringLiteral("yyyy/MM/dd"));
+}
+
+// A stake in 100-yen units as yen ("300円"); empty when the field holds no such stake.
+QString StakeText(const QString &units) {
+    bool ok = false;
+    const qint64 n = units.toLongLong(&ok);
+    return ok && n >= 0 && n <= 99999 ? QString::number(n * 100) + QStringLiteral("円") : QString();
+}
+
+// Race and bet of the 15 (or 14) fields of a race's record.
+QString RaceOf(const QStringList &f) {
+    return QStringLiteral("%1 %2 %3R").arg(DateText(f.at(5)), GetJomei(f.at(6)), QString::number(f.at(7).toInt()));
+}
+
+QString BetOf(const QStringList &f) {
+    const QString flags = f.at(10);
+    return QStringLiteral("%1 %2").arg(
+        MakeKaimeText(f.at(8).toInt(), f.at(9), {flags.mid(0, 18), flags.mid(18, 18), flags.mid(36, 18)}, f.at(11).toInt()),
+        StakeText(f.at(12)));
+}
+
 } // namespace
 
 namespace TohyoLog {
@@ -65,11 +104,53 @@ QString BetText(bool ipat, const QString &line, const QDate &raceDate) {
                                : ChihoFields(line, raceDate, QString(), 0, QDateTime());
     if (f.isEmpty())
         return line;
-    const QString flags = f.at(10);
-    return QStringLiteral("%1 %2 %3R %4 %5円")
-        .arg(QLocale::c().toString(raceDate, QStringLiteral("yyyy/MM/dd")), GetJomei(f.at(6)), QString::number(f.at(7).toInt()),
-             MakeKaimeText(f.at(8).toInt(), f.at(9), {flags.mid(0, 18), flags.mid(18, 18), flags.mid(36, 18)}, f.at(11).toInt()),
-             QString::number(qint64(f.at(12).toInt()) * 100));
+    return RaceOf(f) + QLatin1Char(' ') + BetOf(f);
+}
+
+QString LineBetText(bool ipat, const QString &line) {
+    const QStringList f = ipat ? ChuoFields(line, QDate(), QString(), 0, QDateTime())
+                               : ChihoFields(line, QDate(), QString(), 0, QDateTime());
+    return f.isEmpty() ? line : BetOf(f);
+}
+
+QString RecordBetText(const QString &record) {
+    const QStringList f = CommaText::Split(record);
+    switch (KindOf(f)) {
+    case RecordKind::Race:
+        return BetOf(f);
+    case RecordKind::Win5: {
+        // Five legs of 18 flags, each leg's horses as the history writes a place's.
+        QStringList legs;
+        for (int leg = 0; leg < 5; ++leg)
+            legs << KaimeMaskToText(0, {f.at(6).mid(leg * 18, 18)});
+        return QStringLiteral("WIN5 %1 %2").arg(legs.join(QLatin1Char('-')), StakeText(f.at(7)));
+    }
+    case RecordKind::None:
+        break;
+    }
+    return {};
+}
+
+QString BetListText(const QStringList &bets) {
+    QString text;
+    for (qsizetype i = 0; i < bets.size() && i < kListedBets; ++i)
+        text += QStringLiteral("　%1\r\n").arg(bets.at(i));
+    if (bets.size() > kListedBets)
+        text += QStringLiteral("　ほか %1 点\r\n").arg(bets.size() - kListedBets);
+    return text;
+}
+
+QString RecordRaceText(const QString &record) {
+    const QStringList f = CommaText::Split(record);
+    switch (KindOf(f)) {
+    case RecordKind::Race:
+        return RaceOf(f);
+    case RecordKind::Win5:
+        return DateText(f.at(5)) + QStringLiteral(" WIN5");
+    case RecordKind::None:
+        break;
+    }
+    return {};
 }
 
 QStringList Records(bool ipat, const QStringList &lines, const QString &marks, const QString &placedMarks,

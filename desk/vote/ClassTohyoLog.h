@@ -40,6 +40,20 @@ QStringList ChihoFields(const QString &line, const QDate &raceDate, const QStrin
 // A placed bet line for the screen: race ("yyyy/MM/dd", racecourse, race number), the bet
 // as the history shows it and its stake in yen.
 QString BetText(bool ipat, const QString &line, const QDate &raceDate);
+// The same without the race ("単勝  7 300円"); the line itself when it is no bet line.
+QString LineBetText(bool ipat, const QString &line);
+// The bet of a vote-log record (its comma text) as the history shows it, and its stake in
+// yen ("単勝  7 300円"): a JRA or local record of every writer's tag form (the program's,
+// the library's, automatic-mode "_<id1>_<id2>" suffixes), a WIN5 record as its five legs;
+// empty for a line that is neither.
+QString RecordBetText(const QString &record);
+// Bets listed for a question, one a line (CR LF ended), indented: the first few, then
+// "ほか N 点" for the rest.
+constexpr int kListedBets = 5;
+QString BetListText(const QStringList &bets);
+// The race of a vote-log record for the screen ("2024/06/02 東京 11R", a WIN5 record
+// "2024/06/02 WIN5"); empty for a line that is no record of a race.
+QString RecordRaceText(const QString &record);
 
 // The records (comma texts) of the bet lines whose mark is one of placedMarks: line i
 // of lines has mark i of marks (a line without a mark is skipped). Lines of the wrong

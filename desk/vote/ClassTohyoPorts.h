@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "data/ClassRakuten.h"
 
@@ -48,6 +49,21 @@ public:
         (void)code;
         return QString();
     }
+
+    // Told during IpatBet as soon as the service's result page was read, while the user may
+    // still be looking at it (before IpatBet returns): the total and the marks so far, "?"
+    // for bets whose page was not read yet. Empty: nobody listens. A port calls ResultRead.
+    using ResultReadHook = std::function<void(const TIpatBetResult &)>;
+    void SetResultReadHook(ResultReadHook hook) { resultRead_ = std::move(hook); }
+
+protected:
+    void ResultRead(const TIpatBetResult &soFar) {
+        if (resultRead_)
+            resultRead_(soFar);
+    }
+
+private:
+    ResultReadHook resultRead_;
 };
 
 // The port the program's IPAT votes use (null: none installed). Not owned.

@@ -1,10 +1,12 @@
 #include "desk/vote/ClassTolvaPort.h"
 
+#include "bridge/UnitIPAT.h"
 #include "bridge/tolva.h"
 #include "data/ClassConfig.h"
 #include "platform/Sjis.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <cstdlib>
 
 namespace {
@@ -39,6 +41,14 @@ int ExecIpatBet(void *owner, const TIpatCodes &codes, const QString &bets, int m
 }
 
 TIpatBetResult TTolvaIpatPort::IpatBet(const TIpatCodes &codes, const QString &bets, int mode) {
+    // The bridge runs in this process: what its result page said is passed on at once.
+    TIPAT::SetResultReadHook([this](int total, const QString &marks) {
+        TIpatBetResult soFar;
+        soFar.Total = total;
+        soFar.Marks = marks;
+        ResultRead(soFar);
+    });
+    const auto unhook = qScopeGuard([] { TIPAT::SetResultReadHook({}); });
     TIpatBetResult r;
     ExecIpatBet(owner_ ? owner_() : nullptr, codes, bets, mode, r);
     return r;

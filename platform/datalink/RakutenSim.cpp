@@ -47,7 +47,7 @@ QDate LineDate(const QByteArray &line, const QDate &today) {
 const QString kDepositTitle = QStringLiteral("楽天競馬 入金");
 
 void Tell(MessageBox::Icon icon, const QString &text) {
-    MessageBox::Show({nullptr, icon, kDepositTitle, text, MessageBox::Ok, MessageBox::Ok});
+    MessageBox::Show({nullptr, icon, kDepositTitle, text, MessageBox::Ok, MessageBox::Ok, {}, nullptr});
 }
 
 // "12,345円".

@@ -1,6 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QGuiApplication>
@@ -32,6 +33,8 @@ MessageBox::Button ShowOnScreen(const MessageBox::Request &core) {
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
+    if (!request.checkBox.isEmpty())
+        box.setCheckBox(new QCheckBox(request.checkBox, &box));
     // A busy cursor of the work that reports must not stand over the box; whoever set it
     // keeps it, and gets it back when the box closes.
     const bool busy = QGuiApplication::overrideCursor() != nullptr;
@@ -44,6 +47,8 @@ MessageBox::Button ShowOnScreen(const MessageBox::Request &core) {
     }
     if (busy)
         QGuiApplication::restoreOverrideCursor();
+    if (request.checked && box.checkBox())
+        *request.checked = box.checkBox()->isChecked();
     // A box closed from outside (a termination request) answers its default.
     if (result == 0 || !(static_cast<unsigned>(result) & core.buttons.toInt()))
         return MessageBox::DefaultAnswer(core);
@@ -62,6 +67,8 @@ MessageRequest ToWidgetRequest(const MessageBox::Request &request) {
     r.text = request.text;
     r.buttons = QMessageBox::StandardButtons::fromInt(request.buttons.toInt());
     r.defaultButton = static_cast<QMessageBox::StandardButton>(request.defaultButton);
+    r.checkBox = request.checkBox;
+    r.checked = request.checked;
     return r;
 }
 
@@ -73,6 +80,8 @@ MessageBox::Request ToCoreRequest(const MessageRequest &request) {
     r.text = request.text;
     r.buttons = MessageBox::Buttons::fromInt(request.buttons.toInt());
     r.defaultButton = static_cast<MessageBox::Button>(request.defaultButton);
+    r.checkBox = request.checkBox;
+    r.checked = request.checked;
     return r;
 }
 
@@ -81,21 +90,21 @@ QMessageBox::StandardButton Message(const MessageRequest &request) {
 }
 
 QMessageBox::StandardButton Information(QWidget *parent, const QString &title, const QString &text) {
-    return Message({parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok});
+    return Message({parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok, {}, nullptr});
 }
 
 QMessageBox::StandardButton Warning(QWidget *parent, const QString &title, const QString &text) {
-    return Message({parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok});
+    return Message({parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok, {}, nullptr});
 }
 
 QMessageBox::StandardButton Critical(QWidget *parent, const QString &title, const QString &text) {
-    return Message({parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok});
+    return Message({parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok, {}, nullptr});
 }
 
 QMessageBox::StandardButton Question(QWidget *parent, const QString &title, const QString &text,
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton defaultButton) {
-    return Message({parent, QMessageBox::Question, title, text, buttons, defaultButton});
+    return Message({parent, QMessageBox::Question, title, text, buttons, defaultButton, {}, nullptr});
 }
 
 int ExecModal(QDialog *dialog) {

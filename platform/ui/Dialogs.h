@@ -24,6 +24,8 @@ struct MessageRequest {
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QString checkBox;       // a check box under the text (empty: none)
+    bool *checked = nullptr; // set when the box closes: whether it was ticked
 };
 
 using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRequest &)>;

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
+#include <unistd.h>
 
 #include "data/ClassConfig.h"
 #include "desk/app/FormMain.h"
@@ -72,6 +73,8 @@ void ChildVote(bool ipat, const QByteArray &raceKey, int h1, int h2, const QDate
     SetIpatBetPort(&port);
     const TestSupport::TRealModals realModals; // the bridge's window runs its own loop
     bool sent = false, closed = false;
+    // The program dies while the window shows the site's result page, before it is closed.
+    const bool dieOnResult = qEnvironmentVariableIsSet("HANAREI_SWEEP_DIE_ON_RESULT");
     QTimer user;
     user.setInterval(10);
     QObject::connect(&user, &QTimer::timeout, [&] {
@@ -84,6 +87,8 @@ void ChildVote(bool ipat, const QByteArray &raceKey, int h1, int h2, const QDate
             if (!TestSupport::ClickWhereDrawn(w->findChild<QPushButton *>(QStringLiteral("btnSendTohyo")), &why))
                 ADD_FAILURE() << why.toStdString();
         } else if (sent && !closed && close && close->isEnabled()) {
+            if (dieOnResult)
+                ::kill(::getpid(), SIGKILL);
             closed = true;
             close->click();
         }
@@ -267,6 +272,20 @@ TEST_P(VoteKillSweep, EachBookedBetIsLoggedOnceWhereverTheVoteDies) {
     // The sweep crossed the send.
     EXPECT_GT(beforeTheBooking, 0);
     EXPECT_GT(afterIt, 1);
+}
+
+// Killed while the bridge's window shows the site's result page: what the page said is in
+// the journal already, so the next start logs the booked bets once as bought, though its
+// user would answer "no" to a question.
+TEST(VoteKilledOnTheResultPage, TheNextStartLogsTheBookedBetsOnce) {
+    const TWorld world(true);
+    EXPECT_TRUE(world.Child("vote", QStringLiteral("HANAREI_SWEEP_DIE_ON_RESULT"), QStringLiteral("1")));
+    ASSERT_EQ(world.Booked().size(), 2);
+    EXPECT_TRUE(world.Logged().isEmpty());
+    ASSERT_EQ(world.Journals().size(), 1);
+    EXPECT_FALSE(world.Child("start", QString(), QString(), false));
+    EXPECT_EQ(world.Logged().join(QLatin1Char('\n')).toStdString(), world.Booked().join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(world.Journals().isEmpty()) << world.Journals().join(QLatin1Char(' ')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, VoteKillSweep,

@@ -13,6 +13,9 @@
 #include "platform/Termination.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/UiClick.h"
+#include <QCheckBox>
+#include <QPushButton>
 
 namespace {
 
@@ -64,6 +67,35 @@ TEST_F(ScreenDialogs, AfterATerminationRequestNothingIsShown) {
     QDialog dialog;
     EXPECT_EQ(Dialogs::ExecModal(&dialog), QDialog::Rejected);
     EXPECT_FALSE(shown);
+}
+
+// A box with a check box: ticked with a click where it is drawn, the answer and the tick
+// both come back; left alone, it comes back unticked.
+TEST_F(ScreenDialogs, ACheckBoxUnderTheTextComesBackWithTheAnswer) {
+    for (const bool tick : {true, false}) {
+        SCOPED_TRACE(tick);
+        QString why;
+        bool clicked = false;
+        QTimer::singleShot(50, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->checkBox())
+                return;
+            clicked = !tick || TestSupport::ClickWhereDrawn(box->checkBox(), &why);
+            TestSupport::ClickWhereDrawn(box->button(QMessageBox::Yes), &why);
+        });
+        MessageBox::Request request;
+        request.icon = MessageBox::Icon::Question;
+        request.title = QStringLiteral("確認");
+        request.text = QStringLiteral("続けますか");
+        request.buttons = MessageBox::Yes | MessageBox::No;
+        request.defaultButton = MessageBox::No;
+        request.checkBox = QStringLiteral("残りの3件の確認にも同じ答えを使う");
+        bool checked = !tick;
+        request.checked = &checked;
+        EXPECT_EQ(MessageBox::Show(request), MessageBox::Yes) << why.toStdString();
+        EXPECT_TRUE(clicked) << why.toStdString();
+        EXPECT_EQ(checked, tick);
+    }
 }
 
 } // namespace

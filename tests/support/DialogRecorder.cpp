@@ -41,6 +41,8 @@ void InstallDefaultDialogHandlers() {
         if (!Dialogs().messagesExpected) {
             ADD_FAILURE() << "unexpected message box \"" << r.title.toStdString() << "\": " << r.text.toStdString();
         }
+        if (r.checked && !r.checkBox.isEmpty())
+            *r.checked = Dialogs().checkBoxAnswer;
         if (Dialogs().answer != QMessageBox::NoButton)
             return Dialogs().answer;
         return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;

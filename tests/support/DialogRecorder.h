@@ -17,6 +17,7 @@ struct DialogLog {
     QStringList modals; // object names of the dialogs shown modally
     // The answer to the next message boxes; NoButton answers each box's default (or Ok).
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    bool checkBoxAnswer = false; // whether a box's check box is ticked when it is answered
     int modalResult = 0; // QDialog::Rejected
     // Message boxes are part of what the running test checks.
     bool messagesExpected = false;

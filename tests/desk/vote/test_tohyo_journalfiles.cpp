@@ -198,18 +198,6 @@ TEST_F(TohyoJournalFilesTest, ADamagedPlacedLineIsToldNotDropped) {
 // The library's other hosts left pages open: the start lists each beside the journals with
 // its race, bets, amount, time and account, and settles it as answered (the bridge's side
 // stands in as a fake port here).
-class TFakeOpenPages : public TOpenPagesPort {
-public:
-    QList<TOpenPage> pages;
-    QList<QPair<QString, bool>> settled;
-    QList<TOpenPage> List(const QString &) override { return pages; }
-    bool Settle(const TOpenPage &page, bool bought, QString *) override {
-        settled.append({page.Path, bought});
-        pages.removeAll(page);
-        return true;
-    }
-};
-
 TEST_F(TohyoJournalFilesTest, TheLibrarysOpenPagesAreListedAndSettledAtTheStart) {
     ExpectMessages();
     TFakeOpenPages port;

@@ -9,6 +9,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "data/ClassErrorLog.h"
@@ -232,6 +233,55 @@ TEST_F(TohyoKaimeTest, AProcessKilledAfterTheAnswerLeavesAJournalForTheNextStart
     ASSERT_EQ(Dialogs().messages.size(), 1);
     EXPECT_TRUE(Dialogs().messages.first().text.contains("30点")) << Dialogs().messages.first().text.toStdString();
     EXPECT_EQ(Files("pending-*.jnl").size(), 1);
+}
+
+// The second half of the next test: an IPAT vote killed while the service's result page
+// (which listed every bet as placed) is still shown.
+TEST_F(TohyoKaimeTest, DISABLED_KilledOnTheResultPage) {
+    if (qEnvironmentVariableIsEmpty("HANAREI_VOTE_KILL_TEST"))
+        GTEST_SKIP();
+    ipat_.WhileResultShown = [] { ::kill(::getpid(), SIGKILL); };
+    TTohyoKaime kaime(*Config, *ErrorLog, nullptr, &ipat_);
+    kaime.IpatTohyo(JraLines(3, 2), kRaceDate);
+    FAIL() << "not killed";
+}
+
+// What the result page said is in the journal as soon as it is read: a vote killed before
+// its window closes is logged once by the next start as bought, with no question that an
+// answer could drop it; a call interrupted there logs the bets at once.
+TEST_F(TohyoKaimeTest, AnIpatVoteEndedOnItsResultPageIsLoggedAsBought) {
+    TestSupport::ExpectMessages();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HANAREI_VOTE_KILL_TEST", "1");
+    env.insert("HANAREI_VOTE_PARENT_HOME", Config->AppDir);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=TohyoKaimeTest.DISABLED_KilledOnTheResultPage", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(Files("ipat*.log").isEmpty());
+    ASSERT_EQ(Files("pending-*.jnl").size(), 1);
+    EXPECT_EQ(TohyoJournal::FindAll(TohyoDir()).first().Marks, "000");
+
+    ResetDialogs();
+    Dialogs().answer = QMessageBox::No;
+    TohyoSettle::SettleAtStart(*Config, *ErrorLog);
+    EXPECT_TRUE(Dialogs().messages.isEmpty());
+    ASSERT_EQ(Files("ipat*.log").size(), 1);
+    EXPECT_EQ(FileLines(TohyoDir() + "/" + Files("ipat*.log").first()).size(), 3);
+    EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
+
+    // Interrupted on the result page: the three bets the page listed are logged at once.
+    ASSERT_TRUE(QDir(TohyoDir()).removeRecursively());
+    ipat_.WhileResultShown = [] { throw std::runtime_error("the window went away"); };
+    TTohyoKaime kaime(*Config, *ErrorLog, nullptr, &ipat_);
+    const TTohyoSummary s = kaime.IpatTohyo(JraLines(3, 2), kRaceDate);
+    EXPECT_EQ(s.PlacedCount, 3);
+    EXPECT_EQ(s.PlacedYen, 600);
+    ASSERT_EQ(Files("ipat*.log").size(), 1);
+    EXPECT_EQ(FileLines(TohyoDir() + "/" + Files("ipat*.log").first()).size(), 3);
+    EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
 }
 
 TEST_F(TohyoKaimeTest, IpatBatchesStopAtTheFirstThatBoughtNothing) {

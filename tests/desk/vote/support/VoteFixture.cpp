@@ -42,12 +42,18 @@ TIpatBetResult TFakeIpatPort::IpatBet(const TIpatCodes &codes, const QString &be
     CodesSent.append(codes);
     if (Before)
         Before();
-    if (!Answers.isEmpty())
-        return Answers.takeFirst();
     TIpatBetResult r;
-    for (qsizetype at = 0; at + 72 <= bets.size(); at += 72) {
-        r.Total += TohyoRecordUnits(bets.mid(at, 72)) * 100;
-        r.Marks += QLatin1Char('0');
+    if (!Answers.isEmpty()) {
+        r = Answers.takeFirst();
+    } else {
+        for (qsizetype at = 0; at + 72 <= bets.size(); at += 72) {
+            r.Total += TohyoRecordUnits(bets.mid(at, 72)) * 100;
+            r.Marks += QLatin1Char('0');
+        }
+    }
+    if (WhileResultShown) {
+        ResultRead(r);
+        WhileResultShown();
     }
     return r;
 }

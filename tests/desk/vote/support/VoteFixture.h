@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -45,6 +46,23 @@ public:
     QStringList Sent;          // the bets text of each call
     QList<TIpatCodes> CodesSent;
     std::function<void()> Before; // runs at the start of each call (may throw)
+    // When set, the call tells its answer as a result page read (ResultRead), then runs this
+    // while the page would still be shown (it may throw, or end the process).
+    std::function<void()> WhileResultShown;
+};
+
+// The pages the library's other hosts left open, as a list the test fills; each settled
+// page is recorded (path, bought) and leaves the list.
+class TFakeOpenPages : public TOpenPagesPort {
+public:
+    QList<TOpenPage> pages;
+    QList<QPair<QString, bool>> settled;
+    QList<TOpenPage> List(const QString &) override { return pages; }
+    bool Settle(const TOpenPage &page, bool bought, QString *) override {
+        settled.append({page.Path, bought});
+        pages.removeAll(page);
+        return true;
+    }
 };
 
 // A Rakuten path that can fail after the service placed the batch.
