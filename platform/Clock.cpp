@@ -31,6 +31,12 @@ QDateTime Now() {
 
 QDate Today() { return Now().date(); }
 
+bool IsFixed() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    ReadEnvironmentOnce();
+    return gFixed.isValid();
+}
+
 void SetNow(const QDateTime &now) {
     std::lock_guard<std::mutex> lock(gMutex);
     gEnvRead = true;

@@ -7,6 +7,8 @@ namespace Clock {
 
 QDateTime Now();
 QDate Today();
+// True while the time does not run: fixed by $HANAREI_NOW or by a test.
+bool IsFixed();
 
 // Tests: fix the time (an invalid value returns to the real clock).
 void SetNow(const QDateTime &now);

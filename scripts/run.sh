@@ -38,6 +38,12 @@ if [ ! -x "$build/desk/Hanarei" ]; then
   echo "Hanarei's main window is not built yet; nothing to start."
   exit 0
 fi
+# Hanarei's windows need a display: without one Qt would stop at once (make: Error 134).
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "Hanarei needs a display, and this session has none (DISPLAY and WAYLAND_DISPLAY are not set)." >&2
+  echo "On a machine without a screen, run it in the virtual X display the set-up installs: xvfb-run -a make run" >&2
+  exit 1
+fi
 # The support entry of the help menu opens the README of the application folder.
 cp -f "$(dirname "$0")/../README.md" "$HANAREI_HOME/README.md"
 # The stand-in IPAT site on a loopback port, with the bridge's tolva.ini pointing at it,

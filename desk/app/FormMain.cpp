@@ -344,13 +344,26 @@ void TfrmMain::BuildDesk() {
     QPalette todayPalette = lblToday->palette();
     todayPalette.setColor(QPalette::WindowText, kGrey);
     lblToday->setPalette(todayPalette);
+    // A fixed clock ($HANAREI_NOW) shows the same minute for the whole run: said under it.
+    lblClockFixed = new QLabel(QStringLiteral("時計固定（HANAREI_NOW）"), pnlTop);
+    lblClockFixed->setObjectName(QStringLiteral("lblClockFixed"));
+    lblClockFixed->setFont(PixelFont(font().family(), 15));
+    lblClockFixed->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lblClockFixed->setPalette(todayPalette);
+    lblClockFixed->setToolTip(QStringLiteral("時刻は環境変数 HANAREI_NOW で固定されています。実行中は進みません。"));
+    lblClockFixed->hide();
     auto *topLayout = new QHBoxLayout(pnlTop);
     topLayout->setContentsMargins(4, 7, 8, 7);
     topLayout->setSpacing(8);
     topLayout->addWidget(memMain, 1);
     topLayout->addWidget(btnDispLatestInfo);
     topLayout->addStretch(0);
-    topLayout->addWidget(lblToday);
+    auto *clockColumn = new QVBoxLayout;
+    clockColumn->setContentsMargins(0, 0, 0, 0);
+    clockColumn->setSpacing(0);
+    clockColumn->addWidget(lblToday, 1);
+    clockColumn->addWidget(lblClockFixed);
+    topLayout->addLayout(clockColumn);
 
     pnlMain = Panel("pnlMain", desk, kCream);
     auto *mainLayout = new QHBoxLayout(pnlMain);
@@ -528,6 +541,7 @@ void TfrmMain::ProgramBusyChanged(bool busy) {
 void TfrmMain::ShowTodayLabel() {
     QCoreApplication::processEvents();
     lblToday->setText(TodayLabelText(Clock::Now()));
+    lblClockFixed->setVisible(Clock::IsFixed());
 }
 
 void TfrmMain::timMainTimer() {
@@ -745,7 +759,10 @@ void TfrmMain::SaveMemoryList() { FMemoryListFrame->SaveMemoryList(); }
 
 // ---- What the start-up and shut-down reach -----------------------------------------------
 
-void TfrmMain::SetTodayLabel(const QString &text) { lblToday->setText(text); }
+void TfrmMain::SetTodayLabel(const QString &text) {
+    lblToday->setText(text);
+    lblClockFixed->setVisible(Clock::IsFixed());
+}
 
 void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(); }
 

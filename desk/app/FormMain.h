@@ -71,6 +71,7 @@ public:
     QPlainTextEdit *memMain = nullptr;
     QPushButton *btnDispLatestInfo = nullptr;
     QLabel *lblToday = nullptr;
+    QLabel *lblClockFixed = nullptr; // under the clock while the clock is fixed
     QWidget *pnlMain = nullptr;
     QWidget *pnlMainMemory = nullptr;
     TAdvGrid *grdMemoryList = nullptr;

@@ -117,7 +117,7 @@ QString TTekichuHantei::Judge(const QString &line, QString &refusal) {
     // combinations than it was charged for.
     const qint64 marked = cube_.Count();
     if (f.at(kCombinations) == QLatin1String("0")) {
-        const qint64 combinations = f.at(kMethod) == QLatin1String("0") ? 1 : marked;
+        const qint64 combinations = cube_.ChargedCount();
         f[kCombinations] = QString::number(combinations);
         f[kPurchaseYen] = QString::number(CheckedMul(CheckedMul(units, combinations), 100));
     }

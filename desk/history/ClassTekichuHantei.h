@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "desk/history/ClassHaraimodoshiIndex.h"
-#include "desk/history/ClassKaimeCube.h"
+#include "data/ClassKaimeCube.h"
 
 class TErrorLog;
 

@@ -2,6 +2,7 @@
 // no window starts): the day is written around the clock's hour with races on sale and kept
 // while they are; started after 22:00 without a clock of its own, the program's clock is set
 // to 21:00 and said, and the day, its races posted by then, is laid out anew around it.
+// Without a display the script says how to run in a virtual one instead of starting.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -28,11 +29,19 @@ protected:
         date.close();
         date.setPermissions(date.permissions() | QFile::ExeOwner);
     }
-    // Runs the script; its output (both streams).
-    QString Run(const QString &clock, const QString &systemTime) {
+    // Runs the script; its output (both streams). Its exit code goes to *exitCode when
+    // given, else it must be 0. qpa: null leaves the session's display as it is; otherwise
+    // no X or Wayland display is set and Qt's platform is qpa (none when empty).
+    QString Run(const QString &clock, const QString &systemTime, int *exitCode = nullptr, const char *qpa = nullptr) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("HANAREI_NOW"));
+        if (qpa) {
+            for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                env.remove(QString::fromLatin1(name));
+            if (*qpa)
+                env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(qpa));
+        }
         if (!clock.isEmpty())
             env.insert(QStringLiteral("HANAREI_NOW"), clock);
         env.insert(QStringLiteral("FAKE_SYSTEM_TIME"), systemTime);
@@ -43,7 +52,10 @@ protected:
                                          dir_.filePath(QStringLiteral("home"))});
         EXPECT_TRUE(p.waitForFinished(120000));
         const QString out = QString::fromUtf8(p.readAll());
-        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+        if (exitCode)
+            *exitCode = p.exitCode();
+        else
+            EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
         return out;
     }
     // The last post time both services still have, as the script noted it for the day.
@@ -77,6 +89,33 @@ TEST_F(RunScriptTest, TheSampleDayHasRacesOnSaleAtWhateverHourItStarts) {
     EXPECT_GT(OnSaleUntil("20240602"), QTime(21, 0));
     EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("home/components/jvlink"))));
     EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("home/components/nvlink"))));
+}
+
+// With the main window built and no display (no X, no Wayland, no Qt platform chosen),
+// the script says so and how to run it in a virtual display before anything starts,
+// instead of letting Qt abort; with a display the window is started.
+TEST_F(RunScriptTest, WithoutADisplayTheScriptSaysHowToRunInsteadOfStarting) {
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("build/desk"))));
+    QFile program(dir_.filePath(QStringLiteral("build/desk/Hanarei")));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\necho \"Hanarei started\"\n");
+    program.close();
+    program.setPermissions(program.permissions() | QFile::ExeOwner);
+
+    int code = 0;
+    QString out = Run(QStringLiteral("2024-06-02 10:00:00"), QString(), &code, "");
+    EXPECT_NE(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Hanarei needs a display"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("xvfb-run -a make run"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Hanarei started"))) << out.toStdString();
+    // The sample day is written all the same, for the next start.
+    EXPECT_TRUE(out.contains(QStringLiteral("Sample racing day 20240602"))) << out.toStdString();
+
+    // With a display (here Qt's offscreen platform) the window starts.
+    out = Run(QStringLiteral("2024-06-02 10:00:00"), QString(), &code, "offscreen");
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Hanarei started"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Hanarei needs a display"))) << out.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tools/ipat-site/IpatSite.h"
 
+#include "data/UnitMoney.h"
 #include "platform/AtomicSave.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
@@ -7,6 +8,7 @@
 #include "tools/ipat-site/IpatSiteWin5.h"
 #include "tools/ipat-site/SiteAccountPages.h"
 #include "tools/ipat-site/SiteCertificate.h"
+#include "tools/ipat-site/SiteCharge.h"
 
 #include <QFile>
 #include <QHash>
@@ -74,28 +76,7 @@ QString Hidden(const QString &name, const QString &value) {
     return QStringLiteral("<INPUT type=\"hidden\" name=\"%1\" value=\"%2\">\r\n").arg(name, value);
 }
 
-int HexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
-// The stake of a bet code (its last four hexadecimal digits) in yen.
-qint64 StakeYen(const QString &code) {
-    qint64 units = 0;
-    for (QChar c : code.right(4)) {
-        const int h = HexDigit(c);
-        if (h < 0)
-            return 0;
-        units = units * 16 + h;
-    }
-    return units * 100;
-}
+using SiteCharge::HexDigit;
 
 // The race of a bet code: racecourse (position 5) and race number (position 6) as one
 // hexadecimal digit each, and the weekday of the race date (position 7, "1" Sunday to "7"
@@ -122,14 +103,15 @@ std::optional<TCodeRace> RaceOfCode(const QString &code, const QDate &today) {
     return std::nullopt;
 }
 
-// The bets of a total page as the site lists them: race, bet type, combination and stake,
-// read back from the 27-character codes (course and race in positions 5-6, the bet type in
-// 9, the selection's 54 flags in 10-23, three fields of 18 horses, the stake in 24-27).
+// The bets of a total page as the site lists them: race, bet type, combination, the
+// combinations it stands for and its price, read back from the 27-character codes (course
+// and race in positions 5-6, the bet type in 9, the selection's 54 flags in 10-23, three
+// fields of 18 horses, the stake in 24-27).
 QString BetTable(const QStringList &codes) {
     static const char *const kCourses[] = {"札幌", "函館", "福島", "新潟", "東京", "中山", "中京", "京都", "阪神", "小倉"};
     static const char *const kTypes[] = {"単勝", "複勝", "枠連", "馬連", "ワイド", "馬単", "３連複", "３連単"};
     QString s = QStringLiteral("<TABLE class=\"bets\" border=\"1\">\r\n"
-                               "<TR><TH>No</TH><TH>レース</TH><TH>式別</TH><TH>組番</TH><TH>金額</TH></TR>\r\n");
+                               "<TR><TH>No</TH><TH>レース</TH><TH>式別</TH><TH>組番</TH><TH>点数</TH><TH>金額</TH></TR>\r\n");
     for (qsizetype i = 0; i < codes.size(); ++i) {
         const QString &c = codes.at(i);
         if (c.size() != 27)
@@ -137,25 +119,26 @@ QString BetTable(const QStringList &codes) {
         const int course = HexDigit(c.at(4));
         const int race = HexDigit(c.at(5));
         const int type = c.at(8).digitValue();
+        const QString bits = SiteCharge::Bits(c.mid(9, 14));
         QStringList fields;
-        for (int f = 0; f < 3; ++f) {
+        for (int f = 0; f < 3 && !bits.isEmpty(); ++f) {
             QStringList horses;
-            for (int h = 0; h < 18; ++h) {
-                const int bit = f * 18 + h;
-                const int digit = HexDigit(c.at(9 + bit / 4));
-                if (digit > 0 && (digit >> (3 - bit % 4) & 1))
+            for (int h = 0; h < 18; ++h)
+                if (bits.at(f * 18 + h) == QLatin1Char('1'))
                     horses.append(QString::number(h + 1));
-            }
             if (!horses.isEmpty())
                 fields.append(horses.join(QLatin1Char(',')));
         }
-        s += QStringLiteral("<TR><TD>%1</TD><TD>%2%3R</TD><TD>%4</TD><TD>%5</TD><TD align=\"right\">%6円</TD></TR>\r\n")
+        const SiteCharge::TCharge charge = SiteCharge::Charge(c);
+        s += QStringLiteral("<TR><TD>%1</TD><TD>%2%3R</TD><TD>%4</TD><TD>%5</TD><TD align=\"right\">%6点</TD>"
+                            "<TD align=\"right\">%7円</TD></TR>\r\n")
                  .arg(i + 1)
                  .arg(course >= 1 && course <= 10 ? QString::fromUtf8(kCourses[course - 1]) : QStringLiteral("?"))
                  .arg(race)
                  .arg(type >= 1 && type <= 8 ? QString::fromUtf8(kTypes[type - 1]) : QStringLiteral("?"))
                  .arg(fields.join(QStringLiteral("-")))
-                 .arg(Money(StakeYen(c)));
+                 .arg(charge.combinations)
+                 .arg(Money(charge.yen));
     }
     s += QStringLiteral("</TABLE>\r\n");
     return s;
@@ -282,6 +265,17 @@ struct TIpatSite::Impl {
             closed += *known ? 1 : 0;
         }
         return closed;
+    }
+
+    // Whether the account can buy a vote of this many yen now: the purchase limit left for
+    // the day must cover it and the day's count of votes must not be used up. Normal when
+    // it can, else the switch whose page the service answers with. Callers hold the mutex.
+    TPageMode Refusal(qint64 yen) const {
+        if (yen > CheckedSub(balance.purchaseLimit, balance.dayPurchase))
+            return TPageMode::LimitExceeded;
+        if (balance.purchasableCount < 1)
+            return TPageMode::CountExceeded;
+        return TPageMode::Normal;
     }
 
     QString MessagePage(TPageMode mode) const {
@@ -445,9 +439,7 @@ struct TIpatSite::Impl {
     }
 
     QString TotalPage(const QStringList &codes, bool win5, const QString &ybcd = QStringLiteral("1")) const {
-        qint64 total = 0;
-        for (const QString &c : codes)
-            total += StakeYen(c);
+        const qint64 total = SiteCharge::Total(codes).yen;
         if (win5)
             return IpatSiteWin5::TotalPage(codes, total, Uh(), G(8), ybcd, lastMode, lastDelay);
         QString s = QStringLiteral("<DIV class=\"ttl\">IPAT　合計金額入力</DIV>\r\n");
@@ -593,6 +585,11 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
             Send(res, MessagePage(closed == codes.size() ? TPageMode::AllClosed : TPageMode::AllCancelled));
             return;
         }
+        // A page the account cannot buy is refused before its total is asked for.
+        if (const TPageMode refusal = Refusal(SiteCharge::Total(codes).yen); refusal != TPageMode::Normal) {
+            Send(res, MessagePage(refusal));
+            return;
+        }
         Send(res, TotalPage(codes, false));
     }));
     auto result = [this](bool win5) {
@@ -618,19 +615,18 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
             }
             if (lastMode == TPageMode::PartialResult)
                 codes = codes.mid(0, 2);
-            qint64 total = 0;
-            for (const QString &c : codes)
-                total += StakeYen(c);
-            int no = 0;
-            qint64 count = 0;
-            qint64 amount = 0;
-            {
-                no = ++receipt;
-                balance.dayPurchase += total;
-                balance.purchasableCount = qMax<qint64>(0, balance.purchasableCount - 1);
-                count = balance.purchasableCount;
-                amount = qMax<qint64>(0, balance.purchaseLimit - balance.dayPurchase);
+            // Checked again as the vote is booked (another vote may have been bought since
+            // the total page): a vote the account cannot buy books nothing.
+            const qint64 total = SiteCharge::Total(codes).yen;
+            if (const TPageMode refusal = Refusal(total); refusal != TPageMode::Normal) {
+                Send(res, MessagePage(refusal));
+                return;
             }
+            const int no = ++receipt;
+            balance.dayPurchase = CheckedAdd(balance.dayPurchase, total);
+            balance.purchasableCount -= 1;
+            const qint64 count = balance.purchasableCount;
+            const qint64 amount = qMax<qint64>(0, balance.purchaseLimit - balance.dayPurchase);
             if (lastMode == TPageMode::StakeNotHex && !codes.isEmpty())
                 codes.last() = codes.last().left(codes.last().size() - 4) + QStringLiteral("00G3");
             Send(res, ResultPage(codes, win5, total, no, count, amount, sent.time()));
@@ -664,7 +660,16 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
         Send(res, SessionOk(req) ? Win5InputPage() : SessionLost());
     }));
     svr.Post("/pw_320_i.cgi", page(TIpatPage::Win5Total, [this](const httplib::Request &req, httplib::Response &res) {
-        Send(res, SessionOk(req) ? TotalPage(PostedCodes(req, "j"), true, QString::fromStdString(req.get_param_value("ybcd"))) : SessionLost());
+        if (!SessionOk(req)) {
+            Send(res, SessionLost());
+            return;
+        }
+        const QStringList codes = PostedCodes(req, "j");
+        if (const TPageMode refusal = Refusal(SiteCharge::Total(codes).yen); refusal != TPageMode::Normal) {
+            Send(res, MessagePage(refusal));
+            return;
+        }
+        Send(res, TotalPage(codes, true, QString::fromStdString(req.get_param_value("ybcd"))));
     }));
     svr.Post("/pw_350_i.cgi", page(TIpatPage::Win5Result, result(true)));
 }

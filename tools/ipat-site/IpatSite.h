@@ -6,6 +6,10 @@
 // authority's PEM is written to CaFile()) and, for the top page, over plain HTTP too.
 // Each page has a switch (normal, marker missing, a site message, hang, HTTP 500, dropped
 // connection, booked then dropped, delay, redirect to http), and every request is recorded byte for byte.
+// As the service does, the site charges each bet code its stake times the combinations it
+// stands for, and refuses a page (on the total step, and again as the vote is booked) that
+// the purchase limit left for the day cannot cover, or once the day's count of votes is
+// used up, with the service's error page; a refused vote books nothing.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -78,10 +82,10 @@ struct TIpatRequest {
 };
 
 struct TIpatBalance {
-    qint64 purchaseLimit = 100000;
-    qint64 dayPurchase = 0;
+    qint64 purchaseLimit = 100000; // the day's limit (a deposit raises it)
+    qint64 dayPurchase = 0;        // bought today: a vote may take the rest of the limit
     qint64 dayPayout = 0;
-    qint64 purchasableCount = 600;
+    qint64 purchasableCount = 600; // votes left today: each booked vote takes one
     qint64 purchasableBets = 6000;
 };
 

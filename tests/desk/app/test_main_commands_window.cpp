@@ -525,7 +525,15 @@ TEST_F(MainCommandsTest, TheTopPanelKeepsMessageButtonAndClockApart) {
         const QRect memo = window->memMain->geometry();
         const QRect button = window->btnDispLatestInfo->geometry();
         const QRect clock = window->lblToday->geometry();
-        for (const QRect &r : {memo, button, clock})
+        // The words under a fixed clock (the clock is fixed here).
+        ASSERT_TRUE(window->lblClockFixed->isVisible());
+        const QRect fixed = window->lblClockFixed->geometry();
+        EXPECT_FALSE(fixed.intersects(clock));
+        EXPECT_FALSE(fixed.intersects(button));
+        EXPECT_FALSE(fixed.intersects(memo));
+        EXPECT_GE(fixed.width(), window->lblClockFixed->fontMetrics().horizontalAdvance(window->lblClockFixed->text()));
+        EXPECT_GE(fixed.height(), window->lblClockFixed->fontMetrics().height());
+        for (const QRect &r : {memo, button, clock, fixed})
             EXPECT_TRUE(inside.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
                                             << " in " << inside.width() << "x" << inside.height();
         EXPECT_FALSE(memo.intersects(button));

@@ -148,6 +148,16 @@ TEST_F(MainWindowTest, StartupLeavesTheDeskReady) {
     QMetaObject::invokeMethod(window.get(), "timMainTimer");
     EXPECT_EQ(Find<QLabel>("lblToday")->text(), QStringLiteral("2024年 5月 3日 （金）　09時10分"));
 
+    // The clock is fixed (as $HANAREI_NOW fixes it for a run): the window says so under
+    // it; once the clock runs again the words go at the next tick.
+    ASSERT_NE(Find<QLabel>("lblClockFixed"), nullptr);
+    EXPECT_FALSE(Find<QLabel>("lblClockFixed")->isHidden());
+    EXPECT_EQ(Find<QLabel>("lblClockFixed")->text(), QStringLiteral("時計固定（HANAREI_NOW）"));
+    Clock::SetNow(QDateTime());
+    QMetaObject::invokeMethod(window.get(), "timMainTimer");
+    EXPECT_TRUE(Find<QLabel>("lblClockFixed")->isHidden());
+    EXPECT_NE(Find<QLabel>("lblToday")->text(), QStringLiteral("2024年 5月 3日 （金）　09時10分"));
+
     window.reset();
     EXPECT_EQ(frmMain, nullptr);
     EXPECT_EQ(Config, nullptr);

@@ -2,7 +2,7 @@
 
 #include "data/ClassErrorLog.h"
 #include "data/UnitKaimeText.h"
-#include "desk/history/ClassKaimeCube.h"
+#include "data/ClassKaimeCube.h"
 #include "desk/history/ClassTekichuHantei.h"
 #include "tests/desk/history/support/HistoryFixture.h"
 #include "tests/support/DialogRecorder.h"

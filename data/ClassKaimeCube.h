@@ -21,11 +21,18 @@ public:
     // characters throws std::invalid_argument before anything is marked.
     void TenkaiKaime(int betType, const QString &method, const QStringList &masks, int multi);
 
-    void Clear() { cells_.fill(0); }
+    void Clear() {
+        cells_.fill(0);
+        single_ = false;
+    }
     // Throws std::out_of_range for an index outside 0..18.
     bool IsMarked(int first, int second, int third) const;
     // Marked cells with the first place 1..18 (the others 0..18).
     int Count() const;
+    // The combinations the bet last expanded is charged for: one for a single (method "0"),
+    // every marked combination otherwise. The history counts a bet by it, and the stand-in
+    // IPAT site charges it.
+    int ChargedCount() const { return single_ ? 1 : Count(); }
 
 private:
     void Mark(int a, int b, int c) { cells_[Index(a, b, c)] = 1; }
@@ -35,4 +42,5 @@ private:
     void MarkPair(int a, int b, bool ascending);
 
     std::array<unsigned char, kSize * kSize * kSize> cells_{};
+    bool single_ = false; // the expanded bet's method is "0"
 };

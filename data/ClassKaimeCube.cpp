@@ -1,4 +1,4 @@
-#include "desk/history/ClassKaimeCube.h"
+#include "data/ClassKaimeCube.h"
 
 #include "data/UnitKaimeText.h"
 
@@ -52,6 +52,7 @@ void TKaimeCube::MarkPair(int a, int b, bool ascending) {
 
 void TKaimeCube::TenkaiKaime(int betType, const QString &method, const QStringList &masks, int multi) {
     Clear();
+    single_ = method == QLatin1String("0");
     if (masks.size() < 3)
         throw std::invalid_argument("three flag strings are needed");
     for (int i = 0; i < 3; ++i) {
