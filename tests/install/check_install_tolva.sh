@@ -90,9 +90,10 @@ echo "pkg-config --cflags --libs tolva: $flags"
 # The flags name the prefix's folders; word splitting would cut the path with a space, so
 # they are read back as pkg-config quotes them.
 eval "cc -std=c11 -Wall -Werror -o \"\$work/host\" \"\$host_source\" $flags" || { echo "FAILED: the C host does not build" >&2; exit 1; }
-libdir=$(pkg-config --variable=libdir tolva)
-output=$(env -u ASAN_OPTIONS -u LSAN_OPTIONS -u UBSAN_OPTIONS QT_QPA_PLATFORM=offscreen \
-    LD_LIBRARY_PATH="$libdir" "$work/host" 2>&1) || fail "the C host failed: $output"
+# Run as the README says, with the prefix's lib folder for the loader.
+export LD_LIBRARY_PATH="$prefix/lib"
+output=$(env -u ASAN_OPTIONS -u LSAN_OPTIONS -u UBSAN_OPTIONS QT_QPA_PLATFORM=offscreen "$work/host" 2>&1) ||
+    fail "the C host failed: $output"
 echo "host: $output"
 ldd "$work/host" | grep -qF "$(dirname "$library")/libtolva.so" || fail "the host did not load the installed library: $(ldd "$work/host")"
 
