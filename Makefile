@@ -17,7 +17,7 @@ deps:
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHANAREI_SANITIZE=ON -DHANAREI_TESTS=ON \
-		-DHANAREI_TEST_SEAMS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+		-DHANAREI_TEST_SEAMS=ON -DHANAREI_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
