@@ -29,11 +29,12 @@ command=${command//<folder>/\"$prefix\"}
 echo "README: ${commands[0]}"
 echo "runs:   $command (RUNBUILD=$tree)"
 
-# As a person types it in the checkout; the jobs of an outer make are not this make's.
+# As a person types it in the checkout; the jobs of an outer make are not this make's, and
+# two compile jobs leave the cores to the tests that run beside this one.
 (
     cd "$source_dir" || exit 1
     unset MAKEFLAGS MFLAGS MAKELEVEL
-    export RUNBUILD="$tree"
+    export RUNBUILD="$tree" JOBS=2
     eval "$command"
 ) || { echo "FAILED: the README's install command failed" >&2; exit 1; }
 
