@@ -1,4 +1,5 @@
-# Set-up on a fresh Debian machine: `make run` or `make test`.
+# Set-up on a fresh Debian machine: `make run` or `make test`; `make install-tolva
+# PREFIX=<folder>` installs the release libtolva.so, tolva.h and tolva.pc.
 BUILD      ?= build
 BENCHBUILD ?= build-bench
 FUZZBUILD  ?= build-fuzz
@@ -6,14 +7,17 @@ RUNBUILD   ?= build-run
 JOBS       ?= $(shell nproc)
 RUNDIR     ?= $(CURDIR)/run
 
-.PHONY: deps configure build test fuzz bench run clean
+# The release tree of `make run` and `make install-tolva`: no tests, no test seams, no sanitizer.
+RUNCONFIG  = -DCMAKE_BUILD_TYPE=Release -DHANAREI_TESTS=OFF -DHANAREI_TEST_SEAMS=OFF -DHANAREI_SANITIZE=OFF
+
+.PHONY: deps configure build test fuzz bench run install-tolva clean
 
 deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHANAREI_SANITIZE=ON -DHANAREI_TESTS=ON \
-		-DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+		-DHANAREI_TEST_SEAMS=ON -DHANAREI_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -35,9 +39,17 @@ bench: deps
 	@bash scripts/run-benchmarks.sh $(BENCHBUILD)
 
 run: deps
-	@cmake -S . -B $(RUNBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHANAREI_TESTS=OFF >/dev/null
+	@cmake -S . -B $(RUNBUILD) -G Ninja $(RUNCONFIG) >/dev/null
 	@cmake --build $(RUNBUILD) -j $(JOBS)
 	@bash scripts/run.sh $(RUNBUILD) $(RUNDIR)
+
+# The library for other programs, built in the release tree (the library alone) and installed
+# under PREFIX: lib/libtolva.so*, include/tolva.h, lib/pkgconfig/tolva.pc.
+install-tolva: deps
+	@if [ -z "$(PREFIX)" ]; then echo "usage: make install-tolva PREFIX=<folder>" >&2; exit 2; fi
+	@cmake -S . -B $(RUNBUILD) -G Ninja $(RUNCONFIG) >/dev/null
+	@cmake --build $(RUNBUILD) -j $(JOBS) --target tolva
+	@cmake --install $(RUNBUILD) --component tolva --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD) $(BENCHBUILD) $(FUZZBUILD) $(RUNBUILD)

@@ -56,10 +56,11 @@ void SyncFolder(const QString &folder);
 qint64 SizeOnDisk(QFile &file);
 
 #ifdef HANAREI_TEST_SEAMS
-// The test seam, compiled into test builds only: HANAREI_TESTS=ON defines HANAREI_TEST_SEAMS
-// for platform_core and the tests, so that the program and libtolva.so of a test build can
-// be killed at any step by the sweeps; a release build has no seam (its program and library
-// ignore the variables below), and no product code sees these functions in any build.
+// The test seam, compiled into test trees only: the build option HANAREI_TEST_SEAMS (which
+// `make test` turns on) defines it for platform_core and the tests, so that the program and
+// libtolva.so of a test tree can be killed at any step by the sweeps; any other build has no
+// seam (its program and library ignore the variables below), and no product code sees these
+// functions in any build.
 //
 // The disk's space: from now on the disk takes only bytes more bytes through WriteAndSync
 // (a write beyond them stops part-way with "No space left on device"); -1 lifts the limit.

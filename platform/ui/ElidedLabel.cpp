@@ -62,7 +62,11 @@ void TElidedLabel::Fit() {
     if (fm.horizontalAdvance(full_) > room) {
         const QString tail = Tail();
         const QString head = full_.left(full_.size() - tail.size());
-        const QString cut = fm.elidedText(head, Qt::ElideRight, room - fm.horizontalAdvance(tail));
+        QString cut = fm.elidedText(head, Qt::ElideRight, room - fm.horizontalAdvance(tail));
+        // The least width is "…" and the tail drawn as one: a font's advances of the two need
+        // not add up (a fallback font's glyphs, rounding), so "…" alone is measured with it.
+        if (cut.isEmpty() && !tail.isEmpty() && fm.horizontalAdvance(kEllipsis + tail) <= room)
+            cut = kEllipsis;
         // Not even "…" before the tail: the whole text is cut at its end.
         shown = cut.isEmpty() ? fm.elidedText(full_, Qt::ElideRight, room) : cut + tail;
     }

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include "data/ClassConfig.h"
 #include "data/ClassRace.h"
@@ -149,8 +150,15 @@ TEST(NaviProgram, TheHorsesTheFilterTicksAreDrawnAndAreTheNavigatorsRows) {
         Config->SeisekiKSRuiShoritsuCheck = true;
         Config->SeisekiKSRuiShoritsu = QString::number(rates.at(rates.size() / 2));
 
-        // The mark cells as the screen shows them, at the top and, scrolled, at the bottom.
-        auto markCells = [&] {
+        // The mark cells as the screen shows them, scrolled from the top to the bottom one step
+        // at a time, so that every row is drawn whole at some step whatever the card's height
+        // and the fonts' metrics: each row is kept as it was first drawn whole.
+        QScrollBar *down = card->verticalScrollBar();
+        auto scrollTo = [&](int value) {
+            down->setValue(value);
+            QApplication::processEvents();
+        };
+        auto wholeCells = [&] {
             QMap<int, QImage> shown;
             for (int row = 1; row < card->RowCount(); ++row) {
                 const QRect cell = frozen->visualRect(frozen->model()->index(row - 1, 2));
@@ -159,14 +167,21 @@ TEST(NaviProgram, TheHorsesTheFilterTicksAreDrawnAndAreTheNavigatorsRows) {
             }
             return shown;
         };
-        QScrollBar *down = card->verticalScrollBar();
-        auto scrollTo = [&](int value) {
-            down->setValue(value);
-            QApplication::processEvents();
+        // Calls what with the rows first drawn whole at each step, starting where the card is.
+        auto stepThrough = [&](const std::function<void(const QMap<int, QImage> &)> &what) {
+            for (int value = down->value(); value <= down->maximum(); ++value) {
+                if (value != down->value())
+                    scrollTo(value);
+                what(wholeCells());
+            }
         };
-        const QMap<int, QImage> beforeTop = markCells();
-        scrollTo(down->maximum());
-        const QMap<int, QImage> beforeBottom = markCells();
+        scrollTo(0);
+        QMap<int, QImage> before;
+        stepThrough([&](const QMap<int, QImage> &shown) {
+            for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+                if (!before.contains(it.key()))
+                    before.insert(it.key(), it.value());
+        });
         scrollTo(0);
 
         QString why;
@@ -175,9 +190,11 @@ TEST(NaviProgram, TheHorsesTheFilterTicksAreDrawnAndAreTheNavigatorsRows) {
             return;
         }
         QApplication::processEvents();
-        // A row is judged where it is first seen: scrolling draws what it uncovers anew.
+        // A row is judged where it is first drawn whole, at the same step as before: the rows
+        // at the top without any scrolling (the filter's own drawing), the others as scrolling
+        // uncovers them.
         QList<int> seen;
-        auto compare = [&](const QMap<int, QImage> &before, const QMap<int, QImage> &after) {
+        stepThrough([&](const QMap<int, QImage> &after) {
             for (auto it = after.cbegin(); it != after.cend(); ++it) {
                 if (!before.contains(it.key()) || seen.contains(it.key()))
                     continue;
@@ -187,10 +204,7 @@ TEST(NaviProgram, TheHorsesTheFilterTicksAreDrawnAndAreTheNavigatorsRows) {
                 else if (!card->CheckBoxState(2, it.key()))
                     ++untickedShown;
             }
-        };
-        compare(beforeTop, markCells()); // without any scrolling: the filter's own drawing
-        scrollTo(down->maximum());
-        compare(beforeBottom, markCells());
+        });
         std::sort(drawn.begin(), drawn.end());
         if (seen.size() != card->RowCount() - 1) {
             failure = QStringLiteral("%1 of %2 rows seen").arg(seen.size()).arg(card->RowCount() - 1);

@@ -106,8 +106,9 @@ QMultiMap<QString, QString> CompileCommands(const QString &buildDir) {
     return commands;
 }
 
-// The tree `make run` configures (tests off): no file of the program, libtolva.so or any
-// other target is compiled with the seam, where this tree compiles FileWrite with it.
+// A plain configure (as a packager's, no option of ours given) and the tree `make run` and
+// `make install-tolva` configure: no file of the program, libtolva.so or any other target is
+// compiled with the seam, and no test is built, where this tree compiles FileWrite with it.
 TEST(FileWriteSeam, OnlyATestConfigurationCompilesTheSeam) {
     const QString seam = QStringLiteral("-DHANAREI_TEST_SEAMS");
     const QStringList mine = CompileCommands(QStringLiteral(BINARY_DIR)).values("platform/FileWrite.cpp");
@@ -115,25 +116,48 @@ TEST(FileWriteSeam, OnlyATestConfigurationCompilesTheSeam) {
     ASSERT_NE(layer, mine.cend());
     EXPECT_TRUE(layer->contains(seam));
 
-    QTemporaryDir release;
+    const QStringList plain;
+    const QStringList run = {"-DCMAKE_BUILD_TYPE=Release", "-DHANAREI_TESTS=OFF", "-DHANAREI_TEST_SEAMS=OFF",
+                             "-DHANAREI_SANITIZE=OFF"};
+    for (const QStringList &options : {plain, run}) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        QTemporaryDir release;
+        QProcess cmake;
+        cmake.setProcessChannelMode(QProcess::MergedChannels);
+        cmake.start(QStringLiteral(CMAKE_COMMAND),
+                    QStringList{"-S", QStringLiteral(SOURCE_DIR), "-B", release.path(), "-G", QStringLiteral(CMAKE_GENERATOR),
+                                "-DCMAKE_MAKE_PROGRAM=" CMAKE_MAKE_PROGRAM, "-DCMAKE_C_COMPILER=" CMAKE_C_COMPILER,
+                                "-DCMAKE_CXX_COMPILER=" CMAKE_CXX_COMPILER, "-DCMAKE_PREFIX_PATH=" CMAKE_PREFIX_PATH}
+                        + options);
+        ASSERT_TRUE(cmake.waitForFinished(240000));
+        ASSERT_EQ(cmake.exitCode(), 0) << cmake.readAll().toStdString();
+
+        const QMultiMap<QString, QString> commands = CompileCommands(release.path());
+        for (const char *file : {"platform/FileWrite.cpp", "platform/DurableAppend.cpp", "bridge/ExportExecBet.cpp",
+                                 "bridge/UnitIpatInFlightLog.cpp", "bridge/ClassIpatInFlight.cpp", "desk/app/main.cpp"})
+            EXPECT_TRUE(commands.contains(file)) << file;
+        for (auto it = commands.cbegin(); it != commands.cend(); ++it) {
+            EXPECT_FALSE(it.value().contains(seam)) << it.key().toStdString();
+            EXPECT_FALSE(it.key().startsWith("tests/")) << it.key().toStdString();
+        }
+    }
+}
+
+// The tests drive the seams: a tree with the tests and without the seams is refused at
+// configure time, saying which option it needs.
+TEST(FileWriteSeam, TheTestsWithoutTheSeamsAreRefusedAtConfigure) {
+    QTemporaryDir tree;
     QProcess cmake;
     cmake.setProcessChannelMode(QProcess::MergedChannels);
     cmake.start(QStringLiteral(CMAKE_COMMAND),
-                {"-S", QStringLiteral(SOURCE_DIR), "-B", release.path(), "-G", QStringLiteral(CMAKE_GENERATOR),
+                {"-S", QStringLiteral(SOURCE_DIR), "-B", tree.path(), "-G", QStringLiteral(CMAKE_GENERATOR),
                  "-DCMAKE_MAKE_PROGRAM=" CMAKE_MAKE_PROGRAM, "-DCMAKE_C_COMPILER=" CMAKE_C_COMPILER,
                  "-DCMAKE_CXX_COMPILER=" CMAKE_CXX_COMPILER, "-DCMAKE_PREFIX_PATH=" CMAKE_PREFIX_PATH,
-                 "-DCMAKE_BUILD_TYPE=Release", "-DHANAREI_TESTS=OFF"});
+                 "-DHANAREI_TESTS=ON"});
     ASSERT_TRUE(cmake.waitForFinished(240000));
-    ASSERT_EQ(cmake.exitCode(), 0) << cmake.readAll().toStdString();
-
-    const QMultiMap<QString, QString> commands = CompileCommands(release.path());
-    for (const char *file : {"platform/FileWrite.cpp", "platform/DurableAppend.cpp", "bridge/ExportExecBet.cpp",
-                             "bridge/UnitIpatInFlightLog.cpp", "desk/app/main.cpp"})
-        EXPECT_TRUE(commands.contains(file)) << file;
-    for (auto it = commands.cbegin(); it != commands.cend(); ++it) {
-        EXPECT_FALSE(it.value().contains(seam)) << it.key().toStdString();
-        EXPECT_FALSE(it.key().startsWith("tests/")) << it.key().toStdString();
-    }
+    const QString output = QString::fromUtf8(cmake.readAll());
+    EXPECT_NE(cmake.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("-DHANAREI_TEST_SEAMS=ON"))) << output.toStdString();
 }
 
 } // namespace

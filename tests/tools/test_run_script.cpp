@@ -3,13 +3,23 @@
 // while they are; started after 22:00 without a clock of its own, the program's clock is set
 // to 21:00 and said, and the day, its races posted by then, is laid out anew around it.
 // Without a display the script says how to run in a virtual one instead of starting.
+// With the program and the stand-in site beside it, as `make run` starts them on a fresh
+// machine (nothing in the data folder): the program comes up on the sample day at any hour,
+// and when it ends the site ends with it.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTime>
+
+#include <csignal>
+#include <sys/types.h>
+
+#include "platform/Sjis.h"
 
 namespace {
 
@@ -116,6 +126,113 @@ TEST_F(RunScriptTest, WithoutADisplayTheScriptSaysHowToRunInsteadOfStarting) {
     EXPECT_EQ(code, 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Hanarei started"))) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("Hanarei needs a display"))) << out.toStdString();
+}
+
+// The process ids of the children of pid.
+QList<qint64> Children(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<qint64> ids;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &id : f.readAll().split(' '))
+            if (!id.trimmed().isEmpty())
+                ids << id.trimmed().toLongLong();
+    return ids;
+}
+
+// The child of pid that runs program (its file, through the links of the build folder).
+qint64 ChildRunning(qint64 pid, const QString &program) {
+    const QString wanted = QFileInfo(program).canonicalFilePath();
+    for (const qint64 child : Children(pid))
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath() == wanted)
+            return child;
+    return 0;
+}
+
+bool Alive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+class RunScriptProgramTest : public RunScriptTest {
+protected:
+    void SetUp() override {
+        RunScriptTest::SetUp();
+        for (const char *folder : {"build/desk", "build/tools/ipat-site", "runtime", "config"})
+            ASSERT_TRUE(QDir().mkpath(dir_.filePath(QLatin1String(folder))));
+        ASSERT_TRUE(QFile::link(QStringLiteral(HANAREI_PROGRAM), dir_.filePath(QStringLiteral("build/desk/Hanarei"))));
+        ASSERT_TRUE(QFile::link(QStringLiteral(IPAT_SITE_PROGRAM),
+                                dir_.filePath(QStringLiteral("build/tools/ipat-site/ipat-site"))));
+        QFile::setPermissions(dir_.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString Home(const QString &relative) const { return dir_.filePath(QStringLiteral("home/") + relative); }
+    QString Log(const QString &day) const {
+        QFile f(Home(QStringLiteral("Log/Log%1.txt").arg(day)));
+        return f.open(QIODevice::ReadOnly) ? Sjis::DecodeLossy(f.readAll()) : QString();
+    }
+
+    // Starts the script with the program's clock at now ("yyyy-MM-dd HH:mm:ss"), waits until
+    // the program's start-up has ended, ends the program as the desktop does (SIGTERM) and
+    // checks what the day left.
+    void StartsAndEnds(const QString &now) {
+        const QString day = QString(now).remove(u'-').left(8);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HANAREI_NOW"), now);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"), {QStringLiteral(RUN_SCRIPT), dir_.filePath(QStringLiteral("build")),
+                                         dir_.filePath(QStringLiteral("home"))});
+        ASSERT_TRUE(p.waitForStarted(10000));
+
+        qint64 program = 0;
+        bool started = false;
+        for (int i = 0; i < 1800 && !started && p.state() == QProcess::Running; ++i) {
+            p.waitForFinished(100);
+            started = Log(day).contains(QStringLiteral("アプリケーション起動"));
+        }
+        program = ChildRunning(p.processId(), QStringLiteral(HANAREI_PROGRAM));
+        const qint64 site = ChildRunning(p.processId(), QStringLiteral(IPAT_SITE_PROGRAM));
+        if (program > 0)
+            ::kill(static_cast<pid_t>(program), SIGTERM);
+        else
+            p.kill();
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAll());
+        ASSERT_TRUE(started) << out.toStdString() << Log(day).toStdString();
+        EXPECT_GT(program, 0);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+
+        // The day was written for the clock, the site ran beside the program and ended with it.
+        EXPECT_TRUE(out.contains(QStringLiteral("Sample racing day %1").arg(day))) << out.toStdString();
+        EXPECT_GT(site, 0) << out.toStdString();
+        for (int i = 0; i < 100 && Alive(site); ++i)
+            QThread::msleep(100);
+        EXPECT_FALSE(Alive(site));
+        EXPECT_TRUE(QFile::exists(Home(QStringLiteral("tolva.ini"))));
+        EXPECT_TRUE(QFile::exists(Home(QStringLiteral("README.md"))));
+
+        // The program showed the day's list and kept it at the end.
+        const QString log = Log(day);
+        EXPECT_TRUE(log.contains(QStringLiteral("アプリケーション終了"))) << log.toStdString();
+        const QStringList kept =
+            QDir(Home(QStringLiteral("Data/") + day.left(4))).entryList({day + QStringLiteral("_*.txt")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1) << log.toStdString();
+        EXPECT_GT(QFileInfo(Home(QStringLiteral("Data/%1/%2").arg(day.left(4), kept.first()))).size(), 0);
+    }
+};
+
+TEST_F(RunScriptProgramTest, TheProgramComesUpOnTheSampleDayInTheMorning) {
+    StartsAndEnds(QStringLiteral("2026-12-19 09:00:00"));
+}
+
+TEST_F(RunScriptProgramTest, TheProgramComesUpOnTheSampleDayInTheAfternoon) {
+    StartsAndEnds(QStringLiteral("2026-12-20 15:00:00"));
+}
+
+TEST_F(RunScriptProgramTest, TheProgramComesUpOnTheSampleDayLateAtNight) {
+    StartsAndEnds(QStringLiteral("2026-12-19 23:30:00"));
 }
 
 } // namespace
