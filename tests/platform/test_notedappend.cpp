@@ -136,7 +136,7 @@ TEST(NotedAppend, ALockHeldPastItsLimitLeavesTheNoteForLater) {
     const NotedAppend::Noter noter = [&](const TNote &) { return ++noted > 0; };
     QString error;
     EXPECT_EQ(NotedAppend::Check(dir.path(), note, &error, nullptr, 100), Found::NotNow);
-    EXPECT_TRUE(error.contains("held by another process")) << error.toStdString();
+    EXPECT_TRUE(error.contains("他のプログラム")) << error.toStdString();
     EXPECT_EQ(NotedAppend::Resolve(dir.path(), note, noter, nullptr, nullptr, 100), NotedAppend::Outcome::Waiting);
     EXPECT_EQ(noted, 0);
     EXPECT_EQ(ReadAll(path), "x\r\n");
@@ -295,7 +295,8 @@ TEST(FolderLock, ALinkInTheLockFilesPlaceIsNeverFollowedAndAWaitIsTold) {
               0);
     TFolderLock planted(folder, 0);
     EXPECT_FALSE(planted.Locked());
-    EXPECT_TRUE(planted.Error().contains("not a regular file")) << planted.Error().toStdString();
+    EXPECT_TRUE(planted.Error().contains("が通常のファイルではないため")) << planted.Error().toStdString();
+    EXPECT_FALSE(planted.HeldByAnother());
     EXPECT_FALSE(QFileInfo::exists(target));
     QString error;
     EXPECT_EQ(DurableAppend::Append(folder + "/" + kLog, kMine, &error, {}, 0), DurableAppend::Result::NotWritten);
