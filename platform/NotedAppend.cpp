@@ -6,6 +6,7 @@
 #include "platform/VoteLogNames.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -174,12 +175,18 @@ DurableAppend::Result Append(const QString &folder, const QString &file, const Q
             note.bytes = bytes;
             return noter(note);
         };
+    // The one wait for the lock: a try once more waits only for what is left of it.
+    QElapsedTimer waited;
+    waited.start();
     const auto once = [&] {
         return held ? DurableAppend::AppendLocked(*held, path, bytes, error, beforeWrite)
-                    : DurableAppend::Append(path, bytes, error, beforeWrite, lockWaitMs);
+                    : DurableAppend::Append(path, bytes, error, beforeWrite,
+                                            int(qMax<qint64>(0, lockWaitMs - waited.elapsed())));
     };
     DurableAppend::Result result = once();
-    if (result == DurableAppend::Result::NotWritten) // a write that added nothing is tried once more
+    // A write that added nothing is tried once more; a lock another process held for the
+    // whole wait is not waited for again (the caller keeps the bytes for a later call).
+    if (result == DurableAppend::Result::NotWritten)
         result = once();
     return result;
 }
@@ -227,6 +234,7 @@ Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QS
     case DurableAppend::Result::Written:
         return Outcome::Logged;
     case DurableAppend::Result::NotWritten:
+    case DurableAppend::Result::LockNotHad:
         // Nothing was added: the note says so again, so that no later change of the log (its
         // empty file removed) can make the lines look lost. *error keeps why.
         if (noter) {

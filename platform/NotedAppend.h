@@ -70,9 +70,12 @@ using Noter = std::function<bool(const TNote &note)>;
 // when missing, and the folder synced), a last line left without its line end by a crash
 // gets "\r\n" first (so the fragment stays one bad line of its own), the note is written
 // (noter, with offset and identity), then the bytes are written and synced. A write that
-// added nothing is tried once more (noted again). Written: every byte is there. NotWritten:
-// nothing was added (the note on the disk, if any, then checks as not logged). Torn: a part
-// could not be cut back; never append over it by itself. An empty bytes writes nothing.
+// added nothing is tried once more (noted again), within what is left of the one wait for
+// the lock. Written: every byte is there. NotWritten: nothing was added (the note on the
+// disk, if any, then checks as not logged). LockNotHad: another process held the folder for
+// the whole wait; nothing was touched or noted, and it is not tried again: the caller keeps
+// its note for a later call. Torn: a part could not be cut back; never append over it by
+// itself. An empty bytes writes nothing.
 // file must be a vote-log name (VoteLogNames::IsLogName) or another plain name of the
 // folder (the fold's aside file); anything with a folder part is refused.
 // lockWaitMs: how long the folder's lock is waited for (not used with held).

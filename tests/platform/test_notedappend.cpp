@@ -148,6 +148,54 @@ TEST(NotedAppend, ALockHeldPastItsLimitLeavesTheNoteForLater) {
     EXPECT_EQ(NotedAppend::Check(dir.path(), NoteAt(dir.path(), 3)), Found::Whole);
 }
 
+// An append whose folder another process holds past the limit: one wait, then "lock not
+// had" (never waited for a second time), nothing written or noted, and a message that says
+// another program holds the folder; a note not started keeps its lines for later through
+// Resolve. Once the folder is free the same lines go in once.
+TEST(NotedAppend, ALockNotHadIsWaitedForOnceAndKeptForLater) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/" + kLog;
+    TChildProcess holder("NotedAppendChild.DISABLED_HoldsTheVoteLogFolder",
+                         {QString("%1=%2").arg(kFolderEnv, dir.path())});
+    ASSERT_TRUE(holder.Said("held"));
+    int waits = 0;
+    TFolderLock::SetWaitHook([&](const QString &, qint64, bool done) { waits += done ? 1 : 0; });
+    int noted = 0;
+    QList<TNote> notes;
+    const NotedAppend::Noter noter = [&](const TNote &n) {
+        notes << n;
+        return ++noted > 0;
+    };
+    QString error;
+    EXPECT_EQ(NotedAppend::Append(dir.path(), kLog, kMine, noter, &error, nullptr, 500),
+              DurableAppend::Result::LockNotHad);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(noted, 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(error.contains(dir.path())) << error.toStdString();
+    EXPECT_TRUE(error.contains("他のプログラム（この投票ライブラリを使う投票ソフトなど）が")) << error.toStdString();
+    EXPECT_TRUE(error.contains("500ミリ秒待っても使えませんでした")) << error.toStdString();
+    EXPECT_TRUE(error.contains("お待ち下さい")) << error.toStdString();
+
+    // Resolving a note of lines not appended yet: the same one wait, the note kept.
+    TNote pending;
+    pending.file = kLog;
+    pending.bytes = kMine;
+    waits = 0;
+    EXPECT_EQ(NotedAppend::Resolve(dir.path(), pending, noter, nullptr, nullptr, 500), NotedAppend::Outcome::Waiting);
+    EXPECT_EQ(waits, 1);
+    ASSERT_EQ(notes.size(), 1); // noted again as not appended yet
+    EXPECT_FALSE(notes.first().Started());
+    EXPECT_EQ(notes.first().bytes, kMine);
+    TFolderLock::SetWaitHook({});
+
+    TChildProcess::CreateFile(dir.path() + "/release");
+    ASSERT_TRUE(holder.Finish());
+    const TNote kept = notes.first();
+    EXPECT_EQ(NotedAppend::Resolve(dir.path(), kept, noter), NotedAppend::Outcome::Logged);
+    EXPECT_EQ(ReadAll(path), kMine);
+}
+
 // The note reaches the noter before a byte is written, with the place and the identity of
 // the file; a note not started resolves by one append; a note that cannot be written stops
 // the append; a name with a folder part is refused.
