@@ -148,9 +148,12 @@ private:
 namespace ShushiKanri {
 
 // What the window says above its grids after a fold and a search: that the fold of the
-// vote logs stopped and why (foldFailure), that a day file an unfinished fold appends to
-// is not read (its name), and how many lines the totals leave out. Empty when all is well.
-QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile, qsizetype leftOut);
+// vote logs stopped and why (foldFailure; lockNotHad: another program held the vote logs for
+// the whole wait, so the user waits for it rather than looks at the disk), that a day file
+// an unfinished fold appends to is not read (its name), and how many lines the totals leave
+// out. Empty when all is well.
+QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile, qsizetype leftOut,
+                   bool lockNotHad = false);
 
 // "12.3%" of part / whole x 100; "0.0%" when part or whole is 0.
 QString RateText(qint64 part, qint64 whole);

@@ -72,6 +72,7 @@ int TTorikomiTohyoLog::Run() {
         // renamed or removed while one of them is between the creation of a log and its
         // last line. Under the lock an empty log is one no writer holds.
         lock_ = std::make_unique<TFolderLock>(folder_);
+        lockNotHad_ = lock_->HeldByAnother();
         if (!lock_->Locked())
             Fail(lock_->Error());
         Recover();
@@ -378,10 +379,12 @@ TTorikomiTohyoLog::Line TTorikomiTohyoLog::ClassifyLine(const QByteArray &raw) {
     return out;
 }
 
-int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure) {
+int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure, bool *lockNotHad) {
     TTorikomiTohyoLog collector(folder, errorLog);
     const int result = collector.Run();
     if (failure)
         *failure = collector.Failure();
+    if (lockNotHad)
+        *lockNotHad = collector.LockNotHad();
     return result;
 }

@@ -45,6 +45,9 @@ public:
     int Run();
     // Why the last run stopped (empty when it did not).
     QString Failure() const { return failure_; }
+    // Whether it stopped because another program held the folder for the whole wait (the
+    // user waits for it rather than looks at the disk).
+    bool LockNotHad() const { return lockNotHad_; }
 
     // The day file (absolute path) that an unfinished fold of folder was appending to:
     // its end may hold a part of a line until the next run completes the fold, so it must
@@ -81,9 +84,10 @@ private:
     QString folder_;
     TErrorLog &errorLog_;
     QString failure_;
+    bool lockNotHad_ = false;
     std::unique_ptr<TFolderLock> lock_; // the folder's lock, held while Run runs
 };
 
 // Folds the vote logs of folder (see TTorikomiTohyoLog); 0 or -999 with the reason in
-// *failure.
-int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure = nullptr);
+// *failure (and *lockNotHad true when another program held the folder past the wait).
+int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure = nullptr, bool *lockNotHad = nullptr);

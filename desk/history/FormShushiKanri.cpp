@@ -219,7 +219,7 @@ void TfrmShushiKanri::FormCreate() {
 
 QString TfrmShushiKanri::FoldVoteLogs() {
     const QString tohyoLogDir = VoteLogNames::Folder(config_.AppDir);
-    TorikomiTohyoLog(tohyoLogDir, errorLog_, &foldFailure_);
+    TorikomiTohyoLog(tohyoLogDir, errorLog_, &foldFailure_, &foldLockNotHad_);
     const QString unfinished = TTorikomiTohyoLog::UnfinishedDayFile(tohyoLogDir);
     unfinishedDayFile_ = unfinished.isEmpty() ? QString() : QFileInfo(unfinished).fileName();
     ShowNotice(0);
@@ -227,7 +227,7 @@ QString TfrmShushiKanri::FoldVoteLogs() {
 }
 
 void TfrmShushiKanri::ShowNotice(qsizetype leftOut) {
-    const QString text = ShushiKanri::NoticeText(foldFailure_, unfinishedDayFile_, leftOut);
+    const QString text = ShushiKanri::NoticeText(foldFailure_, unfinishedDayFile_, leftOut, foldLockNotHad_);
     lblKeikoku->setText(text);
     lblKeikoku->setVisible(!text.isEmpty());
 }

@@ -60,6 +60,7 @@ private:
     int raceHeight_ = 168;
     bool splitterPlaced_ = false;
     QString foldFailure_;
+    bool foldLockNotHad_ = false; // the fold stopped because another program held the vote logs
     QString unfinishedDayFile_;
     QSet<QString> reportedLines_; // bad day-file lines already reported by this window
 
