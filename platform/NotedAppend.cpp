@@ -197,9 +197,11 @@ Found Check(const QString &folder, const TNote &note, QString *error, const TFol
         Report(path, QStringLiteral("the note names no append to check"), error);
         return Found::Unknowable;
     }
+    // A folder that is not there right now (a drive not mounted, a folder that cannot be
+    // read now) tells nothing of the log: asked again later.
     if (!QFileInfo(folder).isDir()) {
-        Report(path, QStringLiteral("the vote-log folder is gone"), error);
-        return Found::Unknowable;
+        Report(path, QStringLiteral("the vote-log folder cannot be reached now"), error);
+        return Found::NotNow;
     }
     if (held) {
         if (!DurableAppend::Covers(*held, path)) {

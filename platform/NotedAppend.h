@@ -19,7 +19,8 @@
 // the end, or a whole line of ours followed by others): then the lines must never be
 // appended by themselves again, and the user is told they were booked and may not be in
 // the history. A note that cannot be read now (the lock held by another writer past the
-// wait, the file unreadable) stays as it is, for the next write or start.
+// wait, the file unreadable, the folder not there right now) stays as it is, for the next
+// write or start.
 //
 // A note with no offset (-1) says "nothing appended yet": its lines are to be appended by
 // the next call that resolves it. Writing such a note needs no lock (the record is written
@@ -85,8 +86,9 @@ DurableAppend::Result Append(const QString &folder, const QString &file, const Q
 enum class Found {
     Whole,      // the lines are in the log: logged
     Absent,     // not there: appending them now logs them once
-    NotNow,     // cannot be told now (the lock not had within the wait, the file unreadable):
-                // keep the note as it is and ask again at the next write or start
+    NotNow,     // cannot be told now (the lock not had within the wait, the file unreadable,
+                // the folder not there or not a folder right now): keep the note as it is
+                // and ask again at the next write or start
     Unknowable, // the log can no longer tell (see above): never append them by themselves
 };
 // Reads what a started note left in folder/note.file, under the folder's lock (or held).

@@ -93,7 +93,7 @@ TEST(NotedAppend, CheckTellsWhatANoteLeftInItsLog) {
         }
     }
     QTemporaryDir dir;
-    EXPECT_EQ(NotedAppend::Check(dir.path() + "/gone", NoteAt(dir.path(), 0)), Found::Unknowable);
+    EXPECT_EQ(NotedAppend::Check(dir.path() + "/gone", NoteAt(dir.path(), 0)), Found::NotNow);
 }
 
 // After a fold, a new log of the same name (a fixed clock, the same second) holds other
@@ -194,6 +194,44 @@ TEST(NotedAppend, ALockNotHadIsWaitedForOnceAndKeptForLater) {
     const TNote kept = notes.first();
     EXPECT_EQ(NotedAppend::Resolve(dir.path(), kept, noter), NotedAppend::Outcome::Logged);
     EXPECT_EQ(ReadAll(path), kMine);
+}
+
+// The vote-log folder not there right now (a drive not mounted, a file in its place): a
+// note cannot be read now and stays as it is, nothing is appended anywhere; once the
+// folder is back the note reads as it left the log. The log itself gone from a folder that
+// is there stays "cannot tell".
+TEST(NotedAppend, ANoteWhoseFolderIsNotThereNowWaitsForIt) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/TohyoLog";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(AtomicSave::Write(folder + "/" + kLog, "x\r\n" + kMine));
+    const TNote whole = NoteAt(folder, 3);
+    const TNote absent = NoteAt(folder, 3 + kMine.size());
+    const QString away = dir.path() + "/away";
+    for (const bool fileInItsPlace : {false, true}) {
+        SCOPED_TRACE(fileInItsPlace ? "a file in the folder's place" : "the folder not there");
+        ASSERT_TRUE(QDir().rename(folder, away));
+        if (fileInItsPlace) {
+            ASSERT_TRUE(AtomicSave::Write(folder, "not a folder\r\n"));
+        }
+        int noted = 0;
+        const NotedAppend::Noter noter = [&](const TNote &) { return ++noted > 0; };
+        QString error;
+        EXPECT_EQ(NotedAppend::Check(folder, whole, &error), Found::NotNow);
+        EXPECT_TRUE(error.contains(kLog)) << error.toStdString();
+        EXPECT_EQ(NotedAppend::Check(folder, absent), Found::NotNow);
+        EXPECT_EQ(NotedAppend::Resolve(folder, absent, noter), NotedAppend::Outcome::Waiting);
+        EXPECT_EQ(noted, 0);
+        EXPECT_EQ(QFileInfo(folder).isDir(), false); // nothing made in its place
+        if (fileInItsPlace) {
+            ASSERT_TRUE(QFile::remove(folder));
+        }
+        ASSERT_TRUE(QDir().rename(away, folder));
+        EXPECT_EQ(NotedAppend::Check(folder, whole), Found::Whole);
+        EXPECT_EQ(NotedAppend::Check(folder, absent), Found::Absent);
+    }
+    ASSERT_TRUE(QFile::remove(folder + "/" + kLog));
+    EXPECT_EQ(NotedAppend::Check(folder, whole), Found::Unknowable);
 }
 
 // The note reaches the noter before a byte is written, with the place and the identity of
