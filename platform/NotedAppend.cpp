@@ -1,8 +1,10 @@
 #include "platform/NotedAppend.h"
 
+#include "platform/CommaText.h"
 #include "platform/FileWrite.h"
 #include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
+#include "platform/Sjis.h"
 #include "platform/VoteLogNames.h"
 
 #include <QDir>
@@ -106,6 +108,32 @@ Found CheckHeld(const QString &path, const TNote &note, QString *error) {
     if (note.bytes.left(same).contains('\n'))
         return answer(Found::Unknowable, QStringLiteral("a line of them stands at the noted place, followed by others"));
     return Found::Absent;
+}
+
+// The log that a note in an older stored form names, in forms their owners still read and
+// resolve: the library's record part "TOLVALOGGING001,<log>,<offset>,<size>,OPEN|DONE" (a
+// line of its own after the record's head), and the program's journal of the first version
+// whose head "HANAREIPENDING001,..." has 15 fields, the log's name the twelfth. Empty when
+// data holds neither.
+QString OlderFormLog(const QByteArray &data) {
+    const auto fields = [&](qsizetype at) {
+        const qsizetype end = data.indexOf("\r\n", at);
+        return end < 0 ? QStringList() : CommaText::Split(Sjis::DecodeLossy(data.mid(at, end - at)));
+    };
+    if (data.startsWith("HANAREIPENDING001,")) {
+        const QStringList head = fields(0);
+        return head.size() == 15 && PlainName(head.at(11)) ? head.at(11) : QString();
+    }
+    for (qsizetype at = 0; at >= 0 && at < data.size();) {
+        if (QByteArrayView(data).sliced(at).startsWith("TOLVALOGGING001,")) {
+            const QStringList part = fields(at);
+            return part.size() == 5 && PlainName(part.at(1)) ? part.at(1) : QString();
+        }
+        at = data.indexOf('\n', at);
+        if (at >= 0)
+            ++at;
+    }
+    return {};
 }
 
 } // namespace
@@ -264,6 +292,8 @@ QSet<QString> NamedLogs(const QStringList &noteFiles) {
         TNote note;
         if (FindBlock(data, &note))
             named.insert(note.file);
+        else if (const QString older = OlderFormLog(data); !older.isEmpty())
+            named.insert(older);
     }
     return named;
 }

@@ -110,7 +110,9 @@ Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QS
 // The log names that the notes in these files name (files read as regular files only, up
 // to RegularFile::kNoteFileLimit; unreadable ones are passed over): a log so named must be
 // left where it is by anyone who moves or removes logs (the fold) until its note is
-// resolved.
+// resolved. Notes in the older forms that their owners still read and resolve (the
+// library's record part "TOLVALOGGING001", the program's journal "HANAREIPENDING001" of 15
+// fields) name their logs too.
 QSet<QString> NamedLogs(const QStringList &noteFiles);
 
 } // namespace NotedAppend
