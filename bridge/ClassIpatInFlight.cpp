@@ -13,10 +13,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace IpatInFlight {
@@ -243,25 +239,13 @@ bool Settle(const QString &path, QString *error) {
 }
 
 bool MoveTo(const QString &path, const QString &sub, QString *moved, QString *error) {
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath() + QLatin1Char('/') + sub;
-    if (!QDir().mkpath(folder))
-        return Fail(error, folder + QStringLiteral(": the folder cannot be made"));
-    const QByteArray from = QFile::encodeName(path);
-    for (int n = 0; n < 1000; ++n) {
-        const QString to = folder + QLatin1Char('/') + info.fileName() + (n ? QStringLiteral(".%1").arg(n) : QString());
-        // The entry itself moves (a link is never followed), never over a file there.
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0) {
-            FileWrite::SyncFolder(folder);
-            FileWrite::SyncFolder(info.absolutePath());
-            if (moved)
-                *moved = to;
-            return true;
-        }
-        if (errno != EEXIST)
-            return Fail(error, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    return Fail(error, path + QStringLiteral(": no free name in ") + folder);
+    QString reason;
+    const QString to = FileWrite::MoveInto(path, QFileInfo(path).absolutePath() + QLatin1Char('/') + sub, &reason);
+    if (to.isEmpty())
+        return Fail(error, reason);
+    if (moved)
+        *moved = to;
+    return true;
 }
 
 QStringList Leftovers(const QString &folder) {

@@ -91,7 +91,7 @@ bool Unnote(const QString &path, QString *error = nullptr);
 // Removes a settled record; false with *error when it stays.
 bool Settle(const QString &path, QString *error = nullptr);
 // Moves a record to folder/sub/ (created when missing) under its own name, never
-// replacing a file there (a number is added); *moved gets the new path.
+// replacing a file there (FileWrite::MoveInto: a number is added); *moved gets the new path.
 bool MoveTo(const QString &path, const QString &sub, QString *moved = nullptr, QString *error = nullptr);
 // The records left in folder (regular files only), oldest first.
 QStringList Leftovers(const QString &folder);

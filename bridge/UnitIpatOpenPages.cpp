@@ -139,6 +139,7 @@ Settled Settle(const TOpenPage &page, Answer answer, QString *error) {
     case DurableAppend::Result::Written:
         return Close(page.path, error);
     case DurableAppend::Result::NotWritten:
+    case DurableAppend::Result::LockNotHad:
         // Nothing was added: the record goes back to what it was, and the user is asked again.
         if (RegularFile::ReadAll(page.path, RegularFile::kNoteFileLimit, &now) == RegularFile::Read::Ok && now != before)
             AtomicSave::Write(page.path, before);

@@ -91,7 +91,7 @@ Result Append(const QString &path, const QByteArray &bytes, QString *error, cons
     const TFolderLock lock(folder, lockWaitMs);
     if (!lock.Locked()) {
         Report(path, lock.Error(), error);
-        return Result::NotWritten;
+        return lock.HeldByAnother() ? Result::LockNotHad : Result::NotWritten;
     }
     return AppendHeld(path, bytes, error, beforeWrite);
 }

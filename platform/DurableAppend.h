@@ -6,7 +6,8 @@
 // is the file left torn (Torn), and then the caller never appends the same bytes again by
 // itself. A file whose last line was left without its line end (a crash mid-write, a torn
 // write) gets its line ended first, so the fragment stays one bad line of its own and the
-// appended lines stay whole.
+// appended lines stay whole; that ending is synced before the bytes and stays even when the
+// bytes are then not written.
 //
 // The file's folder may be written by other processes at the same time (the vote logs are
 // shared by the program and every host of the library): each call holds the folder's
@@ -25,7 +26,12 @@ namespace DurableAppend {
 
 enum class Result {
     Written,    // every byte is on the disk
-    NotWritten, // nothing was added (the file is as it was): the bytes may be tried again
+    NotWritten, // none of the bytes was added: they may be tried again. A torn last line is
+                // ended (marked) first, even when the bytes are then not written, so the
+                // file may have grown by that ending alone
+    LockNotHad, // another process held the folder's lock for the whole wait: nothing was
+                // touched; the caller keeps the bytes for a later call (never waits again
+                // for them in this one)
     Torn,       // part of the bytes stay at the end of the file: never try again over it
 };
 
@@ -45,7 +51,8 @@ using BeforeWrite = std::function<bool(const TPlace &place)>;
 
 // Appends bytes to path, creating the file and its folder when missing. An empty bytes
 // writes nothing (and calls no beforeWrite). *error gets the file name and the system's
-// reason of any failure; a folder lock that cannot be had is NotWritten with its reason.
+// reason of any failure; a folder lock held by another process for the whole wait of
+// lockWaitMs is LockNotHad with its reason (a lock file that cannot be opened is NotWritten).
 // Never call it for a file of a folder whose TFolderLock this process holds: use
 // AppendLocked.
 Result Append(const QString &path, const QByteArray &bytes, QString *error = nullptr,

@@ -1,7 +1,9 @@
 #include "platform/FileWrite.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <cerrno>
@@ -216,6 +218,37 @@ bool Rename(const QString &from, const QString &to, QString *reason) {
     const int error = errno;
     StepDone(step);
     return ok || Fail(reason, SystemReason(error));
+}
+
+QString MoveInto(const QString &from, const QString &into, QString *reason) {
+    if (!QDir().mkpath(into)) {
+        Fail(reason, QFileInfo(into).exists() ? QStringLiteral("%1: a file of that name stands in the folder's place").arg(into)
+                                              : QStringLiteral("%1: the folder cannot be created").arg(into));
+        return {};
+    }
+    const QFileInfo info(from);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QByteArray source = QFile::encodeName(from);
+    for (int n = 1; n <= 1000; ++n) {
+        const QString to = into + QLatin1Char('/') +
+                           (n == 1 ? info.fileName() : info.completeBaseName() + QLatin1Char('-') + QString::number(n) + suffix);
+        const qint64 step = StepStart("rename", from);
+        const bool ok =
+            ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0;
+        const int error = errno;
+        StepDone(step);
+        if (ok) {
+            SyncFolder(into);
+            SyncFolder(info.absolutePath());
+            return to;
+        }
+        if (error != EEXIST) {
+            Fail(reason, QStringLiteral("%1 -> %2: %3").arg(from, to, SystemReason(error)));
+            return {};
+        }
+    }
+    Fail(reason, QStringLiteral("%1: no free name in %2").arg(from, into));
+    return {};
 }
 
 bool LinkNew(const QString &from, const QString &to, QString *reason, bool *exists) {

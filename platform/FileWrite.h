@@ -30,6 +30,13 @@ bool CutBack(QFile &file, qint64 size, QString *reason);
 // Renames from to to (replacing to, atomically, as rename(2) does); false with *reason.
 bool Rename(const QString &from, const QString &to, QString *reason);
 
+// Moves the entry from (a symbolic link moves as itself, never followed) into the folder
+// into (made when missing) under a name no entry there has: from's own file name, or when
+// that is taken "<base>-2.<suffix>", "<base>-3.<suffix>" and so on (at most 1000 names), never
+// replacing what stands there (renameat2 with RENAME_NOREPLACE, each try one "rename" step);
+// both folders are synced after. The path it was moved to, or empty with *reason.
+QString MoveInto(const QString &from, const QString &into, QString *reason);
+
 // Gives the file from the second name to, never replacing a file already there (link(2)):
 // false with *reason; *exists is true when to was taken already.
 bool LinkNew(const QString &from, const QString &to, QString *reason, bool *exists = nullptr);

@@ -1,6 +1,7 @@
 #include "platform/FolderLock.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -15,6 +16,11 @@
 namespace {
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// A wait as the user reads it: whole seconds, or milliseconds when shorter or not whole.
+QString WaitText(int ms) {
+    return ms >= 1000 && ms % 1000 == 0 ? QStringLiteral("%1秒").arg(ms / 1000) : QStringLiteral("%1ミリ秒").arg(ms);
+}
 
 void SleepMs(int ms) {
     timespec ts{0, long(ms) * 1000000L};
@@ -55,11 +61,13 @@ TFolderLock::TFolderLock(const QString &folder, int timeoutMs) : TFolderLock(fol
 
 TFolderLock::TFolderLock(const QString &folder, const QString &lockFileName, int timeoutMs) : folder_(folder) {
     const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + lockFileName);
+    const QString shown = QDir::toNativeSeparators(folder);
     const int fd = OpenLockFile(path);
     if (fd < 0) {
         error_ = errno == ELOOP || errno == EINVAL
-                     ? QStringLiteral("%1: the lock file %2 is not a regular file").arg(folder, lockFileName)
-                     : QStringLiteral("%1: the lock file cannot be opened (%2)").arg(folder, SystemReason(errno));
+                     ? QStringLiteral("フォルダ %1 のロックファイル %2 が通常のファイルではないため、フォルダを使えません")
+                           .arg(shown, lockFileName)
+                     : QStringLiteral("フォルダ %1 のロックファイルを開けません（%2）").arg(shown, SystemReason(errno));
         return;
     }
     const QDeadlineTimer deadline(qMax(0, timeoutMs));
@@ -74,13 +82,17 @@ TFolderLock::TFolderLock(const QString &folder, const QString &lockFileName, int
         }
         const int error = errno;
         if (error != EWOULDBLOCK && error != EINTR) {
-            error_ = QStringLiteral("%1: the folder cannot be locked (%2)").arg(folder, SystemReason(error));
+            error_ = QStringLiteral("フォルダ %1 をロックできません（%2）").arg(shown, SystemReason(error));
             break;
         }
         if (deadline.hasExpired()) {
-            error_ = QStringLiteral("%1: the folder is held by another process for the whole wait of %2 ms")
-                         .arg(folder)
-                         .arg(timeoutMs);
+            // Another writer of the folder (a betting tool using the library, the program's
+            // vote or its history) is in the middle of its change: the caller keeps what it
+            // had to write for a later call rather than wait here again.
+            heldByAnother_ = true;
+            error_ = QStringLiteral("他のプログラム（この投票ライブラリを使う投票ソフトなど）が %1 を使用中のため、"
+                                    "%2待っても使えませんでした。そのプログラムの処理が終わるまでお待ち下さい")
+                         .arg(shown, WaitText(qMax(0, timeoutMs)));
             break;
         }
         const qint64 ms = waited.elapsed();

@@ -33,8 +33,13 @@ public:
     TFolderLock &operator=(const TFolderLock &) = delete;
 
     bool Locked() const { return fd_ >= 0; }
-    // Why the lock is not held: the folder and the reason (held by another process for the
-    // whole wait, the lock file cannot be opened). Empty when Locked().
+    // Whether the lock is not held because another process held it for the whole wait (not
+    // because of the folder or its lock file): the caller keeps what it had to write for a
+    // later try, and tells the user that another program is using the folder.
+    bool HeldByAnother() const { return heldByAnother_; }
+    // Why the lock is not held, in the user's words (Japanese; it may stand inside a longer
+    // message): the folder and the reason (another program uses the folder for the whole
+    // wait, the lock file cannot be opened). Empty when Locked().
     QString Error() const { return error_; }
     QString Folder() const { return folder_; }
 
@@ -51,5 +56,6 @@ public:
 private:
     QString folder_;
     QString error_;
+    bool heldByAnother_ = false;
     int fd_ = -1;
 };

@@ -1,11 +1,14 @@
 #include "platform/NotedAppend.h"
 
+#include "platform/CommaText.h"
 #include "platform/FileWrite.h"
 #include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
+#include "platform/Sjis.h"
 #include "platform/VoteLogNames.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -107,6 +110,32 @@ Found CheckHeld(const QString &path, const TNote &note, QString *error) {
     return Found::Absent;
 }
 
+// The log that a note in an older stored form names, in forms their owners still read and
+// resolve: the library's record part "TOLVALOGGING001,<log>,<offset>,<size>,OPEN|DONE" (a
+// line of its own after the record's head), and the program's journal of the first version
+// whose head "HANAREIPENDING001,..." has 15 fields, the log's name the twelfth. Empty when
+// data holds neither.
+QString OlderFormLog(const QByteArray &data) {
+    const auto fields = [&](qsizetype at) {
+        const qsizetype end = data.indexOf("\r\n", at);
+        return end < 0 ? QStringList() : CommaText::Split(Sjis::DecodeLossy(data.mid(at, end - at)));
+    };
+    if (data.startsWith("HANAREIPENDING001,")) {
+        const QStringList head = fields(0);
+        return head.size() == 15 && PlainName(head.at(11)) ? head.at(11) : QString();
+    }
+    for (qsizetype at = 0; at >= 0 && at < data.size();) {
+        if (QByteArrayView(data).sliced(at).startsWith("TOLVALOGGING001,")) {
+            const QStringList part = fields(at);
+            return part.size() == 5 && PlainName(part.at(1)) ? part.at(1) : QString();
+        }
+        at = data.indexOf('\n', at);
+        if (at >= 0)
+            ++at;
+    }
+    return {};
+}
+
 } // namespace
 
 QByteArray Block(const TNote &note) {
@@ -174,12 +203,18 @@ DurableAppend::Result Append(const QString &folder, const QString &file, const Q
             note.bytes = bytes;
             return noter(note);
         };
+    // The one wait for the lock: a try once more waits only for what is left of it.
+    QElapsedTimer waited;
+    waited.start();
     const auto once = [&] {
         return held ? DurableAppend::AppendLocked(*held, path, bytes, error, beforeWrite)
-                    : DurableAppend::Append(path, bytes, error, beforeWrite, lockWaitMs);
+                    : DurableAppend::Append(path, bytes, error, beforeWrite,
+                                            int(qMax<qint64>(0, lockWaitMs - waited.elapsed())));
     };
     DurableAppend::Result result = once();
-    if (result == DurableAppend::Result::NotWritten) // a write that added nothing is tried once more
+    // A write that added nothing is tried once more; a lock another process held for the
+    // whole wait is not waited for again (the caller keeps the bytes for a later call).
+    if (result == DurableAppend::Result::NotWritten)
         result = once();
     return result;
 }
@@ -190,9 +225,11 @@ Found Check(const QString &folder, const TNote &note, QString *error, const TFol
         Report(path, QStringLiteral("the note names no append to check"), error);
         return Found::Unknowable;
     }
+    // A folder that is not there right now (a drive not mounted, a folder that cannot be
+    // read now) tells nothing of the log: asked again later.
     if (!QFileInfo(folder).isDir()) {
-        Report(path, QStringLiteral("the vote-log folder is gone"), error);
-        return Found::Unknowable;
+        Report(path, QStringLiteral("the vote-log folder cannot be reached now"), error);
+        return Found::NotNow;
     }
     if (held) {
         if (!DurableAppend::Covers(*held, path)) {
@@ -227,6 +264,7 @@ Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QS
     case DurableAppend::Result::Written:
         return Outcome::Logged;
     case DurableAppend::Result::NotWritten:
+    case DurableAppend::Result::LockNotHad:
         // Nothing was added: the note says so again, so that no later change of the log (its
         // empty file removed) can make the lines look lost. *error keeps why.
         if (noter) {
@@ -254,6 +292,8 @@ QSet<QString> NamedLogs(const QStringList &noteFiles) {
         TNote note;
         if (FindBlock(data, &note))
             named.insert(note.file);
+        else if (const QString older = OlderFormLog(data); !older.isEmpty())
+            named.insert(older);
     }
     return named;
 }

@@ -19,7 +19,8 @@
 // the end, or a whole line of ours followed by others): then the lines must never be
 // appended by themselves again, and the user is told they were booked and may not be in
 // the history. A note that cannot be read now (the lock held by another writer past the
-// wait, the file unreadable) stays as it is, for the next write or start.
+// wait, the file unreadable, the folder not there right now) stays as it is, for the next
+// write or start.
 //
 // A note with no offset (-1) says "nothing appended yet": its lines are to be appended by
 // the next call that resolves it. Writing such a note needs no lock (the record is written
@@ -70,9 +71,12 @@ using Noter = std::function<bool(const TNote &note)>;
 // when missing, and the folder synced), a last line left without its line end by a crash
 // gets "\r\n" first (so the fragment stays one bad line of its own), the note is written
 // (noter, with offset and identity), then the bytes are written and synced. A write that
-// added nothing is tried once more (noted again). Written: every byte is there. NotWritten:
-// nothing was added (the note on the disk, if any, then checks as not logged). Torn: a part
-// could not be cut back; never append over it by itself. An empty bytes writes nothing.
+// added nothing is tried once more (noted again), within what is left of the one wait for
+// the lock. Written: every byte is there. NotWritten: nothing was added (the note on the
+// disk, if any, then checks as not logged). LockNotHad: another process held the folder for
+// the whole wait; nothing was touched or noted, and it is not tried again: the caller keeps
+// its note for a later call. Torn: a part could not be cut back; never append over it by
+// itself. An empty bytes writes nothing.
 // file must be a vote-log name (VoteLogNames::IsLogName) or another plain name of the
 // folder (the fold's aside file); anything with a folder part is refused.
 // lockWaitMs: how long the folder's lock is waited for (not used with held).
@@ -82,8 +86,9 @@ DurableAppend::Result Append(const QString &folder, const QString &file, const Q
 enum class Found {
     Whole,      // the lines are in the log: logged
     Absent,     // not there: appending them now logs them once
-    NotNow,     // cannot be told now (the lock not had within the wait, the file unreadable):
-                // keep the note as it is and ask again at the next write or start
+    NotNow,     // cannot be told now (the lock not had within the wait, the file unreadable,
+                // the folder not there or not a folder right now): keep the note as it is
+                // and ask again at the next write or start
     Unknowable, // the log can no longer tell (see above): never append them by themselves
 };
 // Reads what a started note left in folder/note.file, under the folder's lock (or held).
@@ -105,7 +110,9 @@ Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QS
 // The log names that the notes in these files name (files read as regular files only, up
 // to RegularFile::kNoteFileLimit; unreadable ones are passed over): a log so named must be
 // left where it is by anyone who moves or removes logs (the fold) until its note is
-// resolved.
+// resolved. Notes in the older forms that their owners still read and resolve (the
+// library's record part "TOLVALOGGING001", the program's journal "HANAREIPENDING001" of 15
+// fields) name their logs too.
 QSet<QString> NamedLogs(const QStringList &noteFiles);
 
 } // namespace NotedAppend

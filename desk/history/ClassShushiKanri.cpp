@@ -117,14 +117,18 @@ TKensakuJoken CheckKensakuJoken(const TDateTexts &first, bool range, const TDate
     return r;
 }
 
-QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile, qsizetype leftOut) {
+QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile, qsizetype leftOut, bool lockNotHad) {
     QStringList parts;
+    const bool waited = lockNotHad && !foldFailure.isEmpty();
     if (!foldFailure.isEmpty() || !unfinishedDayFile.isEmpty()) {
-        QString text = QStringLiteral("投票ログの取込が完了していません（%1）。")
-                           .arg(foldFailure.isEmpty() ? QStringLiteral("前回の取込が途中で止まっています") : foldFailure);
+        // The lock's own words say who holds the vote logs and that the user waits for it.
+        QString text = waited ? QStringLiteral("投票ログの取込ができませんでした。%1。").arg(foldFailure)
+                              : QStringLiteral("投票ログの取込が完了していません（%1）。")
+                                    .arg(foldFailure.isEmpty() ? QStringLiteral("前回の取込が途中で止まっています") : foldFailure);
         if (!unfinishedDayFile.isEmpty())
             text += QStringLiteral("取込途中の投票履歴（%1）は集計に含めません。").arg(unfinishedDayFile);
-        parts.append(text + QStringLiteral("空き容量などを確認し、もう一度検索して下さい。"));
+        parts.append(text + (waited ? QStringLiteral("そのプログラムの処理が終わってから、もう一度検索して下さい。")
+                                    : QStringLiteral("空き容量などを確認し、もう一度検索して下さい。")));
     }
     if (leftOut > 0)
         parts.append(QStringLiteral("不正な項目のある投票履歴%1件を集計から除きました（エラーログに記録しました）。").arg(leftOut));

@@ -161,9 +161,12 @@ private:
 namespace ShushiKanri {
 
 // What the window says above its grids after a fold and a search: that the fold of the
-// vote logs stopped and why (foldFailure), that a day file an unfinished fold appends to
-// is not read (its name), and how many lines the totals leave out. Empty when all is well.
-QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile, qsizetype leftOut);
+// vote logs stopped and why (foldFailure; lockNotHad: another program held the vote logs for
+// the whole wait, so the user waits for it rather than looks at the disk), that a day file
+// an unfinished fold appends to is not read (its name), and how many lines the totals leave
+// out. Empty when all is well.
+QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile, qsizetype leftOut,
+                   bool lockNotHad = false);
 
 // What the window says of what was set aside: the lines the folds of the vote logs kept in
 // "horyu.txt" of tohyoLogDir (how many, why, and that file), the files they moved into

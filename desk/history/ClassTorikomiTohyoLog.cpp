@@ -93,6 +93,7 @@ int TTorikomiTohyoLog::Run() {
         // renamed or removed while one of them is between the creation of a log and its
         // last line. Under the lock an empty log is one no writer holds.
         lock_ = std::make_unique<TFolderLock>(folder_);
+        lockNotHad_ = lock_->HeldByAnother();
         if (!lock_->Locked())
             Fail(lock_->Error());
         Recover();
@@ -318,19 +319,10 @@ void TTorikomiTohyoLog::SetAside(const QString &name, const QString &why) {
     if (!QDir().mkpath(folder))
         Fail(QStringLiteral("%1: cannot create the folder").arg(folder));
     // The entry itself moves (a link is never followed), under a name no file there has.
-    QString to;
-    for (int n = 1;; ++n) {
-        to = folder + QLatin1Char('/') + name + (n > 1 ? QStringLiteral(".%1").arg(n) : QString());
-        QString reason;
-        bool taken = false;
-        if (FileWrite::LinkNew(Path(name), to, &reason, &taken))
-            break;
-        if (!taken || n >= 1000)
-            Fail(QStringLiteral("%1: cannot be moved to %2 (%3)").arg(name, folder, reason));
-    }
-    RemoveFile(Path(name));
-    FileWrite::SyncFolder(folder);
-    FileWrite::SyncFolder(folder_);
+    QString reason;
+    const QString to = FileWrite::MoveInto(Path(name), folder, &reason);
+    if (to.isEmpty())
+        Fail(QStringLiteral("%1: cannot be moved to %2 (%3)").arg(name, folder, reason));
     errorLog_.WriteErrorNoDialog(-900, kRoutine, QStringLiteral("読めないファイルを取込から外しました"),
                                  QStringLiteral("ファイル = %1\r\n理由 = %2\r\n移動先 = %3").arg(name, why, to));
     report_.MovedAside.append({name, why});
@@ -476,12 +468,15 @@ TTorikomiTohyoLog::Line TTorikomiTohyoLog::ClassifyLine(const QByteArray &raw) {
     return out;
 }
 
-int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure, TTorikomiReport *report) {
+int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure, TTorikomiReport *report,
+                     bool *lockNotHad) {
     TTorikomiTohyoLog collector(folder, errorLog);
     const int result = collector.Run();
     if (failure)
         *failure = collector.Failure();
     if (report)
         *report = collector.Report();
+    if (lockNotHad)
+        *lockNotHad = collector.LockNotHad();
     return result;
 }

@@ -68,6 +68,9 @@ public:
     QString Failure() const { return failure_; }
     // What the last run set aside (also when it stopped later).
     const TTorikomiReport &Report() const { return report_; }
+    // Whether it stopped because another program held the folder for the whole wait (the
+    // user waits for it rather than looks at the disk).
+    bool LockNotHad() const { return lockNotHad_; }
 
     // The day file (absolute path) that an unfinished fold of folder was appending to:
     // its end may hold a part of a line until the next run completes the fold, so it must
@@ -114,10 +117,12 @@ private:
     TErrorLog &errorLog_;
     QString failure_;
     TTorikomiReport report_;
+    bool lockNotHad_ = false;
     std::unique_ptr<TFolderLock> lock_; // the folder's lock, held while Run runs
 };
 
 // Folds the vote logs of folder (see TTorikomiTohyoLog); 0 or -999 with the reason in
-// *failure, and what the run set aside in *report.
+// *failure (and *lockNotHad true when another program held the folder past the wait), and
+// what the run set aside in *report.
 int TorikomiTohyoLog(const QString &folder, TErrorLog &errorLog, QString *failure = nullptr,
-                     TTorikomiReport *report = nullptr);
+                     TTorikomiReport *report = nullptr, bool *lockNotHad = nullptr);

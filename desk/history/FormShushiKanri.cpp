@@ -277,7 +277,7 @@ void TfrmShushiKanri::FormCreate() {
 QString TfrmShushiKanri::FoldVoteLogs() {
     const QString tohyoLogDir = VoteLogNames::Folder(config_.AppDir);
     TTorikomiReport report;
-    TorikomiTohyoLog(tohyoLogDir, errorLog_, &foldFailure_, &report);
+    TorikomiTohyoLog(tohyoLogDir, errorLog_, &foldFailure_, &report, &foldLockNotHad_);
     aside_ += report;
     const QString unfinished = TTorikomiTohyoLog::UnfinishedDayFile(tohyoLogDir);
     unfinishedDayFile_ = unfinished.isEmpty() ? QString() : QFileInfo(unfinished).fileName();
@@ -288,7 +288,7 @@ QString TfrmShushiKanri::FoldVoteLogs() {
 void TfrmShushiKanri::ShowNotice(qsizetype leftOut) {
     QStringList parts;
     for (const QString &part :
-         {ShushiKanri::NoticeText(foldFailure_, unfinishedDayFile_, leftOut),
+         {ShushiKanri::NoticeText(foldFailure_, unfinishedDayFile_, leftOut, foldLockNotHad_),
           ShushiKanri::AsideNoticeText(aside_, VoteLogNames::Folder(config_.AppDir),
                                        search_ ? search_->UnreadableFiles() : QList<TUnreadableDayFile>())}) {
         if (!part.isEmpty())

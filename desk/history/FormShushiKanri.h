@@ -72,6 +72,7 @@ private:
     int normalHeight_ = 579; // the window's height when last neither maximised nor minimised
     bool splitterPlaced_ = false;
     QString foldFailure_;
+    bool foldLockNotHad_ = false; // the fold stopped because another program held the vote logs
     QString unfinishedDayFile_;
     TTorikomiReport aside_; // what the folds of this window set aside
     QSet<QString> reportedLines_; // bad day-file lines already reported by this window

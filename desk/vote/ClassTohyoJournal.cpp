@@ -53,13 +53,6 @@ void ClearIntent(TTohyoJournalEntry &e) {
     e.IntentMarks.clear();
 }
 
-// Why a folder cannot be made.
-QString NoFolder(const QString &folder) {
-    const QFileInfo info(folder);
-    return info.exists() && !info.isDir() ? QStringLiteral("%1: a file of that name stands in the folder's place").arg(folder)
-                                          : QStringLiteral("%1: the folder cannot be created").arg(folder);
-}
-
 // The marks a settlement counts as placed and not yet logged.
 QString PlacedMarks(TohyoJournal::Settlement settlement) {
     return settlement == TohyoJournal::Settlement::Placed ? QStringLiteral("0?") : QStringLiteral("0");
@@ -74,29 +67,19 @@ QStringList RecordsOf(const TTohyoJournalEntry &e, const QString &placedMarks, c
     return TohyoLog::Records(e.Ipat, e.Lines, FullMarks(e), placedMarks, e.RaceDate, e.Account, e.Slot, now);
 }
 
-// Moves path into the subfolder sub of its folder under a name no file there has; false
-// with *error.
+// Moves path into the subfolder sub of its folder under a name no file there has (never
+// over one, whoever wrote it meanwhile); false with *error.
 bool MoveInto(const QString &path, const QString &sub, QString *error, QString *moved = nullptr) {
-    const QFileInfo info(path);
-    const QString target = info.absolutePath() + QLatin1Char('/') + sub;
-    if (!QDir().mkpath(target)) {
+    QString reason;
+    const QString to = FileWrite::MoveInto(path, QFileInfo(path).absolutePath() + QLatin1Char('/') + sub, &reason);
+    if (to.isEmpty()) {
         if (error)
-            *error = NoFolder(target);
+            *error = reason;
         return false;
     }
-    QString to = target + QLatin1Char('/') + info.fileName();
-    for (int n = 2; QFileInfo::exists(to) || QFileInfo(to).isSymLink(); ++n)
-        to = target + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') + QString::number(n) +
-             QStringLiteral(".jnl");
-    QString reason;
-    if (FileWrite::Rename(path, to, &reason)) {
-        if (moved)
-            *moved = to;
-        return true;
-    }
-    if (error)
-        *error = QStringLiteral("%1 -> %2: %3").arg(path, to, reason);
-    return false;
+    if (moved)
+        *moved = to;
+    return true;
 }
 
 // The lines of data from position *at: count lines, each ending in CR LF; false when the

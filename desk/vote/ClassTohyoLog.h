@@ -78,8 +78,9 @@ public:
     explicit TTohyoLogWriter(QString folder, AppendFunction append = {});
 
     // Appends the records (comma texts) to the log of the service for the second of now,
-    // all of them or none (a write that added nothing is tried once more, one that could
-    // not be cut back never again over the torn end). False with the reason in *error; the
+    // all of them or none (a write that added nothing is tried once more, a folder another
+    // program held for the whole wait is not waited for again, one that could not be cut
+    // back never again over the torn end). False with the reason in *error; the
     // caller keeps the records on the disk (the vote's journal) for a later write.
     // beforeWrite (when given) notes each attempt first. Never throws.
     bool Write(bool ipat, const QStringList &records, const QDateTime &now, QString *error = nullptr,

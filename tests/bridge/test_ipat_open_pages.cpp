@@ -133,7 +133,8 @@ TEST_F(OpenPagesTest, WhatCannotBeLoggedIsListedToBeClosedOnly) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString older = folder + QStringLiteral("/sending-20261219090000000-1.jnl");
     ASSERT_TRUE(AtomicSave::Write(older, "TOLVASENDING001,WIN5,20261219090000,pw_350_i.cgi,500,1\r\ncode\r\n"));
-    // Noted at offset 0 of a log that is gone since.
+    // Noted at offset 0 of a log that is gone since (from a vote-log folder that is there).
+    ASSERT_TRUE(QDir().mkpath(VoteLogs()));
     const QString gone = OpenPage();
     NotedAppend::TNote note;
     note.file = QStringLiteral("ipat261219095959.log");

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/AtomicSave.h"
 #include "platform/DurableAppend.h"
@@ -210,6 +211,48 @@ TEST(FileWrite, EveryChangeOfTheSaveAndTheAppendIsAStep) {
                                                 "remove .day");
     EXPECT_EQ(ReadAll(dir.path() + "/ipat.log"), "a\nb\n");
     EXPECT_EQ(Names(dir.path()).join(" ").toStdString(), "day.txt ipat.log tohyolog.lock");
+}
+
+// The one move into a subfolder never replaces what stands there: a name taken before the
+// move, or taken by another writer between the choice of the name and the move itself,
+// keeps its file, and the moved file gets the next free name. A link is moved as itself;
+// a folder that cannot be made fails with the file left where it was.
+TEST(FileWrite, AMoveIntoAFolderNeverReplacesAFileThere) {
+    QTemporaryDir dir;
+    const QString settled = dir.path() + "/settled";
+    ASSERT_TRUE(AtomicSave::Write(dir.path() + "/pending-1.jnl", "mine\r\n"));
+    ASSERT_TRUE(AtomicSave::Write(settled + "/pending-1.jnl", "kept before\r\n"));
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(settled + "/pending-1-2.jnl").constData()), 0);
+    // Another writer takes the next free name just as this move is made.
+    bool raced = false;
+    FileWrite::SetStepHookForTests([&](int, const char *what, const QString &) {
+        if (QByteArray(what) == "rename" && !raced) {
+            raced = true;
+            ASSERT_TRUE(AtomicSave::Write(settled + "/pending-1-3.jnl", "another writer's\r\n"));
+        }
+    });
+    QString reason;
+    const QString moved = FileWrite::MoveInto(dir.path() + "/pending-1.jnl", settled, &reason);
+    FileWrite::SetStepHookForTests({});
+    EXPECT_EQ(moved, settled + "/pending-1-4.jnl") << reason.toStdString();
+    EXPECT_EQ(ReadAll(moved), "mine\r\n");
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/pending-1.jnl"));
+    EXPECT_EQ(ReadAll(settled + "/pending-1.jnl"), "kept before\r\n");
+    EXPECT_TRUE(QFileInfo(settled + "/pending-1-2.jnl").isSymLink());
+    EXPECT_EQ(ReadAll(settled + "/pending-1-3.jnl"), "another writer's\r\n");
+
+    // A link is moved as the link it is; its own name first when free.
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir.path() + "/sending-9.jnl").constData()), 0);
+    const QString link = FileWrite::MoveInto(dir.path() + "/sending-9.jnl", dir.path() + "/unreadable", &reason);
+    EXPECT_EQ(link, dir.path() + "/unreadable/sending-9.jnl");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    // A file stands in the folder's place: nothing moves, and the reason says so.
+    ASSERT_TRUE(AtomicSave::Write(dir.path() + "/pending-2.jnl", "two\r\n"));
+    ASSERT_TRUE(AtomicSave::Write(dir.path() + "/blocked", "a file\r\n"));
+    EXPECT_TRUE(FileWrite::MoveInto(dir.path() + "/pending-2.jnl", dir.path() + "/blocked", &reason).isEmpty());
+    EXPECT_TRUE(reason.contains(dir.path() + "/blocked")) << reason.toStdString();
+    EXPECT_EQ(ReadAll(dir.path() + "/pending-2.jnl"), "two\r\n");
 }
 
 } // namespace

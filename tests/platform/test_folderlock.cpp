@@ -74,7 +74,10 @@ TEST(FolderLock, AnAppendWaitsForAnotherProcessThatHoldsTheFolder) {
     TFolderLock brief(dir.path(), 50);
     EXPECT_FALSE(brief.Locked());
     EXPECT_TRUE(brief.Error().contains(dir.path())) << brief.Error().toStdString();
-    EXPECT_TRUE(brief.Error().contains("held by another process")) << brief.Error().toStdString();
+    EXPECT_TRUE(brief.HeldByAnother());
+    EXPECT_TRUE(brief.Error().contains("他のプログラム（この投票ライブラリを使う投票ソフトなど）が " + dir.path() +
+                                       " を使用中のため、50ミリ秒待っても使えませんでした"))
+        << brief.Error().toStdString();
     QString error;
     DurableAppend::Result refused = DurableAppend::Result::Written;
     std::thread impatient([&] {
@@ -99,7 +102,9 @@ TEST(FolderLock, AMissingOrUnwritableFolderIsNotLockedAndSaysWhy) {
     QTemporaryDir dir;
     TFolderLock missing(dir.path() + "/gone");
     EXPECT_FALSE(missing.Locked());
+    EXPECT_FALSE(missing.HeldByAnother()); // the folder's fault, not a wait for another writer
     EXPECT_TRUE(missing.Error().contains(dir.path() + "/gone"));
+    EXPECT_TRUE(missing.Error().contains("のロックファイルを開けません")) << missing.Error().toStdString();
 
     // A read-only folder whose lock file is there can still be locked (and checked).
     const QString folder = dir.path() + "/TohyoLog";

@@ -93,7 +93,7 @@ TEST(NotedAppend, CheckTellsWhatANoteLeftInItsLog) {
         }
     }
     QTemporaryDir dir;
-    EXPECT_EQ(NotedAppend::Check(dir.path() + "/gone", NoteAt(dir.path(), 0)), Found::Unknowable);
+    EXPECT_EQ(NotedAppend::Check(dir.path() + "/gone", NoteAt(dir.path(), 0)), Found::NotNow);
 }
 
 // After a fold, a new log of the same name (a fixed clock, the same second) holds other
@@ -136,7 +136,7 @@ TEST(NotedAppend, ALockHeldPastItsLimitLeavesTheNoteForLater) {
     const NotedAppend::Noter noter = [&](const TNote &) { return ++noted > 0; };
     QString error;
     EXPECT_EQ(NotedAppend::Check(dir.path(), note, &error, nullptr, 100), Found::NotNow);
-    EXPECT_TRUE(error.contains("held by another process")) << error.toStdString();
+    EXPECT_TRUE(error.contains("他のプログラム")) << error.toStdString();
     EXPECT_EQ(NotedAppend::Resolve(dir.path(), note, noter, nullptr, nullptr, 100), NotedAppend::Outcome::Waiting);
     EXPECT_EQ(noted, 0);
     EXPECT_EQ(ReadAll(path), "x\r\n");
@@ -146,6 +146,92 @@ TEST(NotedAppend, ALockHeldPastItsLimitLeavesTheNoteForLater) {
     EXPECT_EQ(noted, 1); // noted again before the append
     EXPECT_EQ(ReadAll(path), "x\r\n" + kMine);
     EXPECT_EQ(NotedAppend::Check(dir.path(), NoteAt(dir.path(), 3)), Found::Whole);
+}
+
+// An append whose folder another process holds past the limit: one wait, then "lock not
+// had" (never waited for a second time), nothing written or noted, and a message that says
+// another program holds the folder; a note not started keeps its lines for later through
+// Resolve. Once the folder is free the same lines go in once.
+TEST(NotedAppend, ALockNotHadIsWaitedForOnceAndKeptForLater) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/" + kLog;
+    TChildProcess holder("NotedAppendChild.DISABLED_HoldsTheVoteLogFolder",
+                         {QString("%1=%2").arg(kFolderEnv, dir.path())});
+    ASSERT_TRUE(holder.Said("held"));
+    int waits = 0;
+    TFolderLock::SetWaitHook([&](const QString &, qint64, bool done) { waits += done ? 1 : 0; });
+    int noted = 0;
+    QList<TNote> notes;
+    const NotedAppend::Noter noter = [&](const TNote &n) {
+        notes << n;
+        return ++noted > 0;
+    };
+    QString error;
+    EXPECT_EQ(NotedAppend::Append(dir.path(), kLog, kMine, noter, &error, nullptr, 500),
+              DurableAppend::Result::LockNotHad);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(noted, 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(error.contains(dir.path())) << error.toStdString();
+    EXPECT_TRUE(error.contains("他のプログラム（この投票ライブラリを使う投票ソフトなど）が")) << error.toStdString();
+    EXPECT_TRUE(error.contains("500ミリ秒待っても使えませんでした")) << error.toStdString();
+    EXPECT_TRUE(error.contains("お待ち下さい")) << error.toStdString();
+
+    // Resolving a note of lines not appended yet: the same one wait, the note kept.
+    TNote pending;
+    pending.file = kLog;
+    pending.bytes = kMine;
+    waits = 0;
+    EXPECT_EQ(NotedAppend::Resolve(dir.path(), pending, noter, nullptr, nullptr, 500), NotedAppend::Outcome::Waiting);
+    EXPECT_EQ(waits, 1);
+    ASSERT_EQ(notes.size(), 1); // noted again as not appended yet
+    EXPECT_FALSE(notes.first().Started());
+    EXPECT_EQ(notes.first().bytes, kMine);
+    TFolderLock::SetWaitHook({});
+
+    TChildProcess::CreateFile(dir.path() + "/release");
+    ASSERT_TRUE(holder.Finish());
+    const TNote kept = notes.first();
+    EXPECT_EQ(NotedAppend::Resolve(dir.path(), kept, noter), NotedAppend::Outcome::Logged);
+    EXPECT_EQ(ReadAll(path), kMine);
+}
+
+// The vote-log folder not there right now (a drive not mounted, a file in its place): a
+// note cannot be read now and stays as it is, nothing is appended anywhere; once the
+// folder is back the note reads as it left the log. The log itself gone from a folder that
+// is there stays "cannot tell".
+TEST(NotedAppend, ANoteWhoseFolderIsNotThereNowWaitsForIt) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/TohyoLog";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(AtomicSave::Write(folder + "/" + kLog, "x\r\n" + kMine));
+    const TNote whole = NoteAt(folder, 3);
+    const TNote absent = NoteAt(folder, 3 + kMine.size());
+    const QString away = dir.path() + "/away";
+    for (const bool fileInItsPlace : {false, true}) {
+        SCOPED_TRACE(fileInItsPlace ? "a file in the folder's place" : "the folder not there");
+        ASSERT_TRUE(QDir().rename(folder, away));
+        if (fileInItsPlace) {
+            ASSERT_TRUE(AtomicSave::Write(folder, "not a folder\r\n"));
+        }
+        int noted = 0;
+        const NotedAppend::Noter noter = [&](const TNote &) { return ++noted > 0; };
+        QString error;
+        EXPECT_EQ(NotedAppend::Check(folder, whole, &error), Found::NotNow);
+        EXPECT_TRUE(error.contains(kLog)) << error.toStdString();
+        EXPECT_EQ(NotedAppend::Check(folder, absent), Found::NotNow);
+        EXPECT_EQ(NotedAppend::Resolve(folder, absent, noter), NotedAppend::Outcome::Waiting);
+        EXPECT_EQ(noted, 0);
+        EXPECT_EQ(QFileInfo(folder).isDir(), false); // nothing made in its place
+        if (fileInItsPlace) {
+            ASSERT_TRUE(QFile::remove(folder));
+        }
+        ASSERT_TRUE(QDir().rename(away, folder));
+        EXPECT_EQ(NotedAppend::Check(folder, whole), Found::Whole);
+        EXPECT_EQ(NotedAppend::Check(folder, absent), Found::Absent);
+    }
+    ASSERT_TRUE(QFile::remove(folder + "/" + kLog));
+    EXPECT_EQ(NotedAppend::Check(folder, whole), Found::Unknowable);
 }
 
 // The note reaches the noter before a byte is written, with the place and the identity of
@@ -295,7 +381,8 @@ TEST(FolderLock, ALinkInTheLockFilesPlaceIsNeverFollowedAndAWaitIsTold) {
               0);
     TFolderLock planted(folder, 0);
     EXPECT_FALSE(planted.Locked());
-    EXPECT_TRUE(planted.Error().contains("not a regular file")) << planted.Error().toStdString();
+    EXPECT_TRUE(planted.Error().contains("が通常のファイルではないため")) << planted.Error().toStdString();
+    EXPECT_FALSE(planted.HeldByAnother());
     EXPECT_FALSE(QFileInfo::exists(target));
     QString error;
     EXPECT_EQ(DurableAppend::Append(folder + "/" + kLog, kMine, &error, {}, 0), DurableAppend::Result::NotWritten);

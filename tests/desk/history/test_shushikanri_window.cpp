@@ -28,6 +28,7 @@
 #include "desk/history/FormShushiKanri.h"
 #include "platform/Clock.h"
 #include "platform/FileWrite.h"
+#include "platform/FolderLock.h"
 #include "platform/Sjis.h"
 #include "platform/ui/AdvGrid.h"
 #include "tests/desk/history/support/HistoryFixture.h"
@@ -189,6 +190,7 @@ TEST_F(ShushiKanriWindow, TheWindowSaysOnceThatTheFoldFailedAndWhy) {
     EXPECT_TRUE(notice->isVisible());
     EXPECT_TRUE(notice->text().contains(QStringLiteral("投票ログの取込が完了していません"))) << notice->text().toStdString();
     EXPECT_TRUE(notice->text().contains(QStringLiteral("No space left on device"))) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("空き容量などを確認し"))) << notice->text().toStdString();
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
     EXPECT_EQ(TestSupport::LayoutFaults(w), QStringList());
 
@@ -205,6 +207,37 @@ TEST_F(ShushiKanriWindow, TheWindowSaysOnceThatTheFoldFailedAndWhy) {
     TestSupport::ResetDialogs();
     ASSERT_TRUE(TestSupport::ClickWhereDrawn(Find<QPushButton>(*w, "btnKensaku"), &why)) << why.toStdString();
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(Find<TAdvGrid>(*w, "grdRace")->RowCount(), 3);
+    EXPECT_FALSE(QFile::exists(tohyoLog + QStringLiteral("/ipat240602100000.log")));
+    delete w;
+}
+
+// The window opened while another program holds the vote logs past the wait: the notice
+// says in Japanese that another program uses them and to search again once it has
+// finished (no word of the free space); once the folder is free a search folds the logs.
+TEST_F(ShushiKanriWindow, OpenedWhileAnotherProgramHoldsTheVoteLogsItSaysToWaitForIt) {
+    const QString tohyoLog = config_->AppDir + QStringLiteral("/TohyoLog");
+    auto other = std::make_unique<TFolderLock>(tohyoLog); // flock conflicts between two opens, even in one process
+    ASSERT_TRUE(other->Locked());
+    TestSupport::ExpectMessages(); // the search's own "no data" box
+    QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+    w->show();
+    QLabel *notice = Find<QLabel>(*w, "lblKeikoku");
+    EXPECT_TRUE(notice->isVisible());
+    const QString text = notice->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("投票ログの取込ができませんでした。他のプログラム（この投票ライブラリを使う投票ソフトなど）が ") +
+                              tohyoLog + QStringLiteral(" を使用中のため、30秒待っても使えませんでした。")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("そのプログラムの処理が終わってから、もう一度検索して下さい。"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("空き容量"))) << text.toStdString();
+    EXPECT_EQ(TestSupport::LayoutFaults(w), QStringList());
+    EXPECT_TRUE(QFile::exists(tohyoLog + QStringLiteral("/ipat240602100000.log")));
+
+    other.reset();
+    TestSupport::ResetDialogs();
+    QString why;
+    ASSERT_TRUE(TestSupport::ClickWhereDrawn(Find<QPushButton>(*w, "btnKensaku"), &why)) << why.toStdString();
     EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(Find<TAdvGrid>(*w, "grdRace")->RowCount(), 3);
     EXPECT_FALSE(QFile::exists(tohyoLog + QStringLiteral("/ipat240602100000.log")));

@@ -6,6 +6,7 @@
 #include "desk/history/ClassTohyoRireki.h"
 #include "desk/history/ClassTorikomiTohyoLog.h"
 #include "desk/history/UnitRirekiDayFile.h"
+#include "desk/vote/ClassTohyoJournal.h"
 #include "platform/CommaText.h"
 #include "platform/DurableAppend.h"
 #include "platform/FileWrite.h"
@@ -178,6 +179,47 @@ TEST_F(TorikomiTest, ALogAnOpenNoteNamesIsLeftUntilTheNoteIsResolved) {
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt").size(), 3);
     EXPECT_EQ(LoggedErrors(), 0);
+}
+
+// Notes in the older forms their owners still read and resolve (a library record's
+// "TOLVALOGGING001" part, the program's journal of the first version with 15 fields) keep
+// their logs from the fold as the current form does; once resolved, the logs are folded.
+TEST_F(TorikomiTest, ALogANoteOfAnOlderFormNamesIsLeftToo) {
+    const TBet hosts = Bet("VEDEVADE001", "20240601", 4);
+    TBet mine = Bet("SIRKALOG001", "20240601", 5);
+    mine.course = QStringLiteral("44");
+    const QByteArray hostLine = Sjis::Encode(hosts.Line()) + "\r\n";
+    const QByteArray myLine = Sjis::Encode(mine.Line()) + "\r\n";
+    WriteLog(QStringLiteral("ipat240601100005.log"), {hosts.Line()});
+    WriteLog(QStringLiteral("nar240601100006.log"), {mine.Line()});
+    const QString record = home_.AppDir() + "/IpatLog/sending-20240601100005000-4242-1.jnl";
+    const QString journal = folder_ + "/pending-240601100006-1.jnl";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(record).absolutePath()));
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(record, "TOLVASENDING001,IPAT,20240601100005,/bet/send,100,1\r\nA1B2C3\r\n"
+                  "TOLVALOGGING001,ipat240601100005.log,0," + QByteArray::number(hostLine.size()) + ",DONE\r\n" + hostLine);
+    write(journal, "HANAREIPENDING001,NAR,20240601100006,20240601,44,05,1,1,abc*****,1,0,nar240601100006.log,0,L,1\r\n" +
+                       QByteArray(90, '1') + "\r\n" + myLine);
+    // The program reads its older journal as one with an open note on that log.
+    const TTohyoJournalEntry read = TohyoJournal::Read(journal);
+    ASSERT_TRUE(read.Readable) << read.Unreadable.toStdString();
+    EXPECT_EQ(read.Intent.file, "nar240601100006.log");
+
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    EXPECT_TRUE(QFileInfo::exists(folder_ + "/ipat240601100005.log"));
+    EXPECT_TRUE(QFileInfo::exists(folder_ + "/nar240601100006.log"));
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "/2024/06/skjra20240601.txt"));
+
+    ASSERT_TRUE(QFile::remove(record));
+    ASSERT_TRUE(QFile::remove(journal));
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+    EXPECT_TRUE(QDir(folder_).entryList({"*.log"}, QDir::Files).isEmpty());
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt").size(), 1);
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/sknar20240601.txt").size(), 1);
 }
 
 TEST_F(TorikomiTest, DoubtfulLinesAreKeptAsideWithAnEntry) {

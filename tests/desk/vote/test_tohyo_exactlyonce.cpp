@@ -214,6 +214,45 @@ TEST_F(TohyoExactlyOnceTest, ANoteThatCannotBeReadNowWaitsForTheNextStart) {
     EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
 }
 
+// A Rakuten vote while another writer holds the vote logs past the wait: the log is waited
+// for once (never a second time over the same lines), the bets stay in the journal for the
+// next write, and the end-of-vote message says in Japanese that another program holds the
+// vote logs and what happens to the bets. Once the folder is free the next write logs them
+// once.
+TEST_F(TohyoExactlyOnceTest, AVoteWhoseLogIsHeldPastTheWaitWaitsOnceAndSaysWhy) {
+    ASSERT_TRUE(QDir().mkpath(TohyoDir()));
+    TChildProcess holder("TohyoExactlyOnceTest.DISABLED_HoldTheVoteLogs", {"HANAREI_VOTE_PARENT_HOME=" + Config->AppDir});
+    ASSERT_TRUE(holder.Said("held"));
+    int waits = 0;
+    TFolderLock::SetWaitHook([&](const QString &, qint64, bool done) { waits += done ? 1 : 0; });
+    TTohyoSummary s;
+    {
+        TTohyoKaime kaime(*Config, *ErrorLog, rakuten_.get(), nullptr);
+        s = kaime.RakutenTohyo(Lines([](int u) { return NarLine(u, 3, 12); }, 2, 1, 3000), kRaceDate);
+        gateway_->Logout();
+    }
+    TFolderLock::SetWaitHook({});
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(s.Result, TTohyoSummary::Stop::LogFailed);
+    EXPECT_EQ(s.PlacedCount, 2);
+    const QString text = s.Text();
+    EXPECT_TRUE(text.contains("他のプログラム（この投票ライブラリを使う投票ソフトなど）が " + TohyoDir() +
+                              " を使用中のため、30秒待っても使えませんでした。そのプログラムの処理が終わるまでお待ち下さい"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("書けなかった買い目は投票の控えに残し、次の書込みで記録します")) << text.toStdString();
+    EXPECT_FALSE(text.contains("process")) << text.toStdString();
+    EXPECT_TRUE(LoggedBets(TohyoDir()).isEmpty());
+    ASSERT_EQ(Files("pending-*.jnl").size(), 1);
+    EXPECT_EQ(TohyoJournal::FindAll(TohyoDir()).first().Count("0"), 2);
+
+    TChildProcess::CreateFile(Config->AppDir + "/release");
+    ASSERT_TRUE(holder.Finish());
+    TTohyoLogWriter writer(TohyoDir());
+    EXPECT_EQ(TohyoJournal::WriteDeferred(TohyoDir(), writer, kVoteNow.addSecs(1)), 2);
+    EXPECT_EQ(LoggedBets(TohyoDir()).size(), 2);
+    EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
+}
+
 // A journal an earlier version wrote (no note, or not even marks) is read as before.
 TEST_F(TohyoExactlyOnceTest, AJournalOfAnEarlierVersionIsStillRead) {
     ASSERT_TRUE(QDir().mkpath(TohyoDir()));
