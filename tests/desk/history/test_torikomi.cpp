@@ -26,6 +26,7 @@
 #include <QMap>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -173,6 +174,74 @@ TEST_F(TorikomiTest, ALogAnOpenNoteNamesIsLeftUntilTheNoteIsResolved) {
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt").size(), 3);
     EXPECT_EQ(LoggedErrors(), 0);
+}
+
+// A noted append torn by a crash at any byte of its first line (and inside its second),
+// then another host's append through the one append, then the owner's resolve (a library
+// host's next call, a start), then the fold and a search: each booked bet is counted once,
+// the fragment never (it goes aside, whoever ended it). The first line is a library page's
+// (14 fields, no receipt yet), which a cut right before its line end would leave looking
+// whole.
+TEST_F(TorikomiTest, ATornAppendEndedByAnotherWriterIsCountedOnceAndItsFragmentNever) {
+    QStringList page = Bet("VEDEVADE001", "20240601", 1).Fields().mid(0, 14);
+    page[kReceiptNo] = QStringLiteral("????");
+    page[kWriteTime] = QStringLiteral("??:??");
+    const QByteArray first = Sjis::Encode(CommaText::Join(page)) + "\r\n";
+    const QByteArray ours = first + Sjis::Encode(Bet("VEDEVADE001", "20240601", 2).Line()) + "\r\n";
+    const QByteArray others = Sjis::Encode(Bet("VEDEVADE001", "20240601", 3).Line()) + "\r\n";
+    const QByteArray earlier = Sjis::Encode(Bet("VEDEVADE001", "20240601", 4).Line()) + "\r\n";
+    QList<qsizetype> cuts;
+    for (qsizetype cut = 0; cut <= first.size(); ++cut)
+        cuts << cut;
+    cuts << first.size() + 1 << (first.size() + ours.size()) / 2 << ours.size() - 2 << ours.size() - 1;
+
+    const QString logName = QStringLiteral("ipat240601100000.log");
+    const QString record = home_.AppDir() + QStringLiteral("/IpatLog/sending-20240601100000000-1-1.jnl");
+    const NotedAppend::Noter noter = [&](const NotedAppend::TNote &note) {
+        QFile f(record);
+        return f.open(QIODevice::WriteOnly) && f.write("a record\r\n" + NotedAppend::Block(note)) > 0;
+    };
+    for (const qsizetype cut : cuts) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(QDir(folder_).removeRecursively() && QDir().mkpath(folder_));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(record).absolutePath()));
+        // The owner noted its lines, and a crash cut its write after cut bytes.
+        const QString path = folder_ + QLatin1Char('/') + logName;
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+            f.flush();
+            NotedAppend::TNote note;
+            note.file = logName;
+            note.offset = earlier.size();
+            note.bytes = ours;
+            ASSERT_TRUE(FileWrite::Identity(f.handle(), &note.device, &note.inode, &note.born));
+            ASSERT_TRUE(noter(note));
+            f.write(ours.left(cut));
+        }
+        ASSERT_EQ(NotedAppend::Append(folder_, logName, others, {}), DurableAppend::Result::Written);
+        NotedAppend::TNote note;
+        {
+            QFile f(record);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(NotedAppend::FindBlock(f.readAll(), &note));
+        }
+        EXPECT_EQ(NotedAppend::Resolve(folder_, note, noter), NotedAppend::Outcome::Logged);
+        ASSERT_TRUE(QFile::remove(record)); // logged: the owner closes its record
+
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+        TShushiKanri search(folder_, *log_);
+        SearchJune1(search);
+        QList<int> races;
+        for (const TDetailBetInfo &d : search.Details())
+            races << d.RaceNo;
+        std::sort(races.begin(), races.end());
+        EXPECT_EQ(races, (QList<int>{1, 2, 3, 4}));
+        const bool fragment = cut != 0 && cut != first.size();
+        EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::AsideName()).size(),
+                  fragment ? 1 : 0);
+    }
 }
 
 TEST_F(TorikomiTest, DoubtfulLinesAreKeptAsideWithAnEntry) {
