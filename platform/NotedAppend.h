@@ -115,7 +115,9 @@ enum class Outcome {
     Logged,     // the lines are in the log (found whole, or appended now)
     Waiting,    // not in the log, not appended now: the note stays (after an append that
                 // added nothing, noted again through noter as "nothing appended yet")
-    Unknowable, // Found::Unknowable, or an append now torn: tell the user; never append again
+    Unknowable, // Found::Unknowable: tell the user; never append them again. Or an append
+                // torn now (its cut-back failed): the note stays, and a later resolve reads
+                // the torn part as ours and appends only what it lacks
 };
 // Resolves a note: a started one is checked and, when absent, appended again (noting
 // through noter first), when a part of it is there, the lines after its whole ones are

@@ -132,7 +132,8 @@ TEST(DurableAppend, ARealFullFileSystemTearsNoLine) {
 }
 
 // The intent noted before the append is the offset the bytes go to; an intent that cannot
-// be noted stops the append before a byte is written.
+// be noted stops the append before a byte is written; a place another note claims gets a
+// blank line first.
 TEST(DurableAppend, NotesTheIntentBeforeWritingAndStopsWhenItCannot) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/TohyoLog/ipat260607101500.log";

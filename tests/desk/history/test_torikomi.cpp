@@ -248,7 +248,10 @@ TEST_F(TorikomiTest, DoubtfulLinesAreKeptAsideWithAnEntry) {
     const TBet good = Bet("VEDEVADE001", "20240601");
     const QStringList doubtful = {Bet("UNKNOWN0001", "20240601").Line(), Bet("VEDEVADE001", "202461").Line(),
                                   Bet("SIRKALOG001", "20241301").Line(), Bet("SIRKALOG001", "2024O601").Line(),
-                                  QStringLiteral("VEDEVADE001,20240601")};
+                                  QStringLiteral("VEDEVADE001,20240601"),
+                                  // A WIN5 line cut inside its account.
+                                  CommaText::Join({"TOLVAWIN5LOG001", "20240601", "1234", "10:00", "01", "20240602",
+                                                   "1" + QString(17, '0') + "1" + QString(71, '0'), "1", "ab"})};
     WriteLog(QStringLiteral("ipat240601100000.log"), QStringList{good.Line()} + doubtful);
     WriteLog(QStringLiteral("nar240601100000.log"), {});
 
@@ -266,10 +269,14 @@ TEST_F(TorikomiTest, DoubtfulLinesAreKeptAsideWithAnEntry) {
 // an entry, and never empties the day or its totals.
 TEST_F(TorikomiTest, EveryFieldIsCheckedAndABadLineNeverSpoilsTheDay) {
     QStringList good;
-    for (int units : {1, 1, 1, 2}) { // 4 bets, 500 yen
+    // 4 bets, 500 yen; the account of an id of two characters, or of none, is masked whole.
+    const char *accounts[] = {"abc*****", "ab*****", "*****", "abc*****"};
+    for (int units : {1, 1, 1, 2}) {
         TBet b = Bet("SIRKALOG001", "20240601", good.size() + 1);
         b.units = units;
-        good.append(b.Line());
+        QStringList f = b.Fields();
+        f[kAccount] = QString::fromLatin1(accounts[good.size()]);
+        good.append(CommaText::Join(f));
     }
     const auto with = [](int field, const char *value) {
         QStringList f = Bet("SIRKALOG001", "20240601").Fields();
@@ -289,6 +296,8 @@ TEST_F(TorikomiTest, EveryFieldIsCheckedAndABadLineNeverSpoilsTheDay) {
         with(kUnits, "99999999999999999999"), with(kUnits, "-5"), with(kUnits, "00000"), with(kUnits, "100000"),
         with(kRaceNo, "4294967307"), with(kRaceNo, "13"), with(kBetType, "4294967300"), with(kBetType, "9"),
         with(kMethod, "B"), with(kSelection, "1"), with(kMulti, "2"), with(kCourse, "5"), with(kSlot, "6"),
+        // An account cut by a crash (a fragment an older version ended with CR LF alone).
+        with(kAccount, "abc****"), with(kAccount, "ab"), with(kAccount, ""),
         multiOnMethod0.Line(), Bet("SIRKALOG001", "20240601").Line() + QStringLiteral(",extra"), placeOnTwo.Line(),
     };
     WriteLog(QStringLiteral("nar240601100000.log"), QStringList{good.at(0), good.at(1)} + bad + good.mid(2));
