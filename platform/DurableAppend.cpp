@@ -44,22 +44,37 @@ Result AppendHeld(const QString &path, const QByteArray &bytes, QString *error, 
     qint64 before = FileWrite::SizeOnDisk(file);
     if (before < 0)
         return report(Result::NotWritten, QStringLiteral("the size of the file cannot be read"));
-    // A last line left without its end (a crash mid-write) is ended first: appended to the
-    // fragment, our first line would be lost with it.
-    if (before > 0 && LastByte(fd, before) != '\n') {
-        if (!FileWrite::WriteAndSync(file, QByteArrayLiteral("\r\n"), &reason)) {
-            if (FileWrite::CutBack(file, before, nullptr))
-                return report(Result::NotWritten, reason);
-            return report(Result::NotWritten, reason + QStringLiteral(" (the end of the last line could not be cut back)"));
+    // Writes bytes at the end before ours, or takes them back; false: nothing of them stays.
+    const auto put = [&](const QByteArray &lead) {
+        if (FileWrite::WriteAndSync(file, lead, &reason)) {
+            before += lead.size();
+            return true;
         }
-        before += 2;
-    }
+        if (!FileWrite::CutBack(file, before, nullptr))
+            reason += QStringLiteral(" (the line end written before the bytes could not be cut back)");
+        return false;
+    };
+    // A last line left without its end (a crash mid-write) is ended first, marked as the
+    // fragment it is: appended to it, our first line would be lost with it.
+    if (before > 0 && LastByte(fd, before) != '\n' && !put(TornLineEnd()))
+        return report(Result::NotWritten, reason);
     TPlace place;
-    place.offset = before;
     if (!FileWrite::Identity(fd, &place.device, &place.inode, &place.born))
         return report(Result::NotWritten, QStringLiteral("the identity of the file cannot be read"));
-    if (beforeWrite && !beforeWrite(place))
-        return report(Result::NotWritten, QStringLiteral("the intent of the append could not be noted"));
+    // Each blank line moves past one place another note claims; no folder holds this many.
+    constexpr int kMostBlankLines = 1000;
+    for (int blank = 0; beforeWrite; ++blank) {
+        place.offset = before;
+        const TNoted noted = beforeWrite(place);
+        if (noted.noted)
+            break;
+        if (!noted.taken)
+            return report(Result::NotWritten, QStringLiteral("the intent of the append could not be noted"));
+        if (blank == kMostBlankLines)
+            return report(Result::NotWritten, QStringLiteral("every place at the end is claimed by another note"));
+        if (!put(QByteArrayLiteral("\r\n")))
+            return report(Result::NotWritten, reason);
+    }
     if (FileWrite::WriteAndSync(file, bytes, &reason))
         return Result::Written;
     // Whatever part reached the file goes again, so that the file ends where it ended. The
@@ -70,6 +85,10 @@ Result AppendHeld(const QString &path, const QByteArray &bytes, QString *error, 
 }
 
 } // namespace
+
+QByteArray TornLineEnd() { return QByteArray(1, kTornMark) + "\r\n"; }
+
+bool IsTornLine(const QByteArray &line) { return line.contains(kTornMark) || line.contains('\r'); }
 
 bool Covers(const TFolderLock &held, const QString &path) {
     if (!held.Locked())

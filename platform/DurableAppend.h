@@ -5,9 +5,10 @@
 // the file holds either all of the bytes or none of them; only when that cut-back fails too
 // is the file left torn (Torn), and then the caller never appends the same bytes again by
 // itself. A file whose last line was left without its line end (a crash mid-write, a torn
-// write) gets its line ended first, so the fragment stays one bad line of its own and the
-// appended lines stay whole; that ending is synced before the bytes and stays even when the
-// bytes are then not written.
+// write) gets that line ended first with the torn-line mark (see kTornMark), so the fragment
+// stays one line of its own that no reader takes for a bet, and the appended lines stay
+// whole; that ending is synced before the bytes and stays even when the bytes are then not
+// written.
 //
 // The file's folder may be written by other processes at the same time (the vote logs are
 // shared by the program and every host of the library): each call holds the folder's
@@ -26,14 +27,26 @@ namespace DurableAppend {
 
 enum class Result {
     Written,    // every byte is on the disk
-    NotWritten, // none of the bytes was added: they may be tried again. A torn last line is
-                // ended (marked) first, even when the bytes are then not written, so the
-                // file may have grown by that ending alone
+    NotWritten, // none of the bytes was added: they may be tried again. What the append put
+                // before them stays: the end of a torn last line, blank lines (see TNoted)
     LockNotHad, // another process held the folder's lock for the whole wait: nothing was
                 // touched; the caller keeps the bytes for a later call (never waits again
                 // for them in this one)
     Torn,       // part of the bytes stay at the end of the file: never try again over it
 };
+
+// The mark that ends a last line a crash left without its line end: the next append writes
+// kTornMark, CR, LF after the fragment. 0xFF is no byte of Shift-JIS text, so no line that a
+// writer wrote whole carries it; a line that does is a fragment to every reader, and one
+// that knows no mark refuses it all the same as a line that is not Shift-JIS. A fragment
+// ended by an older version (CR LF alone) still shows where the crash cut between its CR
+// and its LF: a CR inside the line.
+constexpr char kTornMark = '\xFF';
+// The bytes that end a torn last line.
+QByteArray TornLineEnd();
+// Whether line (as read, without its LF and the one CR before it) is a fragment that a
+// crash left and a later append ended: it carries the mark, or a CR of its own.
+bool IsTornLine(const QByteArray &line);
 
 // Where the bytes will stand: the file's size before the append and the file's identity.
 struct TPlace {
@@ -43,11 +56,26 @@ struct TPlace {
     qint64 born = 0;
 };
 
+// What beforeWrite answers: true, the intent is noted and the bytes go; false, the append
+// stops before any of them (NotWritten); PlaceTaken(), another append's note claims this
+// very place (its writer noted it, then wrote nothing there): the append puts a blank line
+// (CR LF) there first and asks again at the place after it, so that no two notes ever name
+// the same bytes.
+struct TNoted {
+    TNoted(bool noted) : noted(noted) {} // a plain true or false answers as it reads
+    static TNoted PlaceTaken() {
+        TNoted taken(false);
+        taken.taken = true;
+        return taken;
+    }
+    bool noted = false;
+    bool taken = false;
+};
+
 // Called under the lock just before the bytes are written, with the place they go to. A
 // caller that must be able to tell after a crash whether the append happened writes its
-// intent there, durably, and answers true; false stops the append before anything of the
-// bytes is written (NotWritten).
-using BeforeWrite = std::function<bool(const TPlace &place)>;
+// intent there, durably, and answers true (see TNoted).
+using BeforeWrite = std::function<TNoted(const TPlace &place)>;
 
 // Appends bytes to path, creating the file and its folder when missing. An empty bytes
 // writes nothing (and calls no beforeWrite). *error gets the file name and the system's

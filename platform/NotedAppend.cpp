@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,8 +48,54 @@ bool ParseUnsigned(const QByteArray &field, quint64 *value) {
     return ok && !field.startsWith('+') && !field.startsWith(' ');
 }
 
+// The open notes that these files hold (files read as regular files only, up to
+// RegularFile::kNoteFileLimit; unreadable ones are passed over).
+// What each note file that can be read holds (read as a regular file only, capped); the
+// others are passed over.
+QList<QByteArray> NoteFileContents(const QStringList &noteFiles) {
+    QList<QByteArray> contents;
+    for (const QString &path : noteFiles) {
+        QByteArray data;
+        if (RegularFile::ReadAll(path, RegularFile::kNoteFileLimit, &data) == RegularFile::Read::Ok)
+            contents.append(data);
+    }
+    return contents;
+}
+
+QList<TNote> OpenNotes(const QStringList &noteFiles) {
+    QList<TNote> notes;
+    for (const QByteArray &data : NoteFileContents(noteFiles)) {
+        TNote note;
+        if (FindBlock(data, &note))
+            notes.append(note);
+    }
+    return notes;
+}
+
+bool SameFile(const TNote &a, const TNote &b) {
+    return a.device == b.device && a.inode == b.inode && a.born == b.born;
+}
+
+// Whether an open note other than ours (the one this append wrote last, or the one it
+// resolves) claims the place where the bytes of placed would go: the same offset of the same
+// file. Its writer noted it and then wrote nothing there (an append leaves its bytes at every
+// place it wrote), and would read bytes of ours that equal its own as its own.
+bool ClaimedByAnother(const QString &folder, const TNote &placed, const std::optional<TNote> &ours) {
+    const QString appDir = QFileInfo(QDir(folder).absolutePath()).absolutePath();
+    for (const TNote &other : OpenNotes(VoteLogNames::NoteFiles(appDir))) {
+        if (other.file != placed.file || other.offset != placed.offset)
+            continue;
+        if (other.HasIdentity() && !SameFile(other, placed))
+            continue;
+        if (ours && ours->offset == other.offset && SameFile(*ours, other) && ours->bytes == other.bytes)
+            continue;
+        return true;
+    }
+    return false;
+}
+
 // The check itself; the caller holds the lock of the log's folder.
-Found CheckHeld(const QString &path, const TNote &note, QString *error) {
+Found CheckHeld(const QString &path, const TNote &note, QString *error, qsizetype *whole) {
     const auto answer = [&](Found found, const QString &reason) {
         Report(path, reason, error);
         return found;
@@ -76,7 +123,7 @@ Found CheckHeld(const QString &path, const TNote &note, QString *error) {
         TNote now;
         if (!FileWrite::Identity(fd, &now.device, &now.inode, &now.born))
             return answer(Found::NotNow, QStringLiteral("the identity of the vote log cannot be read"));
-        if (now.device != note.device || now.inode != note.inode || now.born != note.born)
+        if (!SameFile(now, note))
             return answer(Found::Unknowable, QStringLiteral("the vote log was replaced by another file of the same name"));
     }
     const qint64 size = qint64(st.st_size);
@@ -98,16 +145,22 @@ Found CheckHeld(const QString &path, const TNote &note, QString *error) {
         return Found::Whole;
     if (there.isEmpty())
         return Found::Absent;
-    // How far the two agree: a part of ours up to the end of the file is a torn write; a
-    // whole line of ours at the offset may be ours (torn, then another writer's lines).
+    // No other writer's bytes stand where a note of this log claims (an append moves past
+    // such a place), so what agrees with ours at the offset is ours: a write a crash tore,
+    // after whole lines of ours, at a line end or inside a line, the fragment then ended by
+    // the next append's mark (or not yet, at the end of the file).
     qsizetype same = 0;
     while (same < there.size() && there.at(same) == note.bytes.at(same))
         ++same;
-    if (same == there.size() && size == note.offset + there.size())
-        return answer(Found::Unknowable, QStringLiteral("a part of the lines stands at the end of the vote log"));
-    if (note.bytes.left(same).contains('\n'))
-        return answer(Found::Unknowable, QStringLiteral("a line of them stands at the noted place, followed by others"));
-    return Found::Absent;
+    const qsizetype lines = same > 0 ? note.bytes.lastIndexOf('\n', same - 1) + 1 : 0;
+    const bool fragment = same > 0 && (same == there.size() || there.at(same) == DurableAppend::kTornMark);
+    if (lines == 0 && !fragment)
+        return Found::Absent; // another writer's lines
+    if (whole)
+        *whole = lines;
+    return answer(Found::Part, QStringLiteral("the append was torn after %1 of its %2 bytes")
+                                   .arg(same)
+                                   .arg(note.bytes.size()));
 }
 
 // The log that a note in an older stored form names, in forms their owners still read and
@@ -185,24 +238,30 @@ bool FindBlock(const QByteArray &data, TNote *note, qsizetype *at) {
 bool NamesALog(const TNote &note) { return VoteLogNames::IsLogName(note.file); }
 
 DurableAppend::Result Append(const QString &folder, const QString &file, const QByteArray &bytes, const Noter &noter,
-                             QString *error, const TFolderLock *held, int lockWaitMs) {
+                             QString *error, const TFolderLock *held, int lockWaitMs, const TNote *replaces) {
     if (!PlainName(file)) {
         Report(folder + QLatin1Char('/') + file, QStringLiteral("not a file name of the folder"), error);
         return DurableAppend::Result::NotWritten;
     }
     const QString path = folder + QLatin1Char('/') + file;
-    DurableAppend::BeforeWrite beforeWrite;
-    if (noter)
-        beforeWrite = [&](const DurableAppend::TPlace &place) {
-            TNote note;
-            note.file = file;
-            note.offset = place.offset;
-            note.device = place.device;
-            note.inode = place.inode;
-            note.born = place.born;
-            note.bytes = bytes;
-            return noter(note);
-        };
+    std::optional<TNote> ours;
+    if (replaces)
+        ours = *replaces;
+    const DurableAppend::BeforeWrite beforeWrite = [&](const DurableAppend::TPlace &place) -> DurableAppend::TNoted {
+        TNote note;
+        note.file = file;
+        note.offset = place.offset;
+        note.device = place.device;
+        note.inode = place.inode;
+        note.born = place.born;
+        note.bytes = bytes;
+        if (ClaimedByAnother(folder, note, ours))
+            return DurableAppend::TNoted::PlaceTaken();
+        if (noter && !noter(note))
+            return false;
+        ours = note;
+        return true;
+    };
     // The one wait for the lock: a try once more waits only for what is left of it.
     QElapsedTimer waited;
     waited.start();
@@ -219,7 +278,8 @@ DurableAppend::Result Append(const QString &folder, const QString &file, const Q
     return result;
 }
 
-Found Check(const QString &folder, const TNote &note, QString *error, const TFolderLock *held, int lockWaitMs) {
+Found Check(const QString &folder, const TNote &note, QString *error, const TFolderLock *held, int lockWaitMs,
+            qsizetype *whole) {
     const QString path = folder + QLatin1Char('/') + note.file;
     if (!PlainName(note.file) || !note.Started()) {
         Report(path, QStringLiteral("the note names no append to check"), error);
@@ -236,31 +296,36 @@ Found Check(const QString &folder, const TNote &note, QString *error, const TFol
             Report(path, QStringLiteral("the lock of its folder is not held"), error);
             return Found::NotNow;
         }
-        return CheckHeld(path, note, error);
+        return CheckHeld(path, note, error, whole);
     }
     const TFolderLock lock(folder, lockWaitMs);
     if (!lock.Locked()) {
         Report(path, lock.Error(), error);
         return Found::NotNow;
     }
-    return CheckHeld(path, note, error);
+    return CheckHeld(path, note, error, whole);
 }
 
 Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QString *error,
                 const TFolderLock *held, int lockWaitMs) {
+    QByteArray left = note.bytes; // what is not in the log
     if (note.Started()) {
-        switch (Check(folder, note, error, held, lockWaitMs)) {
+        qsizetype whole = 0;
+        switch (Check(folder, note, error, held, lockWaitMs, &whole)) {
         case Found::Whole:
             return Outcome::Logged;
         case Found::NotNow:
             return Outcome::Waiting;
         case Found::Unknowable:
             return Outcome::Unknowable;
+        case Found::Part:
+            left = note.bytes.mid(whole); // the whole lines stay as they are, logged
+            break;
         case Found::Absent:
             break;
         }
     }
-    switch (Append(folder, note.file, note.bytes, noter, error, held, lockWaitMs)) {
+    switch (Append(folder, note.file, left, noter, error, held, lockWaitMs, &note)) {
     case DurableAppend::Result::Written:
         return Outcome::Logged;
     case DurableAppend::Result::NotWritten:
@@ -271,7 +336,7 @@ Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QS
             const QString reason = error ? *error : QString();
             TNote waiting;
             waiting.file = note.file;
-            waiting.bytes = note.bytes;
+            waiting.bytes = left;
             noter(waiting);
             if (error)
                 *error = reason;
@@ -285,10 +350,7 @@ Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QS
 
 QSet<QString> NamedLogs(const QStringList &noteFiles) {
     QSet<QString> named;
-    for (const QString &path : noteFiles) {
-        QByteArray data;
-        if (RegularFile::ReadAll(path, RegularFile::kNoteFileLimit, &data) != RegularFile::Read::Ok)
-            continue;
+    for (const QByteArray &data : NoteFileContents(noteFiles)) {
         TNote note;
         if (FindBlock(data, &note))
             named.insert(note.file);

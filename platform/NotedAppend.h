@@ -13,14 +13,21 @@
 // included) finds every open note by one format.
 //
 // What a note tells later (Check): the bytes stand whole at the offset of the same file
-// (logged); the file ends there, or holds other writers' lines there that share no whole
-// line with ours (not logged: appending now logs them once); or the file can no longer
-// tell (gone, shorter, replaced by another file of the same name, a part of our lines at
-// the end, or a whole line of ours followed by others): then the lines must never be
-// appended by themselves again, and the user is told they were booked and may not be in
-// the history. A note that cannot be read now (the lock held by another writer past the
-// wait, the file unreadable, the folder not there right now) stays as it is, for the next
-// write or start.
+// (logged); the file ends there, or holds other writers' lines there (not logged: appending
+// now logs them once); a part of them stands there, torn by a crash (the whole lines of it
+// are logged, the rest is not); or the file can no longer tell (gone, shorter, replaced by
+// another file of the same name): then the lines must never be appended by themselves
+// again, and the user is told they were booked and may not be in the history. A note that
+// cannot be read now (the lock held by another writer past the wait, the file unreadable,
+// the folder not there right now) stays as it is, for the next write or start.
+//
+// Two notes never claim the same bytes: an append whose place (the log's end) an open note
+// of another writer claims (noted, then killed before its write, or its write added nothing)
+// puts a blank line (CR LF, which every reader passes over) there first, so that lines of
+// ours equal to that writer's (the library's open pages carry "????" for the receipt) never
+// stand where its note looks. A fragment a crash left at the end of the log is ended by the
+// next append with the torn-line mark (DurableAppend::kTornMark): no reader takes it for a
+// bet, and the check knows it for ours.
 //
 // A note with no offset (-1) says "nothing appended yet": its lines are to be appended by
 // the next call that resolves it. Writing such a note needs no lock (the record is written
@@ -62,6 +69,9 @@ bool FindBlock(const QByteArray &data, TNote *note, qsizetype *at = nullptr);
 // Whether name can be a note's file: a vote log of the folder by the vote-log name pattern.
 bool NamesALog(const TNote &note);
 
+// How long the vote-log folder's lock is waited for unless a caller says otherwise.
+constexpr int kLockWaitMs = 30000;
+
 // Writes the note whole into the owner's record (atomically, synced); false stops the
 // append before anything is written.
 using Noter = std::function<bool(const TNote &note)>;
@@ -69,43 +79,55 @@ using Noter = std::function<bool(const TNote &note)>;
 // Appends bytes to the vote log folder/file under the folder's lock (or under held, a lock
 // this process holds of that folder or of a folder above it): the file is opened (created
 // when missing, and the folder synced), a last line left without its line end by a crash
-// gets "\r\n" first (so the fragment stays one bad line of its own), the note is written
+// is ended with the torn-line mark (so the fragment stays one line of its own that is never
+// a bet), a blank line goes first for every open note of another writer that claims the
+// end (read from VoteLogNames::NoteFiles of the folder's parent), the note is written
 // (noter, with offset and identity), then the bytes are written and synced. A write that
 // added nothing is tried once more (noted again), within what is left of the one wait for
-// the lock. Written: every byte is there. NotWritten: nothing was added (the note on the
-// disk, if any, then checks as not logged). LockNotHad: another process held the folder for
-// the whole wait; nothing was touched or noted, and it is not tried again: the caller keeps
-// its note for a later call. Torn: a part could not be cut back; never append over it by
-// itself. An empty bytes writes nothing.
-// file must be a vote-log name (VoteLogNames::IsLogName) or another plain name of the
-// folder (the fold's aside file); anything with a folder part is refused.
-// lockWaitMs: how long the folder's lock is waited for (not used with held).
+// the lock. Written: every byte is there. NotWritten: none of the bytes was added (the note
+// on the disk, if any, then checks as not logged). LockNotHad: another process held the
+// folder for the whole wait; nothing was touched or noted, and it is not tried again: the
+// caller keeps its note for a later call. Torn: a part could not be cut back; never append
+// over it by itself. An empty bytes writes nothing. file must be a vote-log name
+// (VoteLogNames::IsLogName) or another plain name of the folder (the fold's aside file);
+// anything with a folder part is refused. lockWaitMs: how long the folder's lock is waited
+// for (not used with held). replaces: the open note of the caller's own that this append
+// takes the place of (Resolve), which is not another writer's claim.
 DurableAppend::Result Append(const QString &folder, const QString &file, const QByteArray &bytes, const Noter &noter,
-                             QString *error = nullptr, const TFolderLock *held = nullptr, int lockWaitMs = 30000);
+                             QString *error = nullptr, const TFolderLock *held = nullptr, int lockWaitMs = kLockWaitMs,
+                             const TNote *replaces = nullptr);
 
 enum class Found {
     Whole,      // the lines are in the log: logged
     Absent,     // not there: appending them now logs them once
+    Part,       // a part of them is there, torn by a crash: its first *whole bytes (whole
+                // lines, maybe none) are logged; a fragment of the next line may follow,
+                // ended by the torn-line mark or not yet, then maybe other writers' lines.
+                // Appending the bytes after the whole lines logs them once
     NotNow,     // cannot be told now (the lock not had within the wait, the file unreadable,
                 // the folder not there or not a folder right now): keep the note as it is
                 // and ask again at the next write or start
     Unknowable, // the log can no longer tell (see above): never append them by themselves
 };
 // Reads what a started note left in folder/note.file, under the folder's lock (or held).
+// whole: with Part, gets how many bytes of the note stand whole in the log.
 Found Check(const QString &folder, const TNote &note, QString *error = nullptr, const TFolderLock *held = nullptr,
-            int lockWaitMs = 30000);
+            int lockWaitMs = kLockWaitMs, qsizetype *whole = nullptr);
 
 enum class Outcome {
     Logged,     // the lines are in the log (found whole, or appended now)
     Waiting,    // not in the log, not appended now: the note stays (after an append that
                 // added nothing, noted again through noter as "nothing appended yet")
-    Unknowable, // Found::Unknowable, or an append now torn: tell the user; never append again
+    Unknowable, // Found::Unknowable: tell the user; never append them again. Or an append
+                // torn now (its cut-back failed): the note stays, and a later resolve reads
+                // the torn part as ours and appends only what it lacks
 };
 // Resolves a note: a started one is checked and, when absent, appended again (noting
-// through noter first); one not started is appended. NotNow gives Waiting with the note
-// left untouched.
+// through noter first), when a part of it is there, the lines after its whole ones are
+// appended (the new note holds only those); one not started is appended. NotNow gives
+// Waiting with the note left untouched.
 Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QString *error = nullptr,
-                const TFolderLock *held = nullptr, int lockWaitMs = 30000);
+                const TFolderLock *held = nullptr, int lockWaitMs = kLockWaitMs);
 
 // The log names that the notes in these files name (files read as regular files only, up
 // to RegularFile::kNoteFileLimit; unreadable ones are passed over): a log so named must be

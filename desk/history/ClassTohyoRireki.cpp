@@ -60,6 +60,13 @@ bool RealDate(const QString &t) {
 
 const QString kMethods = QStringLiteral("0123456789A");
 
+// The masked account as every writer writes it: at most the first three characters of the
+// id, then "*****". A line cut inside it by a crash is no bet.
+bool MaskedAccount(const QString &t) {
+    static const QString stars = QStringLiteral("*****");
+    return t.endsWith(stars) && t.size() <= 3 + stars.size() && !t.chopped(stars.size()).contains(QLatin1Char('*'));
+}
+
 } // namespace
 
 bool MultiWidensBet(int betType, const QString &method) {
@@ -80,11 +87,18 @@ QString CheckVoteLogFields(DayKind kind, const QStringList &f) {
             return QStringLiteral("買い目が不正です");
         if (!InRange(f.at(7), 5, 1, kMaxUnits))
             return QStringLiteral("購入金額が不正です");
+        if (!MaskedAccount(f.at(8)))
+            return QStringLiteral("口座が不正です");
         return {};
     }
     if (f.size() != 14 && f.size() != 15)
         return QStringLiteral("項目数が不正です");
-    return CheckHistoryFields(f);
+    const QString bad = CheckHistoryFields(f);
+    if (!bad.isEmpty())
+        return bad;
+    if (!MaskedAccount(f.at(kAccount)))
+        return QStringLiteral("口座が不正です");
+    return {};
 }
 
 QString CheckHistoryFields(const QStringList &f) {

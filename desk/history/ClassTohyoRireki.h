@@ -57,8 +57,9 @@ constexpr int kMaxSlot = 5;
 // is sound. JRA and local lines: 14 or 15 fields (the bridge writes no slot), a real race
 // date, course 2 digits, race 1 to 12, bet type 1 to 8, a known method, 54 selection flags
 // (at most one horse for a win or place bet), multi "0" or "1" and never on a bet it would
-// widen, stake units 1 to 99,999, slot 0 to 5. WIN5 lines: 9 fields, a real race date, 90
-// flags, stake units 1 to 99,999.
+// widen, stake units 1 to 99,999, the masked account (at most three characters, then
+// "*****"), slot 0 to 5. WIN5 lines: 9 fields, a real race date, 90 flags, stake units 1 to
+// 99,999, the masked account.
 QString CheckVoteLogFields(DayKind kind, const QStringList &fields);
 // The same for a history line of a JRA or local day file (24 fields once judged): the
 // vote-log fields, and the judgment's counts and amounts as whole numbers of at most 18

@@ -416,6 +416,13 @@ TTorikomiTohyoLog::Line TTorikomiTohyoLog::ClassifyLine(const QByteArray &raw) {
     if (raw.trimmed().isEmpty())
         return out; // a blank line holds no bet
     out.bytes = raw + "\r\n";
+    if (DurableAppend::IsTornLine(raw)) {
+        // What a crash left of a line, ended by the next append: never a bet. The writer logs
+        // the line whole after it.
+        out.target = AsideName();
+        out.reason = QStringLiteral("書き込みの途中で切れた投票ログ行を保留しました");
+        return out;
+    }
     bool ok = false;
     const QString text = Sjis::Decode(raw, &ok);
     if (!ok) {

@@ -267,15 +267,37 @@ bool Resolve(TTohyoJournalEntry &entry, QString *error) {
     if (!entry.Readable || !entry.HasIntent())
         return true;
     QString reason;
-    const NotedAppend::Found found = entry.Intent.Started()
-                                         ? NotedAppend::Check(QFileInfo(entry.Path).absolutePath(), entry.Intent, &reason)
-                                         : NotedAppend::Found::Absent;
+    qsizetype whole = 0;
+    const NotedAppend::Found found =
+        entry.Intent.Started()
+            ? NotedAppend::Check(QFileInfo(entry.Path).absolutePath(), entry.Intent, &reason, nullptr,
+                                  NotedAppend::kLockWaitMs, &whole)
+            : NotedAppend::Found::Absent;
     switch (found) {
     case NotedAppend::Found::Whole:
         entry.Marks = entry.IntentMarks;
         break;
     case NotedAppend::Found::Absent:
         break;
+    case NotedAppend::Found::Part: {
+        // A crash tore the append: its first records stand whole and are logged; the others
+        // are as they were, logged by the next write (their fragment is never read as a bet).
+        // The records went in the order of their lines, one for each line the append marks
+        // logged that can make one.
+        qsizetype records = entry.Intent.bytes.left(whole).count('\n');
+        QString marks = FullMarks(entry);
+        for (qsizetype i = 0; i < marks.size() && i < entry.IntentMarks.size() && records > 0; ++i) {
+            if (entry.IntentMarks.at(i) != QLatin1Char('L') || marks.at(i) == QLatin1Char('L') ||
+                TohyoLog::Records(entry.Ipat, {entry.Lines.value(i)}, QStringLiteral("0"), QStringLiteral("0"),
+                                  entry.RaceDate, entry.Account, entry.Slot, QDateTime())
+                    .isEmpty())
+                continue;
+            marks[i] = QLatin1Char('L');
+            --records;
+        }
+        entry.Marks = marks;
+        break;
+    }
     case NotedAppend::Found::NotNow:
         // Kept as it is: the next write or start resolves it.
         if (error)

@@ -98,8 +98,9 @@ bool Remove(const QString &path, QString *error = nullptr);
 // reaches), oldest first, as they are on the disk.
 QList<TTohyoJournalEntry> FindAll(const QString &folder);
 // Resolves the noted append of a journal from the vote log itself (NotedAppend::Check):
-// whole, the entry takes the noted marks; absent, its marks stay; the vote log can no
-// longer tell, each line the append would have logged becomes "U". The entry is written
+// whole, the entry takes the noted marks; absent, its marks stay; torn by a crash, the lines
+// whose records stand whole become "L" and the others stay as they were (the next write logs
+// them); the vote log can no longer tell, each line the append would have logged becomes "U". The entry is written
 // back without the note; false with *error when that failed (the entry is resolved all the
 // same, the note stays on the disk and resolves again later). When it cannot be told now
 // (the lock not had within lockWaitMs, the log unreadable) nothing changes: false with

@@ -133,7 +133,8 @@ TEST(DurableAppend, ARealFullFileSystemTearsNoLine) {
 }
 
 // The intent noted before the append is the offset the bytes go to; an intent that cannot
-// be noted stops the append before a byte is written.
+// be noted stops the append before a byte is written; a place another note claims gets a
+// blank line first.
 TEST(DurableAppend, NotesTheIntentBeforeWritingAndStopsWhenItCannot) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/TohyoLog/ipat260607101500.log";
@@ -156,19 +157,36 @@ TEST(DurableAppend, NotesTheIntentBeforeWritingAndStopsWhenItCannot) {
               DurableAppend::Result::NotWritten);
     EXPECT_TRUE(error.contains("ipat260607101500.log"));
     EXPECT_EQ(ReadAll(path), "first\r\nsecond\r\n");
+
+    // A place that another append's note claims: a blank line goes there first, and the place
+    // after it is offered again, until one is free.
+    QList<qint64> offered;
+    EXPECT_EQ(DurableAppend::Append(path, "fourth\r\n", nullptr,
+                                    [&](const DurableAppend::TPlace &place) {
+                                        offered << place.offset;
+                                        return offered.size() < 3 ? DurableAppend::TNoted::PlaceTaken()
+                                                                  : DurableAppend::TNoted(true);
+                                    }),
+              DurableAppend::Result::Written);
+    EXPECT_EQ(offered, (QList<qint64>{15, 17, 19}));
+    EXPECT_EQ(ReadAll(path), "first\r\nsecond\r\n\r\n\r\nfourth\r\n");
 }
 
 // A last line left without its end (a crash mid-write, a torn write whose cut-back failed)
-// is ended before the append, so the fragment stays a bad line of its own and the appended
-// line is whole; a file whose last line is whole gets nothing added.
+// is ended before the append with the torn-line mark, so the fragment stays a line of its
+// own that every reader knows for a fragment (even one cut right before its line end, which
+// reads like a whole line without the mark) and the appended line is whole; a file whose
+// last line is whole gets nothing added.
 TEST(DurableAppend, ALastLineWithoutItsEndIsEndedFirst) {
     struct Case {
         const char *name;
         QByteArray before;
         QByteArray after;
     } cases[] = {
-        {"a torn fragment", "VEDEVADE001,a\r\nVEDEVADE001,2026", "VEDEVADE001,a\r\nVEDEVADE001,2026\r\nSIRKALOG001,b\r\n"},
-        {"a line cut after its CR", "VEDEVADE001,a\r", "VEDEVADE001,a\r\r\nSIRKALOG001,b\r\n"},
+        {"a torn fragment", "VEDEVADE001,a\r\nVEDEVADE001,2026",
+         "VEDEVADE001,a\r\nVEDEVADE001,2026\xFF\r\nSIRKALOG001,b\r\n"},
+        {"a line cut before its CR", "VEDEVADE001,a", "VEDEVADE001,a\xFF\r\nSIRKALOG001,b\r\n"},
+        {"a line cut after its CR", "VEDEVADE001,a\r", "VEDEVADE001,a\r\xFF\r\nSIRKALOG001,b\r\n"},
         {"whole lines", "VEDEVADE001,a\r\n", "VEDEVADE001,a\r\nSIRKALOG001,b\r\n"},
         {"an empty file", "", "SIRKALOG001,b\r\n"},
     };
@@ -186,7 +204,19 @@ TEST(DurableAppend, ALastLineWithoutItsEndIsEndedFirst) {
                   DurableAppend::Result::Written);
         EXPECT_EQ(ReadAll(path), c.after);
         EXPECT_EQ(noted, c.after.size() - qsizetype(strlen("SIRKALOG001,b\r\n"))); // the note points at the whole line
+        // Read as the history reads (a line without its LF and one CR): the fragment, and
+        // nothing else, is torn.
+        const bool torn = !c.before.isEmpty() && !c.before.endsWith('\n');
+        int tornLines = 0;
+        for (QByteArray line : c.after.split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            tornLines += DurableAppend::IsTornLine(line) ? 1 : 0;
+        }
+        EXPECT_EQ(tornLines, torn ? 1 : 0);
     }
+    // A fragment an older version ended with CR LF alone, cut between its CR and its LF.
+    EXPECT_TRUE(DurableAppend::IsTornLine("VEDEVADE001,a\r"));
 }
 
 // The file-changing steps of the atomic save and the durable append, in order, as the kill

@@ -69,16 +69,27 @@ TEST(NotedAppend, CheckTellsWhatANoteLeftInItsLog) {
         QByteArray file; // "<missing>": no file
         qint64 offset;
         Found found;
+        qsizetype whole; // with Part: the bytes of ours that stand whole
     } cases[] = {
-        {"the append is there", "x\r\n" + kMine, 3, Found::Whole},
-        {"and others wrote after it", "x\r\n" + kMine + "VEDEVADE001,c\r\n", 3, Found::Whole},
-        {"the file ends at the offset", "x\r\n", 3, Found::Absent},
-        {"a new file never written", "", 0, Found::Absent},
-        {"cut back, then another writer", "x\r\nVEDEVADE001,z\r\n", 3, Found::Absent},
-        {"the file is gone", "<missing>", 0, Found::Unknowable},
-        {"the file is shorter", "x", 3, Found::Unknowable},
-        {"a torn part at the end", "x\r\nVEDEVADE001,a\r\nVED", 3, Found::Unknowable},
-        {"a torn part, then another writer", "x\r\nVEDEVADE001,a\r\nVEDEVADE001,z\r\n", 3, Found::Unknowable},
+        {"the append is there", "x\r\n" + kMine, 3, Found::Whole, 0},
+        {"and others wrote after it", "x\r\n" + kMine + "VEDEVADE001,c\r\n", 3, Found::Whole, 0},
+        {"the file ends at the offset", "x\r\n", 3, Found::Absent, 0},
+        {"a new file never written", "", 0, Found::Absent, 0},
+        {"cut back, then another writer", "x\r\nVEDEVADE001,z\r\n", 3, Found::Absent, 0},
+        {"a blank line, then another writer's same lines", "x\r\n\r\n" + kMine, 3, Found::Absent, 0},
+        // A fragment an older version ended with CR LF alone: the fold sets it aside.
+        {"our first line cut after its CR, ended by an older version", "x\r\nVEDEVADE001,a\r\r\n", 3, Found::Absent, 0},
+        {"the file is gone", "<missing>", 0, Found::Unknowable, 0},
+        {"the file is shorter", "x", 3, Found::Unknowable, 0},
+        // Torn by a crash: the whole lines of ours are logged, the rest is not.
+        {"a fragment of our first line at the end", "x\r\nVED", 3, Found::Part, 0},
+        {"our first line cut before its LF", "x\r\nVEDEVADE001,a\r", 3, Found::Part, 0},
+        {"a fragment of our first line, marked, then another writer",
+         "x\r\nVEDEVADE001,\xFF\r\nVEDEVADE001,z\r\n", 3, Found::Part, 0},
+        {"our first line whole, a fragment of the second at the end", "x\r\nVEDEVADE001,a\r\nVED", 3, Found::Part, 15},
+        {"our first line whole, a fragment of the second, marked, then another writer",
+         "x\r\nVEDEVADE001,a\r\nVEDEVADE001,b\xFF\r\nVEDEVADE001,z\r\n", 3, Found::Part, 15},
+        {"our first line whole, then another writer", "x\r\nVEDEVADE001,a\r\nVEDEVADE001,z\r\n", 3, Found::Part, 15},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,13 +98,96 @@ TEST(NotedAppend, CheckTellsWhatANoteLeftInItsLog) {
             ASSERT_TRUE(AtomicSave::Write(dir.path() + "/" + kLog, c.file));
         }
         QString error;
-        EXPECT_EQ(NotedAppend::Check(dir.path(), NoteAt(dir.path(), c.offset), &error), c.found);
+        qsizetype whole = -1;
+        EXPECT_EQ(NotedAppend::Check(dir.path(), NoteAt(dir.path(), c.offset), &error, nullptr, 1000, &whole), c.found);
+        if (c.found == Found::Part) {
+            EXPECT_EQ(whole, c.whole);
+        }
         if (c.found == Found::Unknowable) {
             EXPECT_TRUE(error.contains(kLog)) << error.toStdString();
         }
     }
     QTemporaryDir dir;
     EXPECT_EQ(NotedAppend::Check(dir.path() + "/gone", NoteAt(dir.path(), 0)), Found::NotNow);
+}
+
+// A torn append of ours, then maybe another writer's append that ends the fragment with the
+// torn-line mark: the resolve knows the torn part for ours and appends only the lines that
+// are not whole there, once, noting just those; the log then checks whole.
+TEST(NotedAppend, ATornAppendIsLoggedOnceAfterItsWholeLines) {
+    const QByteArray other = "VEDEVADE001,z\r\n";
+    struct Case {
+        qsizetype cut; // bytes of ours that reached the log
+        bool another;  // another writer appended after the crash
+    } cases[] = {{0, true}, {2, true}, {14, true}, {15, true}, {20, true}, {29, true}, {20, false}, {29, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cut);
+        SCOPED_TRACE(c.another);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/" + kLog;
+        ASSERT_TRUE(AtomicSave::Write(path, "x\r\n" + kMine.left(c.cut)));
+        const TNote note = NoteAt(dir.path(), 3);
+        if (c.another) {
+            ASSERT_EQ(NotedAppend::Append(dir.path(), kLog, other, {}), DurableAppend::Result::Written);
+        }
+        TNote noted;
+        EXPECT_EQ(NotedAppend::Resolve(dir.path(), note,
+                                       [&](const TNote &n) {
+                                           noted = n;
+                                           return true;
+                                       }),
+                  NotedAppend::Outcome::Logged);
+        const qsizetype whole = c.cut / 15 * 15; // the lines of ours that stood whole
+        const QByteArray mark = c.cut % 15 ? QByteArray("\xFF\r\n") : QByteArray();
+        EXPECT_EQ(ReadAll(path), "x\r\n" + kMine.left(c.cut) + mark + (c.another ? other : "") + kMine.mid(whole));
+        EXPECT_EQ(noted.bytes, kMine.mid(whole));
+        EXPECT_EQ(NotedAppend::Check(dir.path(), noted), Found::Whole);
+    }
+}
+
+// Two library pages with the same bet have the same lines (an open page's lines carry
+// "????" for the receipt). Page 1 is noted and killed before its write; page 2 goes through
+// the one append and must not stand where page 1's note looks: a blank line goes first.
+// Page 1 resolved then logs its lines once more: two bookings, two lines, each note whole.
+// A writer alone, or resolving its own note at the end, puts nothing before its lines.
+TEST(NotedAppend, TwoNotesNeverClaimTheSameBytes) {
+    QTemporaryDir dir;
+    const QString tohyo = VoteLogNames::Folder(dir.path());
+    const QString ipat = VoteLogNames::InFlightFolder(dir.path());
+    ASSERT_TRUE(QDir().mkpath(tohyo));
+    ASSERT_TRUE(QDir().mkpath(ipat));
+    const QString log = tohyo + "/" + kLog;
+    ASSERT_TRUE(AtomicSave::Write(log, "x\r\n"));
+    // Each page's record holds its note after its own lines, as the library's do.
+    const auto record = [](const QString &path) {
+        return [path](const TNote &note) { return AtomicSave::Write(path, "a record\r\n" + NotedAppend::Block(note)); };
+    };
+    const auto noteIn = [](const QString &path) {
+        TNote note;
+        EXPECT_TRUE(NotedAppend::FindBlock(ReadAll(path), &note)) << path.toStdString();
+        return note;
+    };
+    const QString page1 = ipat + "/sending-20260607101500000-11-1.jnl";
+    const QString page2 = ipat + "/sending-20260607101500000-12-1.jnl";
+
+    ASSERT_TRUE(record(page1)(NoteAt(tohyo, 3))); // noted, then killed
+    ASSERT_EQ(NotedAppend::Append(tohyo, kLog, kMine, record(page2)), DurableAppend::Result::Written);
+    EXPECT_EQ(ReadAll(log), "x\r\n\r\n" + kMine);
+    EXPECT_EQ(noteIn(page2).offset, 5);
+    EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page1)), Found::Absent);
+    EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page2)), Found::Whole);
+    EXPECT_EQ(NotedAppend::Resolve(tohyo, noteIn(page1), record(page1)), NotedAppend::Outcome::Logged);
+    EXPECT_EQ(ReadAll(log), "x\r\n\r\n" + kMine + kMine);
+    EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page1)), Found::Whole);
+    EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page2)), Found::Whole);
+
+    // Page 1 logged and closed; page 2's record stays open but claims no end.
+    ASSERT_TRUE(QFile::remove(page1));
+    const qint64 end = QFileInfo(log).size();
+    ASSERT_TRUE(record(page1)(NoteAt(tohyo, end))); // its own note at the end, killed
+    EXPECT_EQ(NotedAppend::Resolve(tohyo, noteIn(page1), record(page1)), NotedAppend::Outcome::Logged);
+    ASSERT_EQ(NotedAppend::Append(tohyo, kLog, "VEDEVADE001,c\r\n", {}), DurableAppend::Result::Written);
+    EXPECT_EQ(ReadAll(log), "x\r\n\r\n" + kMine + kMine + kMine + "VEDEVADE001,c\r\n");
 }
 
 // After a fold, a new log of the same name (a fixed clock, the same second) holds other

@@ -27,6 +27,7 @@
 #include <QMap>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -222,11 +223,82 @@ TEST_F(TorikomiTest, ALogANoteOfAnOlderFormNamesIsLeftToo) {
     EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/sknar20240601.txt").size(), 1);
 }
 
+// A noted append torn by a crash at any byte of its first line (and inside its second),
+// then another host's append through the one append, then the owner's resolve (a library
+// host's next call, a start), then the fold and a search: each booked bet is counted once,
+// the fragment never (it goes aside, whoever ended it). The first line is a library page's
+// (14 fields, no receipt yet), which a cut right before its line end would leave looking
+// whole.
+TEST_F(TorikomiTest, ATornAppendEndedByAnotherWriterIsCountedOnceAndItsFragmentNever) {
+    QStringList page = Bet("VEDEVADE001", "20240601", 1).Fields().mid(0, 14);
+    page[kReceiptNo] = QStringLiteral("????");
+    page[kWriteTime] = QStringLiteral("??:??");
+    const QByteArray first = Sjis::Encode(CommaText::Join(page)) + "\r\n";
+    const QByteArray ours = first + Sjis::Encode(Bet("VEDEVADE001", "20240601", 2).Line()) + "\r\n";
+    const QByteArray others = Sjis::Encode(Bet("VEDEVADE001", "20240601", 3).Line()) + "\r\n";
+    const QByteArray earlier = Sjis::Encode(Bet("VEDEVADE001", "20240601", 4).Line()) + "\r\n";
+    QList<qsizetype> cuts;
+    for (qsizetype cut = 0; cut <= first.size(); ++cut)
+        cuts << cut;
+    cuts << first.size() + 1 << (first.size() + ours.size()) / 2 << ours.size() - 2 << ours.size() - 1;
+
+    const QString logName = QStringLiteral("ipat240601100000.log");
+    const QString record = home_.AppDir() + QStringLiteral("/IpatLog/sending-20240601100000000-1-1.jnl");
+    const NotedAppend::Noter noter = [&](const NotedAppend::TNote &note) {
+        QFile f(record);
+        return f.open(QIODevice::WriteOnly) && f.write("a record\r\n" + NotedAppend::Block(note)) > 0;
+    };
+    for (const qsizetype cut : cuts) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(QDir(folder_).removeRecursively() && QDir().mkpath(folder_));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(record).absolutePath()));
+        // The owner noted its lines, and a crash cut its write after cut bytes.
+        const QString path = folder_ + QLatin1Char('/') + logName;
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+            f.flush();
+            NotedAppend::TNote note;
+            note.file = logName;
+            note.offset = earlier.size();
+            note.bytes = ours;
+            ASSERT_TRUE(FileWrite::Identity(f.handle(), &note.device, &note.inode, &note.born));
+            ASSERT_TRUE(noter(note));
+            f.write(ours.left(cut));
+        }
+        ASSERT_EQ(NotedAppend::Append(folder_, logName, others, {}), DurableAppend::Result::Written);
+        NotedAppend::TNote note;
+        {
+            QFile f(record);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(NotedAppend::FindBlock(f.readAll(), &note));
+        }
+        EXPECT_EQ(NotedAppend::Resolve(folder_, note, noter), NotedAppend::Outcome::Logged);
+        ASSERT_TRUE(QFile::remove(record)); // logged: the owner closes its record
+
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+        TShushiKanri search(folder_, *log_);
+        SearchJune1(search);
+        QList<int> races;
+        for (const TDetailBetInfo &d : search.Details())
+            races << d.RaceNo;
+        std::sort(races.begin(), races.end());
+        EXPECT_EQ(races, (QList<int>{1, 2, 3, 4}));
+        const bool fragment = cut != 0 && cut != first.size();
+        EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + QLatin1Char('/') + TTorikomiTohyoLog::AsideName()).size(),
+                  fragment ? 1 : 0);
+    }
+}
+
 TEST_F(TorikomiTest, DoubtfulLinesAreKeptAsideWithAnEntry) {
     const TBet good = Bet("VEDEVADE001", "20240601");
     const QStringList doubtful = {Bet("UNKNOWN0001", "20240601").Line(), Bet("VEDEVADE001", "202461").Line(),
                                   Bet("SIRKALOG001", "20241301").Line(), Bet("SIRKALOG001", "2024O601").Line(),
-                                  QStringLiteral("VEDEVADE001,20240601")};
+                                  QStringLiteral("VEDEVADE001,20240601"),
+                                  // A WIN5 line cut inside its account.
+                                  CommaText::Join({"TOLVAWIN5LOG001", "20240601", "1234", "10:00", "01", "20240602",
+                                                   "1" + QString(17, '0') + "1" + QString(71, '0'), "1", "ab"})};
     WriteLog(QStringLiteral("ipat240601100000.log"), QStringList{good.Line()} + doubtful);
     WriteLog(QStringLiteral("nar240601100000.log"), {});
 
@@ -244,10 +316,14 @@ TEST_F(TorikomiTest, DoubtfulLinesAreKeptAsideWithAnEntry) {
 // an entry, and never empties the day or its totals.
 TEST_F(TorikomiTest, EveryFieldIsCheckedAndABadLineNeverSpoilsTheDay) {
     QStringList good;
-    for (int units : {1, 1, 1, 2}) { // 4 bets, 500 yen
+    // 4 bets, 500 yen; the account of an id of two characters, or of none, is masked whole.
+    const char *accounts[] = {"abc*****", "ab*****", "*****", "abc*****"};
+    for (int units : {1, 1, 1, 2}) {
         TBet b = Bet("SIRKALOG001", "20240601", good.size() + 1);
         b.units = units;
-        good.append(b.Line());
+        QStringList f = b.Fields();
+        f[kAccount] = QString::fromLatin1(accounts[good.size()]);
+        good.append(CommaText::Join(f));
     }
     const auto with = [](int field, const char *value) {
         QStringList f = Bet("SIRKALOG001", "20240601").Fields();
@@ -267,6 +343,8 @@ TEST_F(TorikomiTest, EveryFieldIsCheckedAndABadLineNeverSpoilsTheDay) {
         with(kUnits, "99999999999999999999"), with(kUnits, "-5"), with(kUnits, "00000"), with(kUnits, "100000"),
         with(kRaceNo, "4294967307"), with(kRaceNo, "13"), with(kBetType, "4294967300"), with(kBetType, "9"),
         with(kMethod, "B"), with(kSelection, "1"), with(kMulti, "2"), with(kCourse, "5"), with(kSlot, "6"),
+        // An account cut by a crash (a fragment an older version ended with CR LF alone).
+        with(kAccount, "abc****"), with(kAccount, "ab"), with(kAccount, ""),
         multiOnMethod0.Line(), Bet("SIRKALOG001", "20240601").Line() + QStringLiteral(",extra"), placeOnTwo.Line(),
     };
     WriteLog(QStringLiteral("nar240601100000.log"), QStringList{good.at(0), good.at(1)} + bad + good.mid(2));

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include "data/ClassErrorLog.h"
+#include "desk/history/ClassTorikomiTohyoLog.h"
+#include "desk/history/UnitRirekiDayFile.h"
 #include "desk/vote/ClassTohyoJournal.h"
 #include "desk/vote/ClassTohyoKaime.h"
 #include "desk/vote/ClassTohyoLog.h"
@@ -20,6 +22,7 @@
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
 #include "platform/DurableAppend.h"
+#include "platform/FileWrite.h"
 #include "platform/FolderLock.h"
 #include "platform/NotedAppend.h"
 #include "tests/support/ChildProcess.h"
@@ -150,6 +153,67 @@ TEST_F(TohyoExactlyOnceTest, ANotedAppendIsResolvedFromTheVoteLog) {
         TohyoSettle::SettleAtStart(*Config, *ErrorLog);
         EXPECT_TRUE(Dialogs().messages.isEmpty());
         EXPECT_EQ(LoggedBets(TohyoDir()), expected);
+    }
+}
+
+// A vote killed inside its append (the write cut inside its first record, at every byte of
+// its end from the account on and every eighth byte before it, or inside its second), then
+// a library host's append that ends the fragment, then the next start and the fold: each
+// placed bet is in the history once, the fragment never, and nothing is asked (the vote log
+// tells which records stand whole). The history's own table cuts at every byte.
+TEST_F(TohyoExactlyOnceTest, AnAppendTornByACrashIsLoggedOnceAtTheNextStart) {
+    ExpectMessages();
+    const QStringList records = TohyoLog::Records(false, kTwo, "00", "0", kRaceDate, kRakutenUser, 1, kVoteNow);
+    const QByteArray bytes = (records.join("\r\n") + "\r\n").toLatin1();
+    const qsizetype first = records.first().size() + 2;
+    const QByteArray other =
+        TohyoLog::Records(false, {NarLine(9, 1, 2)}, "0", "0", kRaceDate, "hst", 0, kVoteNow).first().toLatin1() + "\r\n";
+    QList<qsizetype> cuts;
+    const qsizetype account = records.first().indexOf("run*****");
+    ASSERT_GT(account, 0);
+    for (qsizetype cut = 0; cut <= first; ++cut) {
+        if (cut >= account || cut % 8 == 0)
+            cuts << cut;
+    }
+    cuts << first + 1 << (first + bytes.size()) / 2 << bytes.size() - 2 << bytes.size() - 1;
+    for (const qsizetype cut : cuts) {
+        SCOPED_TRACE(cut);
+        QDir(TohyoDir()).removeRecursively();
+        TTohyoJournalEntry e = TwoBetJournal(TohyoDir(), "00");
+        // The note whole in the journal, then a crash cuts the write after cut bytes.
+        TTohyoLogWriter torn(TohyoDir(), [&](const QString &folder, const QString &file, const QByteArray &written,
+                                             QString *, const NotedAppend::Noter &note) {
+            QFile f(folder + "/" + file);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+            NotedAppend::TNote n;
+            n.file = file;
+            n.offset = f.size();
+            n.bytes = written;
+            EXPECT_TRUE(FileWrite::Identity(f.handle(), &n.device, &n.inode, &n.born));
+            EXPECT_TRUE(note(n));
+            f.write(written.left(cut));
+            return DurableAppend::Result::Torn;
+        });
+        EXPECT_FALSE(TohyoJournal::Log(e, "LL", records, torn, kVoteNow));
+        ASSERT_EQ(NotedAppend::Append(TohyoDir(), "nar240602143005.log", other, {}), DurableAppend::Result::Written);
+
+        Clock::SetNow(kVoteNow.addSecs(1));
+        ResetDialogs();
+        TohyoSettle::SettleAtStart(*Config, *ErrorLog);
+        Clock::SetNow(kVoteNow);
+        EXPECT_TRUE(Dialogs().messages.isEmpty());
+        EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
+
+        ASSERT_EQ(TorikomiTohyoLog(TohyoDir(), *ErrorLog), 0);
+        QStringList bets;
+        for (const QByteArray &line : RirekiDayFile::ReadLines(TohyoDir() + "/2024/06/sknar20240602.txt")) {
+            const QStringList fields = CommaText::Split(QString::fromLatin1(line));
+            bets << fields.value(10) + "/" + fields.value(12);
+        }
+        bets.sort();
+        EXPECT_EQ(bets, BetsOf(kTwo + QStringList{NarLine(9, 1, 2)}));
+        const bool fragment = cut != 0 && cut != first;
+        EXPECT_EQ(RirekiDayFile::ReadLines(TohyoDir() + "/" + TTorikomiTohyoLog::AsideName()).size(), fragment ? 1 : 0);
     }
 }
 
