@@ -389,7 +389,7 @@ TEST_F(EngineTest, PageInFlightIsRecordedUntilItsResultIsReadAndNamedByTheNextCa
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     const QByteArray bytes = record.readAll();
     const QList<QByteArray> lines = bytes.split('\n');
-    EXPECT_TRUE(lines.at(0).startsWith("TOLVASENDING002,IPAT,20261219100000,pw_070_i.cgi," + QByteArray::number(Yen(2)) + ",2,"))
+    EXPECT_TRUE(lines.at(0).startsWith("TOLVASENDING003,S,IPAT,20261219100000,pw_070_i.cgi," + QByteArray::number(Yen(2)) + ",2,"))
         << lines.at(0).toStdString();
     const auto sent = site().RequestsTo("/pw_070_i.cgi").last();
     EXPECT_EQ(lines.at(1).trimmed(), sent.Field("01"));
