@@ -250,6 +250,11 @@ QString Write(const QString &folder, const TPage &page, const QDateTime &now, TH
         // Held before it exists: nobody ever finds the record without its writer's hold.
         if (!held.Take(path))
             continue;
+        if (!held.Held()) {
+            // Never a record without its writer's hold: the page is not sent.
+            Fail(error, path + QStringLiteral(".lock: the record's lock file cannot be made"));
+            return QString();
+        }
         bool exists = false;
         if (AtomicSave::WriteNew(path, bytes, error, &exists))
             return path;

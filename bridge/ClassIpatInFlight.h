@@ -107,8 +107,8 @@ struct TRecord {
 
 // Writes the record (whole and synced, under a name no other file has, in state "S") and
 // gives its path; empty with *error when it could not be written (then the page must not
-// be sent). hold gets the record's hold, taken before the name is claimed (null: let go
-// at once, a record left as by a writer that ended).
+// be sent, nor when its hold cannot be had). hold gets the record's hold, taken before the
+// name is claimed (null: let go at once, a record left as by a writer that ended).
 QString Write(const QString &folder, const TPage &page, const QDateTime &now, THold *hold, QString *error = nullptr);
 
 // Sets the record's state to "R" in place (its writer holds it): one byte over the "S",
