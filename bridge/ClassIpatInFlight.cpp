@@ -13,6 +13,12 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace IpatInFlight {
@@ -20,6 +26,11 @@ namespace {
 
 const QString kTag1 = QStringLiteral("TOLVASENDING001");
 const QString kTag2 = QStringLiteral("TOLVASENDING002");
+const QString kTag3 = QStringLiteral("TOLVASENDING003");
+// The state of a record of the current version: one byte right after the tag and its comma.
+constexpr qint64 kStateAt = 16;
+const QString kSent = QStringLiteral("S");
+const QString kResultRead = QStringLiteral("R");
 const QByteArray kNoted1 = "TOLVALOGGING001,";
 const QByteArray kNoted2 = "TOLVALOGGING002,";
 constexpr int kMaxCodes = 2700;
@@ -33,9 +44,9 @@ bool Fail(QString *why, const QString &text) {
 }
 
 // The first line and the codes of a record of the current version.
-QByteArray HeadBytes(const QString &kind, const QDateTime &sent, const QString &sendPath, qint64 amount,
+QByteArray HeadBytes(bool resultRead, const QString &kind, const QDateTime &sent, const QString &sendPath, qint64 amount,
                      const QStringList &codes, const QString &account, qsizetype lineBytes) {
-    QStringList text{CommaText::Join({kTag2, kind, Stamp(sent, QStringLiteral("yyyyMMddHHmmss")), sendPath,
+    QStringList text{CommaText::Join({kTag3, resultRead ? kResultRead : kSent, kind, Stamp(sent, QStringLiteral("yyyyMMddHHmmss")), sendPath,
                                       QString::number(amount), QString::number(codes.size()), account,
                                       QString::number(lineBytes)})};
     text += codes;
@@ -50,19 +61,24 @@ bool ParseHead(const QByteArray &data, TRecord *r, qsizetype *end, QString *why)
         return Fail(why, QStringLiteral("no first line"));
     const QStringList f = CommaText::Split(Sjis::DecodeLossy(data.left(firstEnd)));
     const QString tag = f.value(0);
-    if (!((tag == kTag1 && f.size() == 6) || (tag == kTag2 && f.size() == 8)))
+    if (!((tag == kTag1 && f.size() == 6) || (tag == kTag2 && f.size() == 8) || (tag == kTag3 && f.size() == 9)))
         return Fail(why, QStringLiteral("not an in-flight record"));
-    r->version = tag == kTag1 ? 1 : 2;
-    r->kind = f.at(1);
-    r->sent = QLocale::c().toDateTime(f.at(2), QStringLiteral("yyyyMMddHHmmss"));
-    r->sendPath = f.at(3);
+    r->version = tag == kTag1 ? 1 : tag == kTag2 ? 2 : 3;
+    // The fields after the state (the third version's second field) as the second version has them.
+    const int s = r->version == 3 ? 1 : 0;
+    if (s && f.at(1) != kSent && f.at(1) != kResultRead)
+        return Fail(why, QStringLiteral("the record's state is not one"));
+    r->resultRead = s && f.at(1) == kResultRead;
+    r->kind = f.at(s + 1);
+    r->sent = QLocale::c().toDateTime(f.at(s + 2), QStringLiteral("yyyyMMddHHmmss"));
+    r->sendPath = f.at(s + 3);
     bool okAmount = false, okCodes = false, okBytes = true;
-    r->amount = f.at(4).toLongLong(&okAmount);
-    const int codes = f.at(5).toInt(&okCodes);
+    r->amount = f.at(s + 4).toLongLong(&okAmount);
+    const int codes = f.at(s + 5).toInt(&okCodes);
     qint64 lineBytes = 0;
-    if (r->version == 2) {
-        r->account = f.at(6);
-        lineBytes = f.at(7).toLongLong(&okBytes);
+    if (r->version >= 2) {
+        r->account = f.at(s + 6);
+        lineBytes = f.at(s + 7).toLongLong(&okBytes);
     }
     if (!okAmount || !okCodes || !okBytes || codes < 0 || codes > kMaxCodes || lineBytes < 0 ||
         (r->kind != QLatin1String("IPAT") && r->kind != QLatin1String("WIN5")))
@@ -169,34 +185,80 @@ QString Folder() { return VoteLogNames::InFlightFolder(AppPaths::AppDir()); }
 
 QString LockFileName() { return QStringLiteral("ipatlog.lock"); }
 
-int LockWaitMs() {
-#ifdef HANAREI_TEST_SEAMS
-    // Test seam: a short wait, so a lock held past its limit is tried in seconds.
-    const int ms = qEnvironmentVariableIntValue("HANAREI_LOCK_WAIT_MS");
-    if (ms > 0)
-        return ms;
-#endif
-    return 30000;
+bool THold::Take(const QString &path) {
+    Release();
+    const QByteArray lockPath = QFile::encodeName(path + QStringLiteral(".lock"));
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    // A lock file removed by the holder that let go of a settled record is not the record's
+    // lock any more: the hold is taken on the file that stands under the name.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | kFlags, 0600);
+        if (fd < 0 && (errno == EACCES || errno == EROFS))
+            fd = ::open(lockPath.constData(), O_RDONLY | kFlags);
+        struct stat opened {}, named {};
+        if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            if (fd >= 0)
+                ::close(fd);
+            return true; // no lock file can be had: nobody can hold the record either
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                return false;
+            return true;
+        }
+        if (::lstat(lockPath.constData(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            path_ = path;
+            fd_ = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+    return true;
+}
+
+void THold::Release() {
+    if (fd_ < 0)
+        return;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path_).constData(), &st) != 0 && errno == ENOENT)
+        ::unlink(QFile::encodeName(path_ + QStringLiteral(".lock")).constData());
+    ::close(fd_); // closing the only descriptor lets the lock go
+    fd_ = -1;
+    path_.clear();
 }
 
 QString LogPrefix(const QString &kind) {
     return kind == QLatin1String("WIN5") ? QStringLiteral("ipatWin5") : QStringLiteral("ipat");
 }
 
-QString Write(const QString &folder, const TPage &page, const QDateTime &now, QString *error) {
+QString Write(const QString &folder, const TPage &page, const QDateTime &now, THold *hold, QString *error) {
     QByteArray lines;
     for (const QString &r : page.records)
         lines += Sjis::EncodeLossy(r) + "\r\n";
     const QByteArray bytes =
-        HeadBytes(page.kind, now, page.sendPath, page.amount, page.codes, page.account, lines.size()) + lines;
+        HeadBytes(false, page.kind, now, page.sendPath, page.amount, page.codes, page.account, lines.size()) + lines;
+    THold own;
+    THold &held = hold ? *hold : own;
+    QDir().mkpath(folder); // the hold's lock file goes beside the record
     // The stamp orders the records; the process id and the number keep two writers apart.
     const QString stem = folder + QStringLiteral("/sending-") + Stamp(now, QStringLiteral("yyyyMMddHHmmsszzz")) +
                          QLatin1Char('-') + QString::number(::getpid()) + QLatin1Char('-');
     for (int n = 1; n <= 1000; ++n) {
         const QString path = stem + QString::number(n) + QStringLiteral(".jnl");
+        // Held before it exists: nobody ever finds the record without its writer's hold.
+        if (!held.Take(path))
+            continue;
+        if (!held.Held()) {
+            // Never a record without its writer's hold: the page is not sent.
+            Fail(error, path + QStringLiteral(".lock: the record's lock file cannot be made"));
+            return QString();
+        }
         bool exists = false;
         if (AtomicSave::WriteNew(path, bytes, error, &exists))
             return path;
+        held.Release();
         if (!exists)
             return QString();
     }
@@ -214,6 +276,29 @@ Read ReadRecord(const QString &path, TRecord *record, QString *why) {
     return got;
 }
 
+bool MarkResultRead(const QString &path, QString *error) {
+    // Opened as the record itself, never created: a record gone stays gone.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(error, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Fail(error, path + QStringLiteral(": the record cannot be opened"));
+    }
+    const QByteArray head = Sjis::EncodeLossy(kTag3 + QLatin1Char(','));
+    char at[kStateAt + 1] = {};
+    if (::pread(fd, at, sizeof at, 0) != qint64(sizeof at) || QByteArray(at, kStateAt) != head ||
+        (at[kStateAt] != 'S' && at[kStateAt] != 'R'))
+        return Fail(error, path + QStringLiteral(": not a record whose state can be set"));
+    if (at[kStateAt] == 'R')
+        return true;
+    QString reason;
+    if (::lseek(fd, kStateAt, SEEK_SET) != kStateAt || !FileWrite::WriteAndSync(file, "R", &reason))
+        return Fail(error, path + QStringLiteral(": ") + reason);
+    return true;
+}
+
 bool Note(const QString &path, const NotedAppend::TNote &note, bool keepOpen, QString *error) {
     return Rewrite(path, kNoted2 + (keepOpen ? "OPEN" : "DONE") + "\r\n" + NotedAppend::Block(note), error);
 }
@@ -228,7 +313,7 @@ bool Unnote(const QString &path, QString *error) {
         return AtomicSave::Write(path, data.left(headEnd), error);
     // The page's logged records are no longer what it logs if bought: only the user's closing
     // is left, so the records go with the note.
-    return AtomicSave::Write(path, HeadBytes(r.kind, r.sent, r.sendPath, r.amount, r.codes, r.account, 0), error);
+    return AtomicSave::Write(path, HeadBytes(r.resultRead, r.kind, r.sent, r.sendPath, r.amount, r.codes, r.account, 0), error);
 }
 
 bool Settle(const QString &path, QString *error) {

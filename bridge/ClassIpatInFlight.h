@@ -10,22 +10,33 @@
 // in its run log, the program's start lists it for the user (UnitIpatOpenPages), and
 // nothing is ever sent again because of it.
 //
-// Shift-JIS, CR LF. First line, comma text: "TOLVASENDING002", the kind ("IPAT" or
-// "WIN5"), the time of writing "yyyyMMddHHmmss", the send's page, the amount in yen, the
-// number of codes, the masked account ("ABC*****") and the byte count of the page's
-// vote-log records; then one bet code a line; then those records (CR LF each, receipt
-// number "????" and time "??:??": what is logged if the user finds the page bought).
-// Records of the first version ("TOLVASENDING001": the first six fields, no records)
-// still read; they can only be closed.
+// A record is its writer's while the writer works on it (THold): from just before it is
+// claimed until its page is logged, kept for the next call or left for the user, the
+// sending process holds the record's lock file "<record>.lock" beside it. Nobody else
+// lists, settles, notes, moves or removes a record so held; a host killed meanwhile loses
+// its hold with its process, and the record is then everybody's.
+//
+// Shift-JIS, CR LF. First line, comma text: "TOLVASENDING003", the state ("S": sent or
+// about to be, outcome not read; "R": the result page was read and listed every bet of
+// the page as placed), the kind ("IPAT" or "WIN5"), the time of writing "yyyyMMddHHmmss",
+// the send's page, the amount in yen, the number of codes, the masked account
+// ("ABC*****") and the byte count of the page's vote-log records; then one bet code a
+// line; then those records (CR LF each, receipt number "????" and time "??:??": what is
+// logged if the page was bought). The state is one byte at a fixed place, written over in
+// place when the result page is read: that needs no room on the disk, so a page the site
+// confirmed is known as bought even when nothing more can be written. Records of the
+// second version ("TOLVASENDING002": the fields without the state) and of the first
+// ("TOLVASENDING001": the first six of those, no records) still read; the first can only
+// be closed.
 //
 // Once the result page was read, the records to log are noted before they are appended:
 // a line "TOLVALOGGING002,OPEN" or "TOLVALOGGING002,DONE" (whether the page stays open for
 // the user once they are logged), then the vote log's note as NotedAppend writes it (its
 // block, which names the log, the place and the bytes; "nothing appended yet" while no
 // append is under way). The older part "TOLVALOGGING001,<log>,<offset>,<size>,OPEN|DONE"
-// followed by the bytes still reads. A record with a note is settled by the next logging
-// call (UnitIpatInFlightLog): from the vote log itself it tells whether the append
-// happened, and writes the records once when it did not.
+// followed by the bytes still reads. A record with a note, or in state "R", is settled by
+// the next logging call (UnitIpatInFlightLog): from the vote log itself it tells whether
+// the append happened, and writes the records once when it did not.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -39,8 +50,31 @@ namespace IpatInFlight {
 QString Folder();
 // The name of the records' lock file in that folder.
 QString LockFileName();
-// How long a logging call waits for a folder's lock (the records' and the vote logs').
-int LockWaitMs();
+
+// The hold of a record (see above): an exclusive flock on "<record>.lock", which a rewrite
+// of the record (a new file renamed over it) leaves in place. The writer takes it before
+// it claims the record's name; a settler takes it without waiting before it touches a
+// record, and passes over one it cannot have.
+class THold {
+public:
+    THold() = default;
+    ~THold() { Release(); }
+    THold(const THold &) = delete;
+    THold &operator=(const THold &) = delete;
+
+    // Takes the hold of the record at path without waiting. False when another holds it
+    // (its writer is still at work on it, or another settler is); true also when no lock
+    // file can be made there (a folder nothing can be written to: no writer holds a
+    // record in it), then without holding anything.
+    bool Take(const QString &path);
+    bool Held() const { return fd_ >= 0; }
+    // Lets the record go; its lock file goes too when the record is gone.
+    void Release();
+
+private:
+    QString path_;
+    int fd_ = -1;
+};
 
 // What is kept of a page before its send.
 struct TPage {
@@ -57,7 +91,8 @@ QString LogPrefix(const QString &kind);
 
 // A record as read.
 struct TRecord {
-    int version = 2;     // 1: an older record (no account, no records)
+    int version = 3;     // 1: an older record (no account, no records); 2: no state
+    bool resultRead = false; // state "R": the result page listed every bet as placed
     QString kind;
     QDateTime sent;
     QString sendPath;
@@ -70,9 +105,15 @@ struct TRecord {
     bool keepOpen = false; // the page stays open once the note's lines are logged
 };
 
-// Writes the record (whole and synced, under a name no other file has) and gives its path;
-// empty with *error when it could not be written (then the page must not be sent).
-QString Write(const QString &folder, const TPage &page, const QDateTime &now, QString *error = nullptr);
+// Writes the record (whole and synced, under a name no other file has, in state "S") and
+// gives its path; empty with *error when it could not be written (then the page must not
+// be sent, nor when its hold cannot be had). hold gets the record's hold, taken before the
+// name is claimed (null: let go at once, a record left as by a writer that ended).
+QString Write(const QString &folder, const TPage &page, const QDateTime &now, THold *hold, QString *error = nullptr);
+
+// Sets the record's state to "R" in place (its writer holds it): one byte over the "S",
+// synced, never a new file. False with *error when it could not be (the record as it was).
+bool MarkResultRead(const QString &path, QString *error = nullptr);
 
 enum class Read {
     Ok,
@@ -82,6 +123,10 @@ enum class Read {
 };
 Read ReadRecord(const QString &path, TRecord *record, QString *why = nullptr);
 
+// The following change a record; the caller holds it (its writer, or a settler that took
+// its hold), so nobody moves or removes it meanwhile and a record found gone is never made
+// again.
+//
 // Rewrites the record at path (atomically) with its vote-log note set; false with *error
 // when it could not be written (the record is then as it was), or when it is gone.
 bool Note(const QString &path, const NotedAppend::TNote &note, bool keepOpen, QString *error = nullptr);
@@ -93,7 +138,7 @@ bool Settle(const QString &path, QString *error = nullptr);
 // Moves a record to folder/sub/ (created when missing) under its own name, never
 // replacing a file there (FileWrite::MoveInto: a number is added); *moved gets the new path.
 bool MoveTo(const QString &path, const QString &sub, QString *moved = nullptr, QString *error = nullptr);
-// The records left in folder (regular files only), oldest first.
+// The records in folder (regular files only), oldest first, held or not.
 QStringList Leftovers(const QString &folder);
 // The files named like records in folder that are not regular files (links, folders,
 // devices): never read, moved aside.

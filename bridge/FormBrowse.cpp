@@ -16,6 +16,7 @@
 #include "platform/ui/RightEdit.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QGroupBox>
@@ -46,7 +47,32 @@ const QString kStatusTitles[] = {
     QStringLiteral("IPAT　Ｗｉｎ５投票結果"), QStringLiteral("システム・エラー"),
 };
 
+// The bet window in its modal loop (the one a lock wait is said in), and what its status
+// bar said before the wait.
+TfrmBrowse *gShown = nullptr;
+QString gBeforeWait;
+bool gWaitShown = false;
+
 } // namespace
+
+void TfrmBrowse::ShowLockWait(const QString &folder, qint64 waitedMs, bool done) {
+    if (!QCoreApplication::instance())
+        return;
+    if (gShown) {
+        if (!done) {
+            if (!gWaitShown)
+                gBeforeWait = gShown->panel1_->text();
+            gWaitShown = true;
+            gShown->panel1_->setText(QStringLiteral("他のプログラムが %1 を使用中のため、終わるのを待っています（%2秒）")
+                                         .arg(QDir::toNativeSeparators(folder))
+                                         .arg(waitedMs / 1000));
+        } else if (gWaitShown) {
+            gShown->panel1_->setText(gBeforeWait);
+            gWaitShown = false;
+        }
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), settings_(settings), log_(log) {
@@ -154,7 +180,10 @@ TfrmBrowse::TfrmBrowse(const TTolvaSettings &settings, TIpatLog &log, QWidget *o
     }
 }
 
-TfrmBrowse::~TfrmBrowse() = default;
+TfrmBrowse::~TfrmBrowse() {
+    if (gShown == this)
+        gShown = nullptr;
+}
 
 void TfrmBrowse::SetNinshoCode(const QString &inetId, const QString &subscriberNo, const QString &pin, const QString &parsNo) {
     inetId_ = inetId.left(8);
@@ -210,7 +239,16 @@ void TfrmBrowse::ExecTohyo(const QString &url, int, const QString &, const QByte
         send_ = TSendOnce();
         amount_ = remainCount_ = remainAmount_ = 0;
         webMain->Navigate(url, postData, headers);
-        Dialogs::ExecModal(this);
+        TfrmBrowse *const before = gShown;
+        gShown = this;
+        gWaitShown = false;
+        try {
+            Dialogs::ExecModal(this);
+        } catch (...) {
+            gShown = before;
+            throw;
+        }
+        gShown = before;
         // A window that was not shown, or ended without its buttons (the program is
         // asked to end), leaves its page not sent or, after the send, unknown.
         if (!closed_)
@@ -340,11 +378,18 @@ void TfrmBrowse::HandleDocument() {
                     }
                     IpatInFlight::LogResult logged = IpatInFlight::LogResult::Logged;
                     if (logFlag_) {
+                        // The site placed the whole page: the record says so first, in
+                        // place, before anything that needs room on the disk can fail.
+                        const bool marked = unlogged.isEmpty() && MarkWholePage(placed);
                         log_.WriteLog(QStringLiteral("投票ログ出力"));
                         QString error;
                         logged = WriteRecords(records, !unlogged.isEmpty(), &error);
                         if (logged != IpatInFlight::LogResult::Logged)
                             log_.WriteLog(QStringLiteral("投票ログ出力に失敗 …… ") + error);
+                        // Not even noted, but the record knows the page was bought: the next
+                        // logging call logs its records once, as it would a noted page's.
+                        if (logged == IpatInFlight::LogResult::Lost && marked)
+                            logged = IpatInFlight::LogResult::Kept;
                     }
                     send_.ResultRead(amount_, placed, unlogged);
                     if (send_.Status() == 0 && (logged == IpatInFlight::LogResult::Unsure ||
@@ -485,8 +530,22 @@ bool TfrmBrowse::KeepInFlight(QString *error) {
             // the result page's handling names the code when it is listed as placed
         }
     }
-    inFlightFile_ = IpatInFlight::Write(IpatInFlight::Folder(), page, Clock::Now(), error);
+    sentCodes_ = codes_;
+    inFlightFile_ = IpatInFlight::Write(IpatInFlight::Folder(), page, Clock::Now(), &inFlightHold_, error);
     return !inFlightFile_.isEmpty();
+}
+
+bool TfrmBrowse::MarkWholePage(const QSet<QString> &placed) {
+    if (inFlightFile_.isEmpty() || sentCodes_.isEmpty())
+        return false;
+    for (const QString &code : std::as_const(sentCodes_))
+        if (!placed.contains(code.mid(2, 2)))
+            return false;
+    QString error;
+    if (IpatInFlight::MarkResultRead(inFlightFile_, &error))
+        return true;
+    log_.WriteLog(QStringLiteral("送信記録に投票結果を記録できません …… ") + error);
+    return false;
 }
 
 void TfrmBrowse::SettleInFlight() {

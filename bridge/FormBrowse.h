@@ -11,14 +11,23 @@
 // handler and the send; the WIN5 window brings its pages' texts, its parsing and its body.
 //
 // A logging window keeps a record of the page in flight (ClassIpatInFlight) from just
-// before the send until the result is read and logged; it never sends a page whose record
-// could not be written. A page placed whose records cannot be logged ends with
-// TSendOnce::kNotLogged and its amount: the record keeps the records for the next call.
+// before the send until the result is read and logged, and holds it for as long as the
+// window lives (no other program lists, settles or moves it meanwhile); it never sends a
+// page whose record could not be written. A result page that lists every bet as placed is
+// first marked in the record, in place. A page placed whose records cannot be logged ends
+// with TSendOnce::kNotLogged and its amount: the record keeps the records for the next call.
+//
+// While the library waits for a lock of a folder it shares with other programs, the window
+// shown says so in its status bar and keeps painting (ShowLockWait, the library's wait hook
+// in a host's process; inside the program the program's own status bar says it).
 #include <QDialog>
-#include <functional>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
+#include "bridge/ClassIpatInFlight.h"
 #include "bridge/ClassSendOnce.h"
 #include "bridge/UnitIpatInFlightLog.h"
 
@@ -80,6 +89,11 @@ public:
     void SetResultReadHook(std::function<void()> hook) { resultRead_ = std::move(hook); }
     // The record of the page in flight, while it is kept (empty: none).
     QString InFlightFile() const { return inFlightFile_; }
+
+    // The lock-wait hook of the library in a host's process (TFolderLock::WaitHook): the
+    // bet window shown says what it waits for in its status bar (restored when the wait
+    // ends), and the windows are painted meanwhile; no click or key is taken.
+    static void ShowLockWait(const QString &folder, qint64 waitedMs, bool done);
 
     // Tests: shorter waits (500 ms after a document, 3200 ms before an automatic action).
     void SetTimings(int documentWaitMs, int autoWaitMs);
@@ -144,6 +158,9 @@ protected:
     // kept there when they cannot be written now; kept open after them for keepOpen).
     IpatInFlight::LogResult WriteRecords(const QStringList &records, bool keepOpen, QString *error);
     void SettleInFlight();
+    // Marks the record's page as placed whole when placed holds the place of every code
+    // sent; false when it does not, or the mark could not be written (logged).
+    bool MarkWholePage(const QSet<QString> &placed);
 
     const TTolvaSettings &settings_;
     TIpatLog &log_;
@@ -164,6 +181,8 @@ protected:
     int status_ = 0; // a window that could not be built (-999); the page's status is send_'s
     TSendOnce send_;
     QString inFlightFile_;
+    IpatInFlight::THold inFlightHold_; // this window's hold of its record
+    QStringList sentCodes_;            // the codes of the page sent
     bool autoMode_ = false;
     int autoId1_ = 0;
     int autoId2_ = 0;

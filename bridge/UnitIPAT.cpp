@@ -40,9 +40,13 @@ void TIPAT::SetResultReadHook(ResultReadHook hook) { TheResultReadHook() = std::
 TIPAT::TIPAT() : runLog_(Clock::Now()), cache_(runLog_), converter_(runLog_) {
     settings_.Load();
     cache_.Load();
-    // Pages sent by an earlier call whose outcome was never settled: named in every call.
-    for (const QString &path : IpatInFlight::Leftovers(IpatInFlight::Folder()))
-        WriteLog(IpatInFlight::LeftoverLine(path));
+    // Pages sent by an earlier call whose outcome was never settled: named in every call
+    // (not those another program is still sending).
+    for (const QString &path : IpatInFlight::Leftovers(IpatInFlight::Folder())) {
+        IpatInFlight::THold hold;
+        if (hold.Take(path))
+            WriteLog(IpatInFlight::LeftoverLine(path));
+    }
 }
 
 TIPAT::~TIPAT() { CloseAccessWindow(); }

@@ -1,5 +1,5 @@
 #pragma once
-// The bridge's session engine: one instance per call. It logs in to the site in the
+// The bridge's session engine: one instance per call (whose lock waits share one limit). It logs in to the site in the
 // access window (or takes the session values of the cache), converts the bets, and
 // places them page by page, each page in its own confirmation window; every step writes
 // the run log and every failure becomes a screen-process-reason code.
@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "bridge/ClassIpatLockWait.h"
 #include "bridge/ClassIpatRunLog.h"
 #include "bridge/ClassIpatSessionCache.h"
 #include "bridge/ClassTohyoConverter.h"
@@ -190,6 +191,8 @@ private:
     void CloseAccessWindow();
     std::unique_ptr<TfrmBrowse> NewBrowseWindow(bool logFlag);
 
+    // One engine is one call: every lock it waits for counts against one limit.
+    IpatLockWait::TCall lockWait_;
     TIpatRunLog runLog_;
     TTolvaSettings settings_;
     TIpatSessionCache cache_;

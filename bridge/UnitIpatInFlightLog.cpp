@@ -1,12 +1,15 @@
 #include "bridge/UnitIpatInFlightLog.h"
 
 #include "bridge/ClassIpatInFlight.h"
+#include "bridge/ClassIpatLockWait.h"
 #include "bridge/ClassIpatLog.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/FolderLock.h"
 #include "platform/NotedAppend.h"
 #include "platform/VoteLogNames.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace IpatInFlight {
@@ -31,6 +34,21 @@ NotedAppend::Outcome ResolveRecord(const QString &recordPath, const TRecord &rec
     return outcome;
 }
 
+// Whether the record holds lines this call logs by itself, with their note in record->note.
+bool ToLog(TRecord *record) {
+    if (record->noted)
+        return true;
+    if (!record->resultRead || record->lines.isEmpty())
+        return false;
+    // Bought, its records not noted yet (the disk refused the note after the result page):
+    // they are logged as a note of nothing appended yet would have them.
+    record->note = NotedAppend::TNote();
+    record->note.file = VoteLogNames::FileName(LogPrefix(record->kind), Clock::Now());
+    record->note.bytes = record->lines;
+    record->noted = true;
+    return true;
+}
+
 } // namespace
 
 NotedAppend::Outcome ResolveNote(const QString &recordPath, const TRecord &record, const QString &voteLogFolder,
@@ -38,7 +56,19 @@ NotedAppend::Outcome ResolveNote(const QString &recordPath, const TRecord &recor
     const NotedAppend::Noter noter = [&](const NotedAppend::TNote &note) {
         return Note(recordPath, note, record.keepOpen, error);
     };
-    return NotedAppend::Resolve(voteLogFolder, record.note, noter, error, nullptr, LockWaitMs());
+    const std::unique_ptr<TFolderLock> votes = LockVoteLogs(voteLogFolder);
+    if (!votes->Locked()) {
+        if (error)
+            *error = votes->Error();
+        return NotedAppend::Outcome::Waiting; // the note as it is, for the next call
+    }
+    return NotedAppend::Resolve(voteLogFolder, record.note, noter, error, votes.get());
+}
+
+std::unique_ptr<TFolderLock> LockVoteLogs(const QString &voteLogFolder) {
+    QDir().mkpath(voteLogFolder); // as an append makes it
+    IpatLockWait::TWait wait;
+    return std::make_unique<TFolderLock>(voteLogFolder, wait.Ms());
 }
 
 LogResult LogPage(const QString &recordPath, const QString &voteLog, const QByteArray &bytes, bool keepOpen,
@@ -54,7 +84,9 @@ LogResult LogPage(const QString &recordPath, const QString &voteLog, const QByte
     }
     if (!Note(recordPath, note, keepOpen, error))
         return LogResult::Lost;
-    const TFolderLock lock(Folder(), LockFileName(), LockWaitMs());
+    IpatLockWait::TWait wait;
+    const TFolderLock lock(Folder(), LockFileName(), wait.Ms());
+    wait.Stop();
     if (!lock.Locked()) {
         if (error)
             *error = lock.Error();
@@ -64,7 +96,11 @@ LogResult LogPage(const QString &recordPath, const QString &voteLog, const QByte
     QString why;
     switch (ReadRecord(recordPath, &record, &why)) {
     case Read::Missing:
-        return LogResult::Logged; // another host's call logged them while this one waited
+        // The record is this page's writer's: nobody else settles it. Gone means removed
+        // against that rule, and nothing can tell whether its lines were logged.
+        if (error)
+            *error = recordPath + QStringLiteral(": the record is gone");
+        return LogResult::Unsure;
     case Read::Unreadable:
         if (error)
             *error = recordPath + QStringLiteral(": ") + why;
@@ -72,8 +108,11 @@ LogResult LogPage(const QString &recordPath, const QString &voteLog, const QByte
     case Read::Ok:
         break;
     }
-    if (!record.noted)
-        return LogResult::Logged; // a page kept open: another host logged them and unnoted it
+    if (!record.noted) {
+        if (error)
+            *error = recordPath + QStringLiteral(": the record lost its note");
+        return LogResult::Unsure;
+    }
     switch (ResolveRecord(recordPath, record, error)) {
     case NotedAppend::Outcome::Logged:
         return LogResult::Logged;
@@ -100,6 +139,9 @@ QStringList SetAsideUnreadable(TIpatLog &log) {
     for (const QString &path : Strangers(Folder()))
         setAside(path, QStringLiteral("not a regular file"));
     for (const QString &path : Leftovers(Folder())) {
+        THold hold;
+        if (!hold.Take(path))
+            continue; // its writer's, still at work on it
         QString why;
         if (ReadRecord(path, nullptr, &why) == Read::Unreadable)
             setAside(path, why);
@@ -110,15 +152,20 @@ QStringList SetAsideUnreadable(TIpatLog &log) {
 void SettleLeftovers(TIpatLog &log) {
     if (Leftovers(Folder()).isEmpty() && Strangers(Folder()).isEmpty())
         return;
-    const TFolderLock lock(Folder(), LockFileName(), LockWaitMs());
+    IpatLockWait::TWait wait;
+    const TFolderLock lock(Folder(), LockFileName(), wait.Ms());
+    wait.Stop();
     if (!lock.Locked()) {
         log.WriteLog(QStringLiteral("送信記録を確認できません …… ") + lock.Error());
         return;
     }
     SetAsideUnreadable(log);
     for (const QString &path : Leftovers(Folder())) {
+        THold hold;
+        if (!hold.Take(path))
+            continue; // another program is still sending it: its writer settles it
         TRecord record;
-        if (ReadRecord(path, &record) != Read::Ok || !record.noted)
+        if (ReadRecord(path, &record) != Read::Ok || !ToLog(&record))
             continue; // sent, outcome unknown: only the user can settle it
         const QString name = QFileInfo(path).fileName();
         const bool started = record.note.Started();

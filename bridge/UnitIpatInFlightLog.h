@@ -11,12 +11,18 @@
 // The in-flight records' folder is locked (its own lock file, IpatInFlight::LockFileName)
 // while a page is logged and while leftovers are settled, so two hosts never settle one
 // record twice; the vote-log folder's own lock is taken inside (by the noted append),
-// never the other way round.
+// never the other way round. A record is touched only by its writer, who holds it, or by
+// a settler that took its hold (IpatInFlight::THold): a record another program is still
+// sending is passed over. Every lock wait counts against the call's one limit
+// (IpatLockWait).
 #include "platform/NotedAppend.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class TFolderLock;
 class TIpatLog;
 
 namespace IpatInFlight {
@@ -34,15 +40,17 @@ enum class LogResult {
 
 // Appends bytes (the page's vote-log records) to the vote log voteLog (a vote-log file
 // name of the vote-log folder), noting them in the in-flight record at recordPath first.
+// The caller is the record's writer and holds it.
 // keepOpen: the page stays open for the user once they are logged (a bet of it could not
 // be made into a record). *error says why when not Logged.
 LogResult LogPage(const QString &recordPath, const QString &voteLog, const QByteArray &bytes, bool keepOpen,
                   QString *error);
 
-// Settles the records left in the in-flight folder that hold a vote-log note (a logging
-// call runs this before its own send): notes found whole in their vote log close their
-// record; notes of lines not there are appended once and close it; the others stay, named
-// in log. A record that cannot be read (not a regular file, too large, not a record, a
+// Settles the records left in the in-flight folder that hold a vote-log note, or whose
+// page the site confirmed whole (state "R", its lines logged as a note of nothing appended
+// yet would log them), and that no writer holds (a logging call runs this before its own
+// send): notes found whole in their vote log close their record; notes of lines not there
+// are appended once and close it; the others stay, named in log. A record that cannot be read (not a regular file, too large, not a record, a
 // note naming a file that is no vote log) is moved to "IpatLog/unreadable/" once, with one
 // run-log line naming it.
 void SettleLeftovers(TIpatLog &log);
@@ -50,7 +58,7 @@ void SettleLeftovers(TIpatLog &log);
 struct TRecord;
 
 // Resolves the vote-log note of the in-flight record at recordPath as read into record (the
-// caller holds the in-flight folder's lock): a started note is checked in the vote log
+// caller holds the in-flight folder's lock and the record): a started note is checked in the vote log
 // itself (found whole: Logged; cannot be read now: Waiting, the note as it is; can no
 // longer tell: Unknowable); lines not there are appended, noted in the record first with
 // their place. An append that added nothing leaves the note "nothing appended yet"
@@ -58,8 +66,14 @@ struct TRecord;
 NotedAppend::Outcome ResolveNote(const QString &recordPath, const TRecord &record, const QString &voteLogFolder,
                                  QString *error);
 
+// Takes the vote-log folder's lock (the folder made when missing, as an append makes it),
+// waiting at most what is left of the call's limit: the one wait for that folder of a
+// settling or logging step, whose noted append then runs under it. Not Locked() (its
+// Error() says why) when it could not be had.
+std::unique_ptr<TFolderLock> LockVoteLogs(const QString &voteLogFolder);
+
 // Moves the unreadable records of the in-flight folder aside (the caller holds the
-// folder's lock); each moved one is named once in log. The paths they were moved to.
+// folder's lock; a record held by its writer stays); each moved one is named once in log. The paths they were moved to.
 QStringList SetAsideUnreadable(TIpatLog &log);
 
 } // namespace IpatInFlight

@@ -1,6 +1,7 @@
 #include "bridge/UnitIpatOpenPages.h"
 
 #include "bridge/ClassIpatInFlight.h"
+#include "bridge/ClassIpatLockWait.h"
 #include "bridge/UnitIpatInFlightLog.h"
 #include <QFileInfo>
 #include "platform/AtomicSave.h"
@@ -37,6 +38,7 @@ TOpenPage Page(const QString &path, const IpatInFlight::TRecord &r) {
     page.account = r.account;
     page.records = Lines(r.noted ? r.note.bytes : r.lines);
     page.voteLog = r.noted ? r.note.file : VoteLogNames::FileName(IpatInFlight::LogPrefix(r.kind), Clock::Now());
+    page.confirmed = r.resultRead;
     return page;
 }
 
@@ -47,11 +49,14 @@ Settled Close(const QString &path, QString *error) {
 } // namespace
 
 QList<TOpenPage> List(const QString &appDir) {
+    const IpatLockWait::TCall call;
     const QString folder = VoteLogNames::InFlightFolder(appDir);
     QList<TOpenPage> pages;
     {
         // What cannot be read is moved aside once, under the records' lock, and named.
-        const TFolderLock lock(folder, IpatInFlight::LockFileName(), IpatInFlight::LockWaitMs());
+        IpatLockWait::TWait wait;
+        const TFolderLock lock(folder, IpatInFlight::LockFileName(), wait.Ms());
+        wait.Stop();
         if (lock.Locked()) {
             const auto setAside = [&](const QString &path) {
                 QString moved;
@@ -64,21 +69,30 @@ QList<TOpenPage> List(const QString &appDir) {
             };
             for (const QString &path : IpatInFlight::Strangers(folder))
                 setAside(path);
-            for (const QString &path : IpatInFlight::Leftovers(folder))
-                if (IpatInFlight::ReadRecord(path, nullptr) == IpatInFlight::Read::Unreadable)
+            for (const QString &path : IpatInFlight::Leftovers(folder)) {
+                IpatInFlight::THold hold;
+                if (hold.Take(path) && IpatInFlight::ReadRecord(path, nullptr) == IpatInFlight::Read::Unreadable)
                     setAside(path);
+            }
         }
     }
     const QString voteLogs = VoteLogNames::Folder(appDir);
     for (const QString &path : IpatInFlight::Leftovers(folder)) {
+        // A record its writer holds is another program's page still in flight: not open.
+        IpatInFlight::THold hold;
+        if (!hold.Take(path))
+            continue;
         IpatInFlight::TRecord r;
         if (IpatInFlight::ReadRecord(path, &r) != IpatInFlight::Read::Ok)
             continue;
         if (!r.noted) {
             pages.append(Page(path, r));
-        } else if (r.note.Started() &&
-                   NotedAppend::Check(voteLogs, r.note, nullptr, nullptr, IpatInFlight::LockWaitMs()) ==
-                       NotedAppend::Found::Unknowable) {
+            continue;
+        }
+        if (!r.note.Started())
+            continue;
+        const std::unique_ptr<TFolderLock> votes = IpatInFlight::LockVoteLogs(voteLogs);
+        if (votes->Locked() && NotedAppend::Check(voteLogs, r.note, nullptr, votes.get()) == NotedAppend::Found::Unknowable) {
             TOpenPage page = Page(path, r);
             page.logUnknowable = true;
             pages.append(page);
@@ -90,12 +104,20 @@ QList<TOpenPage> List(const QString &appDir) {
 Settled Settle(const TOpenPage &page, Answer answer, QString *error) {
     if (!page.readable)
         return Settled::Done; // moved aside when it was listed: nothing of it can be logged
+    const IpatLockWait::TCall call;
     const QString folder = QFileInfo(page.path).absolutePath();
     const QString appDir = QFileInfo(folder).absolutePath();
     const QString voteLogs = VoteLogNames::Folder(appDir);
-    const TFolderLock lock(folder, IpatInFlight::LockFileName(), IpatInFlight::LockWaitMs());
+    IpatLockWait::TWait wait;
+    const TFolderLock lock(folder, IpatInFlight::LockFileName(), wait.Ms());
+    wait.Stop();
     if (!lock.Locked()) {
         Tell(error, lock.Error());
+        return Settled::KeptOpen;
+    }
+    IpatInFlight::THold hold;
+    if (!hold.Take(page.path)) {
+        Tell(error, page.path + QStringLiteral(": another program is still sending this page"));
         return Settled::KeptOpen;
     }
     IpatInFlight::TRecord r;
@@ -124,7 +146,9 @@ Settled Settle(const TOpenPage &page, Answer answer, QString *error) {
         }
         return Close(page.path, error);
     }
-    if (answer == Answer::NotBought || r.lines.isEmpty())
+    // A page the site confirmed (its result page read) is bought whatever the answer: its
+    // records are logged, never dropped.
+    if ((answer == Answer::NotBought && !r.resultRead) || r.lines.isEmpty())
         return Close(page.path, error);
     QByteArray before, now;
     if (RegularFile::ReadAll(page.path, RegularFile::kNoteFileLimit, &before) != RegularFile::Read::Ok) {
@@ -135,7 +159,12 @@ Settled Settle(const TOpenPage &page, Answer answer, QString *error) {
     note.file = VoteLogNames::IsLogName(page.voteLog)
                     ? page.voteLog
                     : VoteLogNames::FileName(IpatInFlight::LogPrefix(r.kind), Clock::Now());
-    switch (NotedAppend::Append(voteLogs, note.file, r.lines, noter, error, nullptr, IpatInFlight::LockWaitMs())) {
+    const std::unique_ptr<TFolderLock> votes = IpatInFlight::LockVoteLogs(voteLogs);
+    if (!votes->Locked()) {
+        Tell(error, votes->Error());
+        return Settled::KeptOpen;
+    }
+    switch (NotedAppend::Append(voteLogs, note.file, r.lines, noter, error, votes.get())) {
     case DurableAppend::Result::Written:
         return Close(page.path, error);
     case DurableAppend::Result::NotWritten:

@@ -9,6 +9,8 @@
 // A record that names a vote-log append of its own (the lines the next logging call writes
 // by itself) is not open in this sense and is not listed: the library settles it; only
 // when its vote log can no longer tell whether the append happened is it listed, marked.
+// A record its writer still holds (another program is sending the page, or waits for the
+// site's answer) is not open either: it is neither listed nor settled nor moved.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -26,7 +28,7 @@ struct TOpenPage {
     QString account;     // masked ("ABC*****"), empty when the record has none
     // The vote-log records the page logs when it was bought (comma texts as in the vote
     // log, "VEDEVADE001" or "TOLVAWIN5LOG001" lines), and the log they go to; empty for a
-    // record of an older version, which can only be closed.
+    // record of the first version, which has none and can only be closed.
     QStringList records;
     QString voteLog;
     // Booked (the site's result page was read), but whether its records reached the vote
@@ -34,8 +36,9 @@ struct TOpenPage {
     // page is listed so the user knows; settling it only closes it, whatever the answer,
     // and never logs it again.
     bool logUnknowable = false;
-    // The site's result page was read (the page was booked), but its records could not be
-    // logged: the question says the page was bought; bought is the only answer that logs.
+    // The site's result page was read and listed every bet of the page as placed (the page
+    // was booked), but its records could not be noted (a full disk): the question says the
+    // page was bought. Settling it logs its records once whatever the answer.
     bool confirmed = false;
 };
 
@@ -49,12 +52,14 @@ enum class Settled {
     KeptOpen, // not logged now (a lock held past its wait, the vote log refused): asked
               // about again; or (a write torn part-way) listed again marked logUnknowable
 };
-// Settles an open page as the user answered, under the in-flight folder's lock, from the
-// record as it is on the disk: Bought appends its records once through the noted append
-// (the note written into the record under the vote-log folder's lock before the bytes; a
-// kill leaves it for the library's next logging call, which logs it once); NotBought logs
-// nothing. A record of the older version, one marked logUnknowable and one that could not
-// be read are only closed. *error says why when KeptOpen.
+// Settles an open page as the user answered, under the in-flight folder's lock and the
+// record's hold, from the record as it is on the disk: Bought appends its records once
+// through the noted append (the note written into the record under the vote-log folder's
+// lock before the bytes; a kill leaves it for the library's next logging call, which logs
+// it once); NotBought logs nothing, except for a page the site confirmed, which is logged
+// as bought (its booked bets are never dropped). A record of the first version, one marked
+// logUnknowable and one that could not be read are only closed. A record another program
+// holds is left as it is (KeptOpen). *error says why when KeptOpen.
 Settled Settle(const TOpenPage &page, Answer answer, QString *error = nullptr);
 
 } // namespace IpatOpenPages

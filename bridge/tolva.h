@@ -24,10 +24,20 @@
  * tell whether they are there (it was shortened, removed or replaced since) they are never
  * written again by themselves, and the record stays for the user. A record that cannot be
  * read (not a regular file, too large, not a record) is moved to "IpatLog/unreadable/" once
- * and named in that call's run log. Two hosts of the same second share one run log, each
- * entry whole. The vote logs' writers and the program's history share "TohyoLog" under an
- * advisory lock ("TohyoLog/tohyolog.lock"; "IpatLog/ipatlog.lock" for the records, taken
- * before the vote logs' lock, never after it). All are in the data folder: $HANAREI_HOME when set, else the host program's folder
+ * and named in that call's run log. A record belongs to the process that sends its page:
+ * from before the record is written until the page is logged, kept for the next call or left
+ * for the user, that process holds an advisory lock on "<record>.lock" beside it, and no
+ * other host, call or Hanarei start lists, settles, names or moves a record so held (a
+ * host killed meanwhile lets it go with its process; the next start then lists the page).
+ * A record keeps in place, in a byte that needs no room on the disk, that the page's result
+ * page was read and listed every bet as placed: such a page counts as bought even when its
+ * records could not be noted (a full disk): the next logging call logs them once, and
+ * Hanarei's start lists it as bought and logs it whatever the answer. Two hosts of the same
+ * second share one run log, each entry whole. The vote logs' writers and the program's
+ * history share "TohyoLog" under an advisory lock ("TohyoLog/tohyolog.lock";
+ * "IpatLog/ipatlog.lock" for the records, taken before the vote logs' lock, never after it).
+ * One call waits for these locks 30 s at most in all, however many it takes; while it waits
+ * the confirmation window says which folder it waits for and keeps painting. All are in the data folder: $HANAREI_HOME when set, else the host program's folder
  * when writable, else $XDG_DATA_HOME/Hanarei (the same as the Hanarei program). The bridge's
  * settings are in tolva.ini in that folder. $HANAREI_NOW ("yyyy-MM-dd HH:mm:ss") fixes the
  * clock as it does for Hanarei.
@@ -95,11 +105,12 @@
  *             (-3300897, the logging exports only: the site placed the page's bets, Total
  *             and the remaining figures count them, but they could not be written to the
  *             vote log now, for example a read-only or full TohyoLog, or a lock of
- *             TohyoLog or IpatLog held by another writer past the library's wait of 30 s;
- *             the page's record "IpatLog/sending-*.jnl" keeps them noted and the next call
- *             of a logging export writes them to the vote log once, before its own send;
- *             a placed page whose records cannot even be kept, or whose append was torn
- *             part-way, answers 898 instead and stays open for the user), 999 exception
+ *             TohyoLog or IpatLog held by another writer past what is left of the call's
+ *             one wait of 30 s; the page's record "IpatLog/sending-*.jnl" keeps them noted
+ *             (or, the disk full, keeps that the site placed the whole page) and the next
+ *             call of a logging export writes them to the vote log once, before its own
+ *             send; a placed page whose records cannot even be kept, or whose append was
+ *             torn part-way, answers 898 instead and stays open for the user), 999 exception
  * A -3200xxx or -3300xxx code other than 897 and 898 means the site answered and refused the
  * page.
  * After 898 check the IPAT inquiry page before betting again: the bets may have been placed.

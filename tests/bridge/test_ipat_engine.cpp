@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -21,6 +22,8 @@
 #include "bridge/FormIpatAccess.h"
 #include "bridge/UnitIPAT.h"
 #include "platform/Clock.h"
+#include "platform/FileWrite.h"
+#include "platform/FolderLock.h"
 #include "platform/Sjis.h"
 #include "platform/browser/WebBrowser.h"
 #include "platform/ui/Dialogs.h"
@@ -471,7 +474,7 @@ TEST_F(EngineTest, PageInFlightIsRecordedUntilItsResultIsReadAndNamedByTheNextCa
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     const QByteArray bytes = record.readAll();
     const QList<QByteArray> lines = bytes.split('\n');
-    EXPECT_TRUE(lines.at(0).startsWith("TOLVASENDING002,IPAT,20261219100000,pw_070_i.cgi," + QByteArray::number(Yen(2)) + ",2,"))
+    EXPECT_TRUE(lines.at(0).startsWith("TOLVASENDING003,S,IPAT,20261219100000,pw_070_i.cgi," + QByteArray::number(Yen(2)) + ",2,"))
         << lines.at(0).toStdString();
     const auto sent = site().RequestsTo("/pw_070_i.cgi").last();
     EXPECT_EQ(lines.at(1).trimmed(), sent.Field("01"));
@@ -586,6 +589,143 @@ TEST_F(EngineTest, PageWhoseInFlightRecordCannotBeWrittenIsNotSent) {
     EXPECT_EQ(Count("/pw_070_i.cgi"), 0);
     EXPECT_EQ(f.total, 0);
     QFile::remove(folder);
+}
+
+// The site placed the whole page, and then the disk takes nothing more (the record's note
+// cannot be written): the record says in place that the page was bought, so the call
+// answers "kept for the next call" with the amount, the start lists the page as confirmed,
+// and its records are logged once, even when the user answers "not bought"; the next call
+// does not log them again.
+TEST_F(EngineTest, APageTheSiteConfirmedStaysKnownAsBoughtWhenTheDiskIsFull) {
+    env_.RunWindows();
+    const QDir ipatLog(env_.AppDir() + QStringLiteral("/IpatLog"));
+    const QString tohyoLog = env_.AppDir() + QStringLiteral("/TohyoLog");
+    bool marked = false;
+    FileWrite::SetStepHookForTests([&](int, const char *what, const QString &path) {
+        if (QByteArray(what) != "write")
+            return;
+        if (path.contains(QStringLiteral("/IpatLog/sending-")))
+            marked = true; // the state written in place, in the record itself
+        else if (marked && path.contains(QStringLiteral("/IpatLog/.sending-")))
+            FileWrite::SetSpaceForTests(0); // the disk is full as the note is written
+    });
+    auto e = Engine();
+    Figures f;
+    const int code = Bet(*e, BetRecords(2), f);
+    FileWrite::SetStepHookForTests({});
+    FileWrite::SetSpaceForTests(-1);
+    EXPECT_TRUE(marked);
+    EXPECT_EQ(code, -3300897);
+    EXPECT_EQ(f.total, Yen(2));
+    e.reset();
+    const QStringList left = ipatLog.entryList({QStringLiteral("sending-*.jnl")}, QDir::Files);
+    ASSERT_EQ(left.size(), 1);
+    IpatInFlight::TRecord kept;
+    ASSERT_EQ(IpatInFlight::ReadRecord(ipatLog.filePath(left.at(0)), &kept), IpatInFlight::Read::Ok);
+    EXPECT_TRUE(kept.resultRead);
+    EXPECT_FALSE(kept.noted);
+
+    const QList<IpatOpenPages::TOpenPage> open = IpatOpenPages::List(env_.AppDir());
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_TRUE(open.at(0).confirmed);
+    EXPECT_EQ(open.at(0).records.size(), 2);
+    EXPECT_EQ(IpatOpenPages::Settle(open.at(0), IpatOpenPages::Answer::NotBought), IpatOpenPages::Settled::Done);
+    const auto lines = [&] {
+        QByteArray all;
+        for (const QString &name : QDir(tohyoLog).entryList({QStringLiteral("ipat*.log")}, QDir::Files)) {
+            QFile vote(tohyoLog + QLatin1Char('/') + name);
+            if (vote.open(QIODevice::ReadOnly))
+                all += vote.readAll();
+        }
+        return all.count("\r\n");
+    };
+    EXPECT_EQ(lines(), 2);
+    EXPECT_EQ(Bet(*Engine(), {TestSupport::BetRecord(5, 11, 1)}, f), 0);
+    EXPECT_EQ(lines(), 3);
+    EXPECT_TRUE(ipatLog.entryList({QStringLiteral("sending-*.jnl")}, QDir::Files).isEmpty());
+}
+
+// Counts the paint events of a widget.
+class TPaintCount : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Both folders' locks are held by another writer: the records' folder is let go part-way
+// through the page's wait, the vote logs' stays held past the limit. The call's waits
+// together stay within the one limit (the vote logs' wait gets what the first one left,
+// and the append under it waits no more), the page is kept for the next call, and
+// meanwhile the bet window's status bar says what it waits for and the window is painted.
+TEST_F(EngineTest, OneCallWaitsForItsLocksWithinOneLimitAndItsWindowSaysSoMeanwhile) {
+    constexpr int kLimitMs = 1500;
+    qputenv("HANAREI_LOCK_WAIT_MS", QByteArray::number(kLimitMs));
+    env_.RunWindows();
+    const QString ipatLog = env_.AppDir() + QStringLiteral("/IpatLog");
+    const QString tohyoLog = env_.AppDir() + QStringLiteral("/TohyoLog");
+    ASSERT_TRUE(QDir().mkpath(ipatLog) && QDir().mkpath(tohyoLog));
+    auto records = std::make_unique<TFolderLock>(ipatLog, IpatInFlight::LockFileName(), 1000);
+    const TFolderLock votes(tohyoLog, 1000);
+    ASSERT_TRUE(records->Locked() && votes.Locked());
+
+    struct TWaited {
+        QString folder;
+        qint64 ms;
+    };
+    QList<TWaited> waits;
+    QStringList said, afterWait;
+    TPaintCount painted;
+    QLabel *panel = nullptr;
+    TFolderLock::SetWaitHook([&](const QString &folder, qint64 ms, bool done) {
+        if (!panel) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<TfrmBrowse *>(w) && w->isVisible())
+                    panel = w->findChild<QLabel *>(QStringLiteral("stbPanel1"));
+            if (panel)
+                panel->installEventFilter(&painted);
+        }
+        TfrmBrowse::ShowLockWait(folder, ms, done); // the library's own hook in a host
+        if (done) {
+            waits.append({folder, ms});
+            afterWait.append(panel ? panel->text() : QString());
+            return;
+        }
+        said.append(panel ? panel->text() : QString());
+        if (records && ms >= 700)
+            records.reset(); // the records' folder is let go part-way through
+    });
+    auto e = Engine();
+    Figures f;
+    const int code = Bet(*e, BetRecords(2), f);
+    TFolderLock::SetWaitHook({});
+    qunsetenv("HANAREI_LOCK_WAIT_MS");
+    EXPECT_EQ(code, -3300897);
+    EXPECT_EQ(f.total, Yen(2));
+
+    ASSERT_EQ(waits.size(), 2);
+    EXPECT_EQ(waits.at(0).folder, ipatLog);
+    EXPECT_EQ(waits.at(1).folder, tohyoLog);
+    // Within one limit (a poll's slack), where a fresh limit for the second wait, or a
+    // second wait inside the append, would take it beyond.
+    EXPECT_LE(waits.at(0).ms + waits.at(1).ms, kLimitMs + 300) << waits.at(0).ms << " + " << waits.at(1).ms;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(said.filter(QStringLiteral("IpatLog")).size() > 0 && said.filter(QStringLiteral("TohyoLog")).size() > 0)
+        << said.join('\n').toStdString();
+    for (const QString &text : said)
+        EXPECT_TRUE(text.contains(QStringLiteral("使用中のため、終わるのを待っています"))) << text.toStdString();
+    for (const QString &text : afterWait)
+        EXPECT_FALSE(text.contains(QStringLiteral("待っています"))) << text.toStdString();
+    EXPECT_GT(painted.paints, 0);
+    // The page's records are noted for the next call.
+    IpatInFlight::TRecord kept;
+    const QStringList left = QDir(ipatLog).entryList({QStringLiteral("sending-*.jnl")}, QDir::Files);
+    ASSERT_EQ(left.size(), 1);
+    ASSERT_EQ(IpatInFlight::ReadRecord(ipatLog + QLatin1Char('/') + left.at(0), &kept), IpatInFlight::Read::Ok);
+    EXPECT_TRUE(kept.noted);
 }
 
 TEST_F(EngineTest, ClickDuringTheAutomaticWaitSendsOnce) {

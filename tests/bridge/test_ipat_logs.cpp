@@ -93,8 +93,9 @@ TEST(IpatVoteLog, RecordsFromBetCodes) {
     EXPECT_EQ(GetKaisaiDate(5, friday), friday.addDays(6));
 }
 
-// A page's in-flight record as written before its send.
-QString PageRecord(const QString &kind = QStringLiteral("IPAT")) {
+// A page's in-flight record as written before its send; hold (optional) keeps its writer's
+// hold, else it is as a writer that ended left it.
+QString PageRecord(const QString &kind = QStringLiteral("IPAT"), IpatInFlight::THold *hold = nullptr) {
     IpatInFlight::TPage page;
     page.kind = kind;
     page.sendPath = QStringLiteral("pw_070_i.cgi");
@@ -102,7 +103,7 @@ QString PageRecord(const QString &kind = QStringLiteral("IPAT")) {
     page.codes = {QStringLiteral("code1"), QStringLiteral("code2")};
     page.account = QStringLiteral("AB1*****");
     page.records = {QStringLiteral("VEDEVADE001,20261219,????,??:??,00,x"), QStringLiteral("VEDEVADE001,20261219,????,??:??,01,y")};
-    return IpatInFlight::Write(IpatInFlight::Folder(), page, Clock::Now());
+    return IpatInFlight::Write(IpatInFlight::Folder(), page, Clock::Now(), hold);
 }
 
 QByteArray ReadAll(const QString &path) {
@@ -160,29 +161,119 @@ TEST(IpatVoteLog, SameSecondIsAppended) {
     EXPECT_FALSE(QFile::exists(VoteLog(QStringLiteral("torikomi.jnl"))));
 }
 
-// A page waits for the records' lock held by another host, which meanwhile settles the
-// page's noted records (its own logging call): the page finds its record gone and counts
-// them as logged, once.
-TEST(IpatVoteLog, ARecordSettledByAnotherHostWhileThePageWaitsIsNotLoggedAgain) {
+// A page waits for the records' lock held by another host, whose logging call meanwhile
+// settles what is left in the folder: the page's record is its writer's, so the other
+// host passes over it, and the page logs its records itself, once.
+TEST(IpatVoteLog, AnotherHostsSettlingPassesOverAPageItsWriterHolds) {
     TestSupport::TTempHome home;
     const QString name = QStringLiteral("ipat261219101530.log");
-    const QString record = PageRecord();
-    ASSERT_TRUE(QDir().mkpath(IpatInFlight::Folder()));
+    IpatInFlight::THold hold;
+    const QString record = PageRecord(QStringLiteral("IPAT"), &hold);
+    ASSERT_TRUE(hold.Held());
     auto other = std::make_unique<TFolderLock>(IpatInFlight::Folder(), IpatInFlight::LockFileName(), 1000);
     ASSERT_TRUE(other->Locked());
     TestSupport::TMemoryLog log;
+    QByteArray seenByOther;
     TFolderLock::SetWaitHook([&](const QString &, qint64, bool done) {
         if (done || !other)
             return;
         other.reset();
         IpatInFlight::SettleLeftovers(log); // the other host's next call
+        seenByOther = ReadAll(VoteLog(name));
     });
     QString error;
     EXPECT_EQ(IpatInFlight::LogPage(record, name, "a,1\r\n", false, &error), IpatInFlight::LogResult::Logged)
         << error.toStdString();
     TFolderLock::SetWaitHook({});
     EXPECT_FALSE(other);
+    EXPECT_EQ(seenByOther, QByteArray("<missing>")) << "the other host logged nothing of a held page";
+    EXPECT_TRUE(log.Lines().isEmpty()) << log.Lines().join('\n').toStdString();
     EXPECT_EQ(ReadAll(VoteLog(name)), QByteArray("a,1\r\n"));
+    EXPECT_FALSE(QFile::exists(record));
+    hold.Release();
+    EXPECT_FALSE(QFile::exists(record + QStringLiteral(".lock"))) << "the lock file goes with its record";
+}
+
+// The hold: a record its writer holds is passed over by every other settling (noted or
+// confirmed, readable or not) and named in no run log; once its writer ends (its hold
+// let go, as the system lets it go when the process is killed) the next call settles it
+// once. The hold stands across the record's rewrites.
+TEST(IpatInFlightLog, ARecordHeldByItsWriterIsPassedOverUntilTheWriterEnds) {
+    TestSupport::TTempHome home;
+    IpatInFlight::THold noted, confirmed;
+    const QString notedRecord = PageRecord(QStringLiteral("IPAT"), &noted);
+    const QString confirmedRecord = PageRecord(QStringLiteral("IPAT"), &confirmed);
+    NotedAppend::TNote note;
+    note.file = QStringLiteral("ipat261219100000.log");
+    note.bytes = "VEDEVADE001,20261219,0001,10:00,00,x\r\n";
+    ASSERT_TRUE(IpatInFlight::Note(notedRecord, note, false));
+    ASSERT_TRUE(IpatInFlight::MarkResultRead(confirmedRecord));
+    // Another holder of the same record is refused, whatever the rewrites.
+    IpatInFlight::THold second;
+    EXPECT_FALSE(second.Take(notedRecord));
+    EXPECT_FALSE(second.Take(confirmedRecord));
+
+    TestSupport::TMemoryLog log;
+    IpatInFlight::SettleLeftovers(log);
+    EXPECT_TRUE(QFile::exists(notedRecord));
+    EXPECT_TRUE(QFile::exists(confirmedRecord));
+    EXPECT_EQ(ReadAll(VoteLog(note.file)), QByteArray("<missing>"));
+    EXPECT_TRUE(log.Lines().isEmpty()) << log.Lines().join('\n').toStdString();
+
+    noted.Release();
+    confirmed.Release();
+    EXPECT_TRUE(second.Take(notedRecord));
+    second.Release();
+    IpatInFlight::SettleLeftovers(log);
+    IpatInFlight::SettleLeftovers(log);
+    EXPECT_FALSE(QFile::exists(notedRecord));
+    EXPECT_FALSE(QFile::exists(confirmedRecord));
+    const QDir votes(VoteLogNames::Folder(AppPaths::AppDir()));
+    QByteArray all;
+    for (const QString &name : votes.entryList({QStringLiteral("ipat*.log")}, QDir::Files))
+        all += ReadAll(votes.filePath(name));
+    // The noted line once, and the confirmed page's two records once.
+    EXPECT_EQ(all.count("\r\n"), 3) << all.toStdString();
+    EXPECT_EQ(all.count(note.bytes), 1);
+    EXPECT_EQ(all.count("VEDEVADE001,20261219,????,??:??,00,x\r\n"), 1);
+    EXPECT_TRUE(QDir(IpatInFlight::Folder()).entryList({QStringLiteral("*.lock")}, QDir::Files).filter("sending-").isEmpty());
+}
+
+// A record's state is written in place: "S" before the send, "R" once the result page
+// listed every bet, one byte over the other, the rest of the record unchanged; a record
+// of another version, or one that is gone, is never written (nor made again).
+TEST(IpatInFlightLog, TheResultReadIsMarkedInPlace) {
+    TestSupport::TTempHome home;
+    IpatInFlight::THold hold;
+    const QString record = PageRecord(QStringLiteral("IPAT"), &hold);
+    const QByteArray before = ReadAll(record);
+    ASSERT_TRUE(before.startsWith("TOLVASENDING003,S,IPAT,")) << before.toStdString();
+    IpatInFlight::TRecord r;
+    ASSERT_EQ(IpatInFlight::ReadRecord(record, &r), IpatInFlight::Read::Ok);
+    EXPECT_FALSE(r.resultRead);
+    QString error;
+    ASSERT_TRUE(IpatInFlight::MarkResultRead(record, &error)) << error.toStdString();
+    QByteArray expected = before;
+    expected[16] = 'R';
+    EXPECT_EQ(ReadAll(record), expected);
+    ASSERT_EQ(IpatInFlight::ReadRecord(record, &r), IpatInFlight::Read::Ok);
+    EXPECT_TRUE(r.resultRead);
+    EXPECT_EQ(r.codes.size(), 2);
+    EXPECT_TRUE(IpatInFlight::MarkResultRead(record)); // once is enough
+    EXPECT_EQ(ReadAll(record), expected);
+
+    const QString older = IpatInFlight::Folder() + QStringLiteral("/sending-20261219090000000-1-1.jnl");
+    const QByteArray olderBytes = "TOLVASENDING002,IPAT,20261219090000,pw_070_i.cgi,100,1,AB1*****,0\r\ncode\r\n";
+    ASSERT_TRUE(AtomicSave::Write(older, olderBytes));
+    EXPECT_FALSE(IpatInFlight::MarkResultRead(older));
+    EXPECT_EQ(ReadAll(older), olderBytes);
+    ASSERT_EQ(IpatInFlight::ReadRecord(older, &r), IpatInFlight::Read::Ok);
+    EXPECT_EQ(r.version, 2);
+    EXPECT_FALSE(r.resultRead);
+    EXPECT_EQ(r.account, QStringLiteral("AB1*****"));
+
+    ASSERT_TRUE(QFile::remove(record));
+    EXPECT_FALSE(IpatInFlight::MarkResultRead(record));
     EXPECT_FALSE(QFile::exists(record));
 }
 

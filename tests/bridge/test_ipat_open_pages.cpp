@@ -4,11 +4,15 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "bridge/ClassIpatInFlight.h"
 #include "bridge/UnitIpatOpenPages.h"
 #include "platform/AppPaths.h"
+#include "bridge/UnitIpatInFlightLog.h"
 #include "platform/AtomicSave.h"
 #include "platform/Clock.h"
+#include "platform/FileWrite.h"
 #include "platform/FolderLock.h"
 #include "platform/NotedAppend.h"
 #include "platform/VoteLogNames.h"
@@ -28,8 +32,9 @@ protected:
         qunsetenv("HANAREI_LOCK_WAIT_MS");
     }
 
-    // A page as a logging window leaves it when the line dropped after its send.
-    QString OpenPage() {
+    // A page as a logging window leaves it when the line dropped after its send; hold
+    // (optional) keeps its writer's hold (a host still sending it).
+    QString OpenPage(IpatInFlight::THold *hold = nullptr) {
         IpatInFlight::TPage page;
         page.kind = QStringLiteral("IPAT");
         page.sendPath = QStringLiteral("pw_070_i.cgi");
@@ -37,7 +42,7 @@ protected:
         page.codes = {QStringLiteral("code1"), QStringLiteral("code2")};
         page.account = QStringLiteral("AB1*****");
         page.records = kRecords;
-        return IpatInFlight::Write(IpatInFlight::Folder(), page, Clock::Now());
+        return IpatInFlight::Write(IpatInFlight::Folder(), page, Clock::Now(), hold);
     }
     QString VoteLogs() const { return VoteLogNames::Folder(home_.AppDir()); }
     // Every vote-log byte of the folder.
@@ -49,6 +54,19 @@ protected:
                 all += f.readAll();
         }
         return all;
+    }
+    static QByteArray Bytes(const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // The page as the start would have it, for a record the list does not give.
+    static IpatOpenPages::TOpenPage PageOf(const QString &record) {
+        IpatOpenPages::TOpenPage page;
+        page.path = record;
+        page.kind = QStringLiteral("IPAT");
+        page.records = kRecords;
+        page.voteLog = QStringLiteral("ipat261219100000.log");
+        return page;
     }
     QStringList Settled() const {
         return QDir(IpatInFlight::Folder() + QStringLiteral("/settled")).entryList(QDir::Files);
@@ -181,6 +199,93 @@ TEST_F(OpenPagesTest, WhatCannotBeLoggedIsListedToBeClosedOnly) {
     EXPECT_TRUE(IpatOpenPages::List(home_.AppDir()).isEmpty());
     EXPECT_TRUE(QFile::exists(waiting));
     EXPECT_EQ(Settled().size(), 2);
+}
+
+// A page another program is still sending (its writer holds its record, waiting for the
+// site's answer) is not open: the start lists nothing of it, and settling it, whatever the
+// answer, changes nothing. Once the writer ends without settling it (its hold let go, as
+// the system lets it go when the process is killed) it is listed and settled once.
+TEST_F(OpenPagesTest, APageItsWriterHoldsIsNeitherListedNorSettled) {
+    auto hold = std::make_unique<IpatInFlight::THold>();
+    const QString record = OpenPage(hold.get());
+    const QByteArray before = Bytes(record);
+    EXPECT_TRUE(IpatOpenPages::List(home_.AppDir()).isEmpty());
+    for (const auto answer : {IpatOpenPages::Answer::Bought, IpatOpenPages::Answer::NotBought}) {
+        QString error;
+        EXPECT_EQ(IpatOpenPages::Settle(PageOf(record), answer, &error), IpatOpenPages::Settled::KeptOpen);
+        EXPECT_TRUE(error.contains(QStringLiteral("another program"))) << error.toStdString();
+    }
+    EXPECT_EQ(Bytes(record), before);
+    EXPECT_TRUE(Logged().isEmpty());
+    EXPECT_TRUE(Settled().isEmpty());
+
+    hold.reset();
+    const QList<IpatOpenPages::TOpenPage> pages = IpatOpenPages::List(home_.AppDir());
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_FALSE(pages.at(0).confirmed);
+    EXPECT_EQ(IpatOpenPages::Settle(pages.at(0), IpatOpenPages::Answer::Bought), IpatOpenPages::Settled::Done);
+    EXPECT_EQ(Logged(), kBytes);
+    EXPECT_FALSE(QFile::exists(record));
+    EXPECT_FALSE(QFile::exists(record + QStringLiteral(".lock")));
+}
+
+// The host's note races a start's settling: the settling comes just between the note's
+// read of the record and its write (the rename of the new record over it). The record is
+// the host's, so the settling neither moves nor logs it; the note lands on the record, and
+// the host logs its page once. Nothing is made again and nothing is logged twice.
+TEST_F(OpenPagesTest, ANoteRacingASettleNeverRecreatesTheRecordNorLogsTwice) {
+    IpatInFlight::THold hold;
+    const QString record = OpenPage(&hold);
+    int raced = 0;
+    IpatOpenPages::Settled answered = IpatOpenPages::Settled::Done;
+    bool listed = true;
+    FileWrite::SetStepHookForTests([&](int, const char *what, const QString &path) {
+        if (raced || QByteArray(what) != "rename" || !path.contains(QStringLiteral("/.sending-")))
+            return;
+        ++raced;
+        listed = !IpatOpenPages::List(home_.AppDir()).isEmpty();
+        answered = IpatOpenPages::Settle(PageOf(record), IpatOpenPages::Answer::Bought);
+    });
+    QString error;
+    const IpatInFlight::LogResult logged =
+        IpatInFlight::LogPage(record, QStringLiteral("ipat261219100000.log"), kBytes, false, &error);
+    FileWrite::SetStepHookForTests({});
+    EXPECT_EQ(raced, 1);
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(answered, IpatOpenPages::Settled::KeptOpen);
+    EXPECT_EQ(logged, IpatInFlight::LogResult::Logged) << error.toStdString();
+    EXPECT_EQ(Logged(), kBytes);
+    EXPECT_FALSE(QFile::exists(record));
+    EXPECT_TRUE(Settled().isEmpty());
+    EXPECT_TRUE(IpatOpenPages::List(home_.AppDir()).isEmpty());
+}
+
+// A page the site confirmed whole (its result page read, the record marked so) whose
+// records could not be noted: listed as confirmed, with its records; settled, its
+// records are logged once whatever the answer: a booked bet is never dropped. A page
+// not confirmed answered "not bought" next to it logs nothing.
+TEST_F(OpenPagesTest, AConfirmedPageIsListedAsSuchAndLoggedOnceWhateverTheAnswer) {
+    for (const auto answer : {IpatOpenPages::Answer::Bought, IpatOpenPages::Answer::NotBought}) {
+        SCOPED_TRACE(answer == IpatOpenPages::Answer::Bought ? "bought" : "not bought");
+        TestSupport::TTempHome home;
+        const QString confirmed = OpenPage();
+        ASSERT_TRUE(IpatInFlight::MarkResultRead(confirmed));
+        const QString unknown = OpenPage();
+        const QList<IpatOpenPages::TOpenPage> pages = IpatOpenPages::List(home.AppDir());
+        ASSERT_EQ(pages.size(), 2);
+        for (const IpatOpenPages::TOpenPage &page : pages) {
+            EXPECT_EQ(page.confirmed, page.path == confirmed) << page.path.toStdString();
+            EXPECT_EQ(page.records, kRecords);
+            EXPECT_EQ(IpatOpenPages::Settle(page, answer), IpatOpenPages::Settled::Done);
+        }
+        QByteArray all;
+        for (const QString &name : QDir(VoteLogNames::Folder(home.AppDir())).entryList({QStringLiteral("*.log")}, QDir::Files))
+            all += Bytes(VoteLogNames::Folder(home.AppDir()) + QLatin1Char('/') + name);
+        EXPECT_EQ(all, answer == IpatOpenPages::Answer::Bought ? kBytes + kBytes : kBytes);
+        EXPECT_FALSE(QFile::exists(confirmed));
+        EXPECT_FALSE(QFile::exists(unknown));
+        EXPECT_TRUE(IpatOpenPages::List(home.AppDir()).isEmpty());
+    }
 }
 
 } // namespace

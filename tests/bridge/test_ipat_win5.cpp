@@ -507,7 +507,7 @@ TEST_F(Win5Test, LineDroppedAfterTheSiteBookedIsOneSendAndAnUnknownOutcome) {
     ASSERT_EQ(left.size(), 1);
     QFile record(env_.AppDir() + QStringLiteral("/IpatLog/") + left.at(0));
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(record.readLine().startsWith("TOLVASENDING002,WIN5,"));
+    EXPECT_TRUE(record.readLine().startsWith("TOLVASENDING003,S,WIN5,"));
 }
 
 // A WIN5 page placed on a read-only vote-log folder: its own code, the amount counted,

@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 
+#include "bridge/UnitIpatOpenPages.h"
 #include "platform/FolderLock.h"
 #include "platform/NotedAppend.h"
 #include "tests/bridge/support/BridgeSite.h"
@@ -312,6 +315,112 @@ TEST(TolvaCHost, ALockHeldPastItsLimitKeepsTheBookedPageForTheNextCallWhichLogsI
         EXPECT_EQ(RunHost(env, {kNextBets, "list", "B"}).out, "list code=0 total=100\n");
         EXPECT_EQ(VoteLogLines(env, "01").size(), 1);
     }
+}
+
+// Waits (a minute at most) until the site has had n requests to path.
+bool WaitForRequests(TestSupport::TBridgeSite &env, const QByteArray &path, int n) {
+    QElapsedTimer waited;
+    waited.start();
+    while (env.Site().RequestsTo(path).size() < n) {
+        if (waited.elapsed() > 60000)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+QByteArray FileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The page the start would settle for a record it did not list.
+IpatOpenPages::TOpenPage PageOf(const QString &record) {
+    IpatOpenPages::TOpenPage page;
+    page.path = record;
+    page.kind = QStringLiteral("IPAT");
+    page.voteLog = QStringLiteral("ipat261219100000.log");
+    return page;
+}
+
+// A host's page is in flight (sent, the site holding its result page) while the program
+// starts beside it: the start lists nothing of it, and settling it changes nothing,
+// whatever the answer. Then the site answers, booking the page or refusing it, and the
+// host ends as the site answered: the booked bets in the vote log exactly once and the
+// host told 0, or nothing logged; no record left, nothing for a later start to ask.
+TEST(TolvaCHost, APageInFlightIsItsHostsWhileTheProgramStartsBesideIt) {
+    const struct {
+        const char *name;
+        IpatOpenPages::Answer answer;
+        bool books;
+    } cases[] = {
+        {"answered bought, the site books", IpatOpenPages::Answer::Bought, true},
+        {"answered bought, the site refuses", IpatOpenPages::Answer::Bought, false},
+        {"answered not bought, the site books", IpatOpenPages::Answer::NotBought, true},
+        {"answered not bought, the site refuses", IpatOpenPages::Answer::NotBought, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TBridgeSite env;
+        ASSERT_TRUE(env.IsValid());
+        env.Site().HoldPage(TIpatPage::Result, true);
+        auto host = StartHost(env, {kFirstBets, "list", "BB"});
+        ASSERT_TRUE(WaitForRequests(env, "/pw_070_i.cgi", 1)) << FinishHost(*host).err.toStdString();
+        const auto records = Records(env);
+        ASSERT_EQ(records.size(), 1);
+        const QString record = env.AppDir() + "/IpatLog/" + records.at(0).second;
+        const QByteArray before = FileBytes(record);
+
+        EXPECT_TRUE(IpatOpenPages::List(env.AppDir()).isEmpty());
+        QString error;
+        EXPECT_EQ(IpatOpenPages::Settle(PageOf(record), c.answer, &error), IpatOpenPages::Settled::KeptOpen);
+        EXPECT_EQ(FileBytes(record), before);
+        EXPECT_TRUE(VoteLogLines(env, "01").isEmpty());
+
+        if (!c.books)
+            env.Site().SetPageMode(TIpatPage::Result, TPageMode::AllCancelled);
+        env.Site().HoldPage(TIpatPage::Result, false);
+        const THostRun run = FinishHost(*host);
+        if (c.books) {
+            EXPECT_EQ(run.out, "list code=0 total=300\n") << run.err.toStdString();
+            EXPECT_EQ(VoteLogLines(env, "01").size(), 1);
+            EXPECT_EQ(VoteLogLines(env, "02").size(), 1);
+        } else {
+            EXPECT_EQ(run.out, "list code=-3200805 total=0\n") << run.err.toStdString();
+            EXPECT_TRUE(VoteLogLines(env, "01").isEmpty());
+            EXPECT_TRUE(VoteLogLines(env, "02").isEmpty());
+        }
+        EXPECT_TRUE(Records(env).isEmpty());
+        EXPECT_TRUE(IpatOpenPages::List(env.AppDir()).isEmpty());
+        EXPECT_TRUE(QDir(env.AppDir() + "/IpatLog/settled").entryList(QDir::Files).isEmpty());
+    }
+}
+
+// A host killed while its page waits for the site's answer holds nothing any more (the
+// system let its lock go): the next start lists the page as one whose outcome is unknown,
+// and settles it once as answered.
+TEST(TolvaCHost, AHostKilledWithItsPageInFlightLeavesItToTheNextStart) {
+    TestSupport::TBridgeSite env;
+    ASSERT_TRUE(env.IsValid());
+    env.Site().HoldPage(TIpatPage::Result, true);
+    auto host = StartHost(env, {kFirstBets, "list", "BB"});
+    ASSERT_TRUE(WaitForRequests(env, "/pw_070_i.cgi", 1)) << FinishHost(*host).err.toStdString();
+    EXPECT_TRUE(IpatOpenPages::List(env.AppDir()).isEmpty());
+    host->kill();
+    ASSERT_TRUE(host->waitForFinished(60000));
+    const QList<IpatOpenPages::TOpenPage> pages = IpatOpenPages::List(env.AppDir());
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_FALSE(pages.at(0).confirmed);
+    EXPECT_EQ(pages.at(0).yen, 300);
+    EXPECT_EQ(pages.at(0).records.size(), 2);
+    QString error;
+    EXPECT_EQ(IpatOpenPages::Settle(pages.at(0), IpatOpenPages::Answer::Bought, &error), IpatOpenPages::Settled::Done)
+        << error.toStdString();
+    EXPECT_EQ(VoteLogLines(env, "01").size(), 1);
+    EXPECT_EQ(VoteLogLines(env, "02").size(), 1);
+    EXPECT_TRUE(Records(env).isEmpty());
+    EXPECT_TRUE(IpatOpenPages::List(env.AppDir()).isEmpty());
+    env.Site().HoldPage(TIpatPage::Result, false);
 }
 
 // Hostile files among the records (a link to /dev/zero, a huge file, garbage, a folder, a

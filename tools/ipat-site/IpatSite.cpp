@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <thread>
 
@@ -202,6 +203,7 @@ struct TIpatSite::Impl {
     QList<TIpatRequest> requests;
     TPageMode lastMode = TPageMode::Normal; // the mode of the page being built (under the mutex)
     int lastDelay = 0;                      // and its delay
+    std::set<TIpatPage> held;               // pages whose answers wait (HoldPage)
 
     // Session values of the current session.
     QString Uh() const { return QStringLiteral("uh%1x7Q").arg(session, 4, 10, QLatin1Char('0')); }
@@ -223,6 +225,12 @@ struct TIpatSite::Impl {
         r.body = QByteArray::fromStdString(req.body);
         std::lock_guard<std::mutex> lock(mutex);
         requests.append(r);
+    }
+
+    // Waits while the page is held (or until the site stops).
+    void WaitWhileHeld(TIpatPage page) {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this, page] { return stopping || held.count(page) == 0; });
     }
 
     QPair<TPageMode, int> ModeOf(TIpatPage page) {
@@ -515,6 +523,7 @@ void TIpatSite::Impl::Routes(httplib::Server &svr, const char *scheme, const QSt
     auto page = [this, scheme](TIpatPage p, auto make) {
         return [this, scheme, p, make](const httplib::Request &req, httplib::Response &res) {
             Record(req, scheme);
+            WaitWhileHeld(p);
             const auto [mode, delay] = ModeOf(p);
             if (Apply(mode, delay, req, res))
                 return;
@@ -771,6 +780,17 @@ void TIpatSite::SetPageMode(TIpatPage page, TPageMode mode, int delayMs) {
 void TIpatSite::SetPageModeSequence(TIpatPage page, const QList<TPageMode> &modes) {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->sequences[page] = modes;
+}
+
+void TIpatSite::HoldPage(TIpatPage page, bool on) {
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (on)
+            d->held.insert(page);
+        else
+            d->held.erase(page);
+    }
+    d->wake.notify_all();
 }
 
 void TIpatSite::ResetPageModes() {

@@ -115,6 +115,10 @@ public:
     // The next requests of a page take these modes one by one, then its set mode again.
     void SetPageModeSequence(TIpatPage page, const QList<TPageMode> &modes);
     void ResetPageModes();
+    // Holds a page's answers: its requests are recorded, then wait until the page is let go
+    // (or the site stops) before its mode is read and the answer is made (a result page
+    // held: the bridge waits with its page sent, and the test sets what the site answers).
+    void HoldPage(TIpatPage page, bool on);
     // Shows the notice page between the second login and the vote menu.
     void SetNoticeShown(bool on);
     // The vote menu shows the inquiry ("SyoEnt") and WIN5 ("FORMWin5Html") forms (the

@@ -1,8 +1,10 @@
 // ipat-site: serves the stand-in IPAT site on 127.0.0.1 until it is stopped, and writes
 // the bridge's settings file so that the bridge in that data folder uses it. With --jvlink
 // (the JV-Link stand-in's folder) it stops selling a race at the post time of its race
-// record, against the program's clock ($HANAREI_NOW or now).
-//   ipat-site [--port N] [--http-port N] [--ca FILE] [--ini FILE] [--jvlink DIR]
+// record, against the program's clock ($HANAREI_NOW or now). With --result-delay-ms it
+// holds every result page that long before it books the page and answers (a page in
+// flight, to try what another program does meanwhile).
+//   ipat-site [--port N] [--http-port N] [--ca FILE] [--ini FILE] [--jvlink DIR] [--result-delay-ms N]
 #include "platform/IniFile.h"
 #include "tools/ipat-site/IpatSite.h"
 
@@ -29,6 +31,7 @@ int main(int argc, char **argv) {
     QString ca = QDir::current().absoluteFilePath(QStringLiteral("ipat-site-ca.pem"));
     QString ini;
     QString jvlink;
+    int resultDelayMs = 0;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString &k = args.at(i);
         const QString &v = args.at(i + 1);
@@ -42,10 +45,16 @@ int main(int argc, char **argv) {
             ini = QDir::current().absoluteFilePath(v);
         else if (k == u"--jvlink")
             jvlink = QDir::current().absoluteFilePath(v);
+        else if (k == u"--result-delay-ms")
+            resultDelayMs = v.toInt();
     }
     QTextStream err(stderr);
     TIpatSite site;
     site.SetRaceFolder(jvlink);
+    if (resultDelayMs > 0) {
+        site.SetPageMode(TIpatPage::Result, TPageMode::Delay, resultDelayMs);
+        site.SetPageMode(TIpatPage::Win5Result, TPageMode::Delay, resultDelayMs);
+    }
     QString error;
     if (!site.Start(ca, port, httpPort, &error)) {
         err << "ipat-site: " << error << "\n";
