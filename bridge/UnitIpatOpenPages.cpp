@@ -176,7 +176,9 @@ Settled Settle(const TOpenPage &page, Answer answer, QString *error) {
     case DurableAppend::Result::Torn:
         break;
     }
-    return Settled::KeptOpen; // noted, torn: listed again as not knowable, closed then
+    // Noted and torn: the note knows the part for ours, and the library's next logging call
+    // logs the rest once after it.
+    return Settled::KeptOpen;
 }
 
 } // namespace IpatOpenPages

@@ -50,7 +50,8 @@ enum class Settled {
     Done,     // logged as answered (or nothing to log) and the record moved to
               // "IpatLog/settled/" (or it was settled meanwhile by another host)
     KeptOpen, // not logged now (a lock held past its wait, the vote log refused): asked
-              // about again; or (a write torn part-way) listed again marked logUnknowable
+              // about again; or (a write torn part-way) left noted for the library's next
+              // logging call, which logs the rest once after the torn part
 };
 // Settles an open page as the user answered, under the in-flight folder's lock and the
 // record's hold, from the record as it is on the disk: Bought appends its records once

@@ -15,6 +15,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicSave.h"
 #include "platform/Clock.h"
+#include "platform/DurableAppend.h"
 #include "platform/FileWrite.h"
 #include "platform/FolderLock.h"
 #include "platform/Sjis.h"
@@ -343,9 +344,10 @@ TNotedPage NotedPage(const QByteArray &voteLogBefore, qint64 offset, bool keepOp
 
 // The next logging call reads from the vote log itself whether a noted append happened:
 // found whole, the record goes; not there, the records are written once and the record
-// goes (or, for a page that stays open for another bet of it, loses its records); when it
-// cannot tell (the log gone, replaced under its name, torn), the record stays, named, and
-// nothing is written, then or ever.
+// goes (or, for a page that stays open for another bet of it, loses its records); torn by a
+// crash, the fragment is marked as no bet and the records are written once after it; when it
+// cannot tell (the log gone, replaced under its name), the record stays, named, and nothing
+// is written, then or ever.
 TEST(IpatInFlightLog, TheNextCallSettlesANotedPageFromTheVoteLogItself) {
     const QByteArray other = "VEDEVADE001,20261219,0002,10:01,00,z\r\n";
     const QByteArray mine = TNotedPage().bytes;
@@ -367,7 +369,8 @@ TEST(IpatInFlightLog, TheNextCallSettlesANotedPageFromTheVoteLogItself) {
         {"refused, another host appended", "<missing>", other, -1, other + mine, false},
         {"folded away since", "", "", 0, "<missing>", true, false, Then::Remove},
         {"folded away, the name written again since", other, other, other.size(), other, true, false, Then::Replace},
-        {"torn by a crash", other, other + mine.left(20), other.size(), other + mine.left(20), true},
+        {"torn by a crash", other, other + mine.left(20), other.size(),
+         other + mine.left(20) + DurableAppend::TornLineEnd() + mine, false},
         {"appended, the page stays open", other, other + mine, other.size(), other + mine, true, true},
         {"not appended, the page stays open", other, other, other.size(), other + mine, true, true},
     };
