@@ -1,5 +1,7 @@
 #include "bridge/ClassIpatLockWait.h"
 
+#include "platform/FolderLock.h"
+
 #include <QtGlobal>
 
 namespace IpatLockWait {
@@ -17,7 +19,7 @@ int LimitMs() {
     if (ms > 0)
         return ms;
 #endif
-    return 30000;
+    return TFolderLock::kWaitMs;
 }
 
 TCall::TCall() : outer_(!gInCall) {

@@ -16,12 +16,12 @@
 // removes lines another writer appended, and the vote-log fold never takes a file between
 // its creation and its first line. Appends that must be told apart after a crash go
 // through NotedAppend, which notes them first.
+#include "platform/FolderLock.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
-
-class TFolderLock;
 
 namespace DurableAppend {
 
@@ -84,7 +84,7 @@ using BeforeWrite = std::function<TNoted(const TPlace &place)>;
 // Never call it for a file of a folder whose TFolderLock this process holds: use
 // AppendLocked.
 Result Append(const QString &path, const QByteArray &bytes, QString *error = nullptr,
-              const BeforeWrite &beforeWrite = {}, int lockWaitMs = 30000);
+              const BeforeWrite &beforeWrite = {}, int lockWaitMs = TFolderLock::kWaitMs);
 
 // The same for a caller that already holds the lock of the file's folder or of a folder
 // above it (the vote-log fold writing its aside file and the day files below the vote-log

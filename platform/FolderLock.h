@@ -23,9 +23,13 @@
 
 class TFolderLock {
 public:
+    // How long a folder's lock is waited for unless a caller says otherwise: the one limit
+    // of the vote-log folder and the library's record folder.
+    static constexpr int kWaitMs = 30000;
+
     // Waits up to timeoutMs for the lock (polling, with short sleeps, calling the wait hook
     // while it waits). The folder must exist.
-    explicit TFolderLock(const QString &folder, int timeoutMs = 30000);
+    explicit TFolderLock(const QString &folder, int timeoutMs = kWaitMs);
     // The same with the lock file's own name (a folder other than the vote logs').
     TFolderLock(const QString &folder, const QString &lockFileName, int timeoutMs);
     ~TFolderLock();

@@ -41,8 +41,6 @@
 
 #include <functional>
 
-class TFolderLock;
-
 namespace NotedAppend {
 
 struct TNote {
@@ -70,7 +68,7 @@ bool FindBlock(const QByteArray &data, TNote *note, qsizetype *at = nullptr);
 bool NamesALog(const TNote &note);
 
 // How long the vote-log folder's lock is waited for unless a caller says otherwise.
-constexpr int kLockWaitMs = 30000;
+constexpr int kLockWaitMs = TFolderLock::kWaitMs;
 
 // Writes the note whole into the owner's record (atomically, synced); false stops the
 // append before anything is written.

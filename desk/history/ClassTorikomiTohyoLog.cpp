@@ -316,9 +316,8 @@ void TTorikomiTohyoLog::AbandonClaim(const QString &claimedName, const Journal *
 
 void TTorikomiTohyoLog::SetAside(const QString &name, const QString &why) {
     const QString folder = Path(UnreadableName());
-    if (!QDir().mkpath(folder))
-        Fail(QStringLiteral("%1: cannot create the folder").arg(folder));
-    // The entry itself moves (a link is never followed), under a name no file there has.
+    // The entry itself moves (a link is never followed) under a name no file there has; the
+    // move makes the folder when it is missing.
     QString reason;
     const QString to = FileWrite::MoveInto(Path(name), folder, &reason);
     if (to.isEmpty())
