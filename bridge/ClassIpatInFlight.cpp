@@ -4,6 +4,7 @@
 #include "platform/AtomicSave.h"
 #include "platform/CommaText.h"
 #include "platform/FileWrite.h"
+#include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
 #include "platform/Sjis.h"
 #include "platform/VoteLogNames.h"
@@ -185,37 +186,56 @@ QString Folder() { return VoteLogNames::InFlightFolder(AppPaths::AppDir()); }
 
 QString LockFileName() { return QStringLiteral("ipatlog.lock"); }
 
+#ifdef HANAREI_TEST_SEAMS
+namespace {
+std::function<void(const QString &)> gHoldSeam;
+} // namespace
+
+void SetHoldSeamForTests(std::function<void(const QString &lockFile)> seam) { gHoldSeam = std::move(seam); }
+#endif
+
 bool THold::Take(const QString &path) {
     Release();
-    const QByteArray lockPath = QFile::encodeName(path + QStringLiteral(".lock"));
-    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    // A lock file removed by the holder that let go of a settled record is not the record's
-    // lock any more: the hold is taken on the file that stands under the name.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | kFlags, 0600);
-        if (fd < 0 && (errno == EACCES || errno == EROFS))
-            fd = ::open(lockPath.constData(), O_RDONLY | kFlags);
-        struct stat opened {}, named {};
-        if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            if (fd >= 0)
-                ::close(fd);
-            return true; // no lock file can be had: nobody can hold the record either
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    heldByAnother_ = false;
+    error_.clear();
+    const QString lockFile = path + QStringLiteral(".lock");
+    const QByteArray lockName = QFile::encodeName(lockFile);
+    const auto cannot = [&](const QString &why) {
+        error_ = lockFile + QStringLiteral(": ") + why;
+        return false;
+    };
+    // Whoever lets go of a record that is gone removes its lock file (Release), and a file
+    // can be put under the name meanwhile: the hold is the lock of the file that stands under
+    // the name once it is locked. Nobody removes a lock file without holding it, so the name
+    // keeps that file until this hold lets it go.
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const int fd = TFolderLock::OpenLockFile(lockFile);
+        if (fd < 0)
+            return cannot(QString::fromLocal8Bit(std::strerror(errno)));
+#ifdef HANAREI_TEST_SEAMS
+        if (gHoldSeam)
+            gHoldSeam(lockFile);
+#endif
+        int locked;
+        do
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
             const int error = errno;
             ::close(fd);
-            if (error == EWOULDBLOCK)
-                return false;
-            return true;
+            heldByAnother_ = error == EWOULDBLOCK;
+            return cannot(QString::fromLocal8Bit(std::strerror(error)));
         }
-        if (::lstat(lockPath.constData(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) == 0 && ::lstat(lockName.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
             path_ = path;
             fd_ = fd;
             return true;
         }
         ::close(fd);
     }
-    return true;
+    return cannot(QStringLiteral("replaced each time it was locked"));
 }
 
 void THold::Release() {
@@ -248,11 +268,11 @@ QString Write(const QString &folder, const TPage &page, const QDateTime &now, TH
     for (int n = 1; n <= 1000; ++n) {
         const QString path = stem + QString::number(n) + QStringLiteral(".jnl");
         // Held before it exists: nobody ever finds the record without its writer's hold.
-        if (!held.Take(path))
-            continue;
-        if (!held.Held()) {
+        if (!held.Take(path)) {
+            if (held.HeldByAnother())
+                continue;
             // Never a record without its writer's hold: the page is not sent.
-            Fail(error, path + QStringLiteral(".lock: the record's lock file cannot be made"));
+            Fail(error, held.Error());
             return QString();
         }
         bool exists = false;
@@ -286,6 +306,9 @@ bool MarkResultRead(const QString &path, QString *error) {
         ::close(fd);
         return Fail(error, path + QStringLiteral(": the record cannot be opened"));
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Fail(error, path + QStringLiteral(": not a regular file"));
     const QByteArray head = Sjis::EncodeLossy(kTag3 + QLatin1Char(','));
     char at[kStateAt + 1] = {};
     if (::pread(fd, at, sizeof at, 0) != qint64(sizeof at) || QByteArray(at, kStateAt) != head ||
@@ -293,6 +316,9 @@ bool MarkResultRead(const QString &path, QString *error) {
         return Fail(error, path + QStringLiteral(": not a record whose state can be set"));
     if (at[kStateAt] == 'R')
         return true;
+    // One byte written over in place: no room is taken where a block is rewritten in place;
+    // on a copy-on-write file system (btrfs, ZFS) the block is written anew, which a full
+    // disk can refuse: the record then stays "S" and the caller is told.
     QString reason;
     if (::lseek(fd, kStateAt, SEEK_SET) != kStateAt || !FileWrite::WriteAndSync(file, "R", &reason))
         return Fail(error, path + QStringLiteral(": ") + reason);
@@ -334,6 +360,14 @@ bool MoveTo(const QString &path, const QString &sub, QString *moved, QString *er
 }
 
 QStringList Leftovers(const QString &folder) {
+    // A lock file whose record is gone and that nobody holds (its holder was killed between
+    // the record's removal and its own): the hold taken on it lets it go with the record.
+    for (const QString &name : RegularFile::Names(folder, QStringLiteral("sending-*.jnl.lock"))) {
+        const QString record = folder + QLatin1Char('/') + name.chopped(5);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(record).constData(), &st) != 0 && errno == ENOENT)
+            THold().Take(record);
+    }
     QStringList out;
     for (const QString &name : RegularFile::Names(folder, QStringLiteral("sending-*.jnl")))
         out.append(folder + QLatin1Char('/') + name);

@@ -13,8 +13,9 @@
 // A record is its writer's while the writer works on it (THold): from just before it is
 // claimed until its page is logged, kept for the next call or left for the user, the
 // sending process holds the record's lock file "<record>.lock" beside it. Nobody else
-// lists, settles, notes, moves or removes a record so held; a host killed meanwhile loses
-// its hold with its process, and the record is then everybody's.
+// lists, settles, notes, moves or removes a record so held, nor one whose hold it cannot
+// have for any other reason; a host killed meanwhile loses its hold with its process, and
+// the record is then everybody's.
 //
 // Shift-JIS, CR LF. First line, comma text: "TOLVASENDING003", the state ("S": sent or
 // about to be, outcome not read; "R": the result page was read and listed every bet of
@@ -23,8 +24,11 @@
 // ("ABC*****") and the byte count of the page's vote-log records; then one bet code a
 // line; then those records (CR LF each, receipt number "????" and time "??:??": what is
 // logged if the page was bought). The state is one byte at a fixed place, written over in
-// place when the result page is read: that needs no room on the disk, so a page the site
-// confirmed is known as bought even when nothing more can be written. Records of the
+// place when the result page is read: where blocks are rewritten in place that needs no
+// room on the disk, so a page the site confirmed is known as bought even when nothing more
+// can be written. On a copy-on-write file system (btrfs, ZFS) the byte goes to a new block
+// like any write: a full disk there refuses it too, the record stays "S", and the page is
+// one whose outcome is not known unless its records reach the vote log. Records of the
 // second version ("TOLVASENDING002": the fields without the state) and of the first
 // ("TOLVASENDING001": the first six of those, no records) still read; the first can only
 // be closed.
@@ -44,6 +48,10 @@
 
 #include "platform/NotedAppend.h"
 
+#ifdef HANAREI_TEST_SEAMS
+#include <functional>
+#endif
+
 namespace IpatInFlight {
 
 // The folder of the records: the run logs' folder "IpatLog" of the data folder.
@@ -51,10 +59,11 @@ QString Folder();
 // The name of the records' lock file in that folder.
 QString LockFileName();
 
-// The hold of a record (see above): an exclusive flock on "<record>.lock", which a rewrite
-// of the record (a new file renamed over it) leaves in place. The writer takes it before
-// it claims the record's name; a settler takes it without waiting before it touches a
-// record, and passes over one it cannot have.
+// The hold of a record (see above): an exclusive flock on "<record>.lock" (opened as the
+// folder locks' files are, TFolderLock::OpenLockFile: readable by every account that can
+// write the folder), which a rewrite of the record (a new file renamed over it) leaves in
+// place. The writer takes it before it claims the record's name; a settler takes it
+// without waiting before it touches a record, and passes over one it cannot have.
 class THold {
 public:
     THold() = default;
@@ -62,19 +71,36 @@ public:
     THold(const THold &) = delete;
     THold &operator=(const THold &) = delete;
 
-    // Takes the hold of the record at path without waiting. False when another holds it
-    // (its writer is still at work on it, or another settler is); true also when no lock
-    // file can be made there (a folder nothing can be written to: no writer holds a
-    // record in it), then without holding anything.
+    // Takes the hold of the record at path without waiting; true only when it is held. A hold
+    // that cannot be had is someone else's, whatever the reason: another holds it
+    // (HeldByAnother: its writer is still at work on it, or another settler is), or the lock
+    // file cannot be opened or locked here (no free descriptor, another account's file this
+    // one cannot read, a folder nothing can be written to, a file put under its name each
+    // time it was locked; Error says which).
     bool Take(const QString &path);
     bool Held() const { return fd_ >= 0; }
+    bool HeldByAnother() const { return heldByAnother_; }
+    // Why the last Take did not hold the record (the lock file and the reason); empty when held.
+    QString Error() const { return error_; }
     // Lets the record go; its lock file goes too when the record is gone.
     void Release();
 
 private:
+    // How often a lock file replaced under its name is opened again before the hold is given up.
+    static constexpr int kAttempts = 3;
+
     QString path_;
     int fd_ = -1;
+    bool heldByAnother_ = false;
+    QString error_;
 };
+
+#ifdef HANAREI_TEST_SEAMS
+// The test seam (test trees only, see FileWrite's): called by Take with the lock file just
+// after it is opened and before it is locked, so a test can let another holder go or put
+// another file under the name there; an empty function removes it.
+void SetHoldSeamForTests(std::function<void(const QString &lockFile)> seam);
+#endif
 
 // What is kept of a page before its send.
 struct TPage {
@@ -112,7 +138,9 @@ struct TRecord {
 QString Write(const QString &folder, const TPage &page, const QDateTime &now, THold *hold, QString *error = nullptr);
 
 // Sets the record's state to "R" in place (its writer holds it): one byte over the "S",
-// synced, never a new file. False with *error when it could not be (the record as it was).
+// synced, never a new file. False with *error when it could not be (the record as it was):
+// not a regular file, not a record of the current version, or the byte refused (on a
+// copy-on-write file system even this byte needs a new block, which a full disk refuses).
 bool MarkResultRead(const QString &path, QString *error = nullptr);
 
 enum class Read {
@@ -138,7 +166,9 @@ bool Settle(const QString &path, QString *error = nullptr);
 // Moves a record to folder/sub/ (created when missing) under its own name, never
 // replacing a file there (FileWrite::MoveInto: a number is added); *moved gets the new path.
 bool MoveTo(const QString &path, const QString &sub, QString *moved = nullptr, QString *error = nullptr);
-// The records in folder (regular files only), oldest first, held or not.
+// The records in folder (regular files only), oldest first, held or not. On the way it
+// removes the lock files left without their record that nobody holds (a holder killed
+// between the removal of its record and that of its lock file).
 QStringList Leftovers(const QString &folder);
 // The files named like records in folder that are not regular files (links, folders,
 // devices): never read, moved aside.

@@ -2,6 +2,7 @@
 
 #include "bridge/ClassIpatLog.h"
 #include "bridge/UnitTohyoPages.h"
+#include "data/ClassKaimeCube.h"
 #include "platform/Clock.h"
 
 #include <QDate>
@@ -32,9 +33,16 @@ bool CopyableCode(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c 
 TTohyoConverter::TTohyoConverter(TIpatLog &log) : log_(log) {}
 
 qint64 TTohyoConverter::MostAmount(const QString &record) {
-    // A multi bet is up to six orders of its horses.
-    const qint64 multi = record.size() == kRecordLength && record.at(71) == u'1' ? 6 : 1;
-    return TohyoPages::MostAmount(record, kRecordLength, 65, 5, 3, multi);
+    if (record.size() != kRecordLength)
+        return 0;
+    // The combinations as the site charges the code made of the record (the bet type, the
+    // method, the three flag fields and the multi flag it carries): a box, a nagashi, a
+    // formation or a multi line as many times as it has combinations, the history's own
+    // expansion. A record it expands to nothing still costs its stake.
+    TKaimeCube cube;
+    cube.TenkaiKaime(record.at(10).digitValue(), record.mid(9, 1),
+                     {record.mid(11, 18), record.mid(29, 18), record.mid(47, 18)}, record.at(71) == u'1' ? 1 : 0);
+    return TohyoPages::MostAmount(record, kRecordLength, 65, 5, 0, std::max(1, cube.ChargedCount()));
 }
 
 void TTohyoConverter::GetYobi(const QString &year, const QString &month, const QString &day, QString &weekday) {

@@ -30,9 +30,9 @@ public:
     // that is not a number.
     static void GetYobi(const QString &year, const QString &month, const QString &day, QString &weekday);
 
-    // The most yen the site can confirm for one record: the stake times an upper bound of its
-    // combinations (the selected horses of each field multiplied, six orders for a multi);
-    // 0 for a record that cannot be converted.
+    // The most yen the site can confirm for one record: the stake times the combinations the
+    // site charges for its code (every combination of a box, nagashi, formation or multi; at
+    // least one); 0 for a record of another length or a stake that is not all digits.
     static qint64 MostAmount(const QString &record);
 
     int PageCount() const { return pageCount_; }

@@ -27,7 +27,7 @@ extern "C" int32_t IPATBet(void *Wnd, const char *InetId, const char *Subscriber
         QWidget *owner = Owner(Wnd);
         for (int32_t *out : {Total, RemainCount, Result3, RemainAmount})
             Out(out, 0);
-        // Fifty records of the program always fit; a host may send boxes of many horses.
+        // A box or formation of many horses at a large stake can cost more than Total holds.
         if (!FitsTotal(bets, &TTohyoConverter::MostAmount))
             return kTotalTooLarge;
         auto engine = NewEngine();

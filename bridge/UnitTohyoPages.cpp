@@ -8,8 +8,7 @@
 
 namespace TohyoPages {
 
-qint64 MostAmount(const QString &record, int recordLength, int stakeAt, int stakeDigits, int fields,
-                  qint64 multiFactor) {
+qint64 MostAmount(const QString &record, int recordLength, int stakeAt, int stakeDigits, int fields, qint64 factor) {
     if (record.size() != recordLength)
         return 0;
     qint64 units = 0;
@@ -18,7 +17,7 @@ qint64 MostAmount(const QString &record, int recordLength, int stakeAt, int stak
             return 0;
         units = units * 10 + (c.unicode() - u'0');
     }
-    qint64 combinations = multiFactor;
+    qint64 combinations = factor;
     for (int field = 0; field < fields; ++field)
         combinations *= std::max<qint64>(1, record.mid(11 + field * 18, 18).count(QLatin1Char('1')));
     return units * 100 * combinations;

@@ -25,10 +25,10 @@ using Convert = std::function<int(int place, const QString &record, QString &cod
 // writes "パラメタ変換時に例外発生 …… " and returns -999.
 // The most a bet record can cost: its stake in units of 100 yen (the digits of the record
 // from stakeAt, counted from 0, stakeDigits long) times the combinations of its flag fields
-// (fields of 18 flags from position 11, at least one combination each) times the multi
-// factor; 0 for a record of another length or a stake that is not all digits.
-qint64 MostAmount(const QString &record, int recordLength, int stakeAt, int stakeDigits, int fields,
-                  qint64 multiFactor);
+// (fields of 18 flags from position 11, at least one combination each; none when fields is
+// 0) times factor (the combinations a caller counted itself); 0 for a record of another
+// length or a stake that is not all digits.
+qint64 MostAmount(const QString &record, int recordLength, int stakeAt, int stakeDigits, int fields, qint64 factor);
 
 int ConvertPages(TIpatLog &log, const QStringList &bets, int recordLength, const QString &entryPrefix,
                  const Convert &convert, int &pageCount, QStringList &pages, const std::function<void()> &begin,

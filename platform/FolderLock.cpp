@@ -33,13 +33,16 @@ TFolderLock::WaitHook &Hook() {
     return hook;
 }
 
-// The lock file, opened as a regular file of the folder only (no link followed, no device
-// or pipe opened); -1 with errno set.
-int OpenLockFile(const QByteArray &path) {
+} // namespace
+
+QString TFolderLock::FileName() { return QStringLiteral("tohyolog.lock"); }
+
+int TFolderLock::OpenLockFile(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | kFlags, 0644);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | kFlags, 0644);
     if (fd < 0 && (errno == EACCES || errno == EROFS))
-        fd = ::open(path.constData(), O_RDONLY | kFlags); // a read-only folder: the lock file may be there
+        fd = ::open(name.constData(), O_RDONLY | kFlags); // a read-only folder: the lock file may be there
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -48,21 +51,23 @@ int OpenLockFile(const QByteArray &path) {
         errno = EINVAL;
         return -1;
     }
+    // Another account that can write the folder must be able to open it too; best effort (a
+    // read-only file system keeps it as it is).
+    constexpr mode_t kReadable = S_IRUSR | S_IRGRP | S_IROTH;
+    if (st.st_uid == ::geteuid() && (st.st_mode & kReadable) != kReadable &&
+        ::fchmod(fd, (st.st_mode & 07777) | kReadable) != 0) {
+        // kept as it is: this account can still lock it
+    }
     return fd;
 }
-
-} // namespace
-
-QString TFolderLock::FileName() { return QStringLiteral("tohyolog.lock"); }
 
 void TFolderLock::SetWaitHook(WaitHook hook) { Hook() = std::move(hook); }
 
 TFolderLock::TFolderLock(const QString &folder, int timeoutMs) : TFolderLock(folder, FileName(), timeoutMs) {}
 
 TFolderLock::TFolderLock(const QString &folder, const QString &lockFileName, int timeoutMs) : folder_(folder) {
-    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + lockFileName);
     const QString shown = QDir::toNativeSeparators(folder);
-    const int fd = OpenLockFile(path);
+    const int fd = OpenLockFile(folder + QLatin1Char('/') + lockFileName);
     if (fd < 0) {
         error_ = errno == ELOOP || errno == EINVAL
                      ? QStringLiteral("フォルダ %1 のロックファイル %2 が通常のファイルではないため、フォルダを使えません")

@@ -50,6 +50,15 @@ public:
     // The name of the vote-log folder's lock file.
     static QString FileName();
 
+    // The one way a lock file is opened, for a folder's lock and for any other advisory lock
+    // kept in a file (the hold of a bridge's record): as a regular file only, never through a
+    // symbolic link; created when missing, or opened read-only where it cannot be written (a
+    // read-only folder, another account's lock file: flock takes either). A lock file of
+    // this account is kept readable by all (it is empty), whatever the umask, so that every
+    // account that can write the folder can lock it too. The descriptor (close-on-exec), or -1
+    // with errno set (EINVAL: not a regular file).
+    static int OpenLockFile(const QString &path);
+
     // Called about every 100 ms while a lock is waited for past its first 200 ms, with the
     // folder and the time waited, and once more with done true when the wait ends (had or
     // not). The program sets one for its whole run (it says in its window what it waits

@@ -5,6 +5,7 @@
 #include "bridge/ClassTohyoConverter.h"
 #include "platform/Clock.h"
 #include "tests/bridge/support/MemoryLog.h"
+#include "tools/ipat-site/SiteCharge.h"
 
 namespace {
 
@@ -182,21 +183,51 @@ TEST_F(TohyoConverterTest, BatchRefusals) {
     EXPECT_TRUE(conv_.PageTexts().at(0).contains(QStringLiteral("&02=0&03=10025B706")));
 }
 
-TEST(TohyoConverterAmount, MostAmountOfARecord) {
-    const auto record = [](const QString &flags, const QString &stake, const QString &multi) {
-        Bet b;
-        b.flags = flags;
-        b.stake = stake;
-        b.multi = multi;
-        return b.Record();
+// A record costs at most what the site charges for its code: the stake times every
+// combination of a box, nagashi, formation or multi line, counted as the site counts them
+// (a trifecta box of 18 is 4,896 tickets, not 18).
+TEST_F(TohyoConverterTest, MostAmountIsWhatTheSiteCharges) {
+    const QString none(18, QLatin1Char('0')), all(18, QLatin1Char('1'));
+    const QString first = QStringLiteral("1") + QString(17, QLatin1Char('0'));
+    const QString others = QStringLiteral("0") + QString(17, QLatin1Char('1'));
+    struct Case {
+        const char *name;
+        QString type, method, flags, multi, stake;
+        qint64 yen;
+    } cases[] = {
+        {"a trifecta box of 18 at 65,535 units", "8", "2", all + none + none, "0", "65535", 32085936000LL},
+        {"a trifecta formation of 18 x 18 x 18", "8", "1", all + all + all, "0", "04000", 4896LL * 400000},
+        {"a trifecta nagashi of one axis, 17 partners, multi", "8", "3", first + none + others, "1", "00001", 816LL * 100},
+        {"a trio box of 18", "7", "2", all + none + none, "0", "00001", 816LL * 100},
+        {"an exacta first-place nagashi, 17 partners, multi", "6", "3", first + none + others, "1", "00001", 34LL * 100},
+        {"a quinella box of 18", "4", "2", all + none + none, "0", "00002", 153LL * 200},
+        {"a wide nagashi of one axis, 17 partners", "5", "3", first + none + others, "0", "00001", 17LL * 100},
+        {"a bracket quinella formation", "3", "1", first + all + none, "0", "00001", 8LL * 100},
+        {"a single win", "1", "0", first + none + none, "0", "00003", 300},
+        {"a single with every flag set is one ticket", "6", "0", all + all + all, "1", "00001", 100},
     };
-    const QString one = QStringLiteral("1") + QString(53, QLatin1Char('0'));
-    const QString box = QString(54, QLatin1Char('1'));
-    EXPECT_EQ(TTohyoConverter::MostAmount(record(one, QStringLiteral("00003"), QStringLiteral("0"))), 300);
-    EXPECT_EQ(TTohyoConverter::MostAmount(record(one, QStringLiteral("65535"), QStringLiteral("1"))), 6553500LL * 6);
-    EXPECT_EQ(TTohyoConverter::MostAmount(record(box, QStringLiteral("00001"), QStringLiteral("0"))), 100LL * 18 * 18 * 18);
-    EXPECT_EQ(TTohyoConverter::MostAmount(record(one, QStringLiteral("0000A"), QStringLiteral("0"))), 0);
-    EXPECT_EQ(TTohyoConverter::MostAmount(one), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bet b;
+        b.type = c.type;
+        b.method = c.method;
+        b.flags = c.flags;
+        b.multi = c.multi;
+        b.stake = c.stake;
+        EXPECT_EQ(TTohyoConverter::MostAmount(b.Record()), c.yen);
+        QString code;
+        ASSERT_EQ(conv_.ConvertTohyoRecord(0, b.Record(), code), 0);
+        EXPECT_EQ(SiteCharge::Charge(code).yen, c.yen) << code.toStdString();
+    }
+    // A record the expansion makes nothing of still costs its stake; one that cannot be
+    // converted costs nothing.
+    Bet unknown;
+    unknown.method = QStringLiteral("Z");
+    EXPECT_EQ(TTohyoConverter::MostAmount(unknown.Record()), 300);
+    Bet letters;
+    letters.stake = QStringLiteral("0000A");
+    EXPECT_EQ(TTohyoConverter::MostAmount(letters.Record()), 0);
+    EXPECT_EQ(TTohyoConverter::MostAmount(letters.Record().left(71)), 0);
 }
 
 TEST_F(TohyoConverterTest, WeekdayOfADate) {

@@ -168,6 +168,17 @@ TEST_F(ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
                      pars = a.pars.toLatin1();
     const QString good = BetRecords(1).at(0);
     const QString big = TestSupport::BetRecord(5, 11, 65535); // 6,553,500 yen
+    // A bet costs what the site charges: a trifecta box of 18 horses is 4,896 tickets
+    // (32,085,936,000 yen at the largest stake), and so is a trifecta formation of
+    // 18 x 18 x 18 (at 4,000 units it fits Total).
+    QString box = big, formation = TestSupport::BetRecord(5, 11, 4000);
+    box[9] = QLatin1Char('2');
+    formation[9] = QLatin1Char('1');
+    box[10] = formation[10] = QLatin1Char('8');
+    for (int i = 11; i < 65; ++i) {
+        box[i] = QLatin1Char(i < 29 ? '1' : '0');
+        formation[i] = QLatin1Char('1');
+    }
     const auto list = [](const QStringList &bets) {
         QList<QByteArray> bytes;
         for (const QString &b : bets)
@@ -195,6 +206,7 @@ TEST_F(ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
         {"a null element, then a bet past the first page", QStringList(51, good), true, -2900},
         {"328 stakes of 6,553,500 yen", QStringList(328, big), false, -900},
         {"2,700 stakes of 6,553,500 yen", QStringList(2700, big), false, -900},
+        {"a trifecta box of 18 horses at 6,553,500 yen", QStringList{box}, false, -900},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,11 +217,7 @@ TEST_F(ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
     Outs o;
     EXPECT_EQ(ExecBetStr(QStringList(328, big).join(','), 1, o), -900);
     EXPECT_TRUE(o.Zero());
-    // A box of 18 horses in each field with the multi flag, in the program's own export.
-    QString box = big;
-    for (int i = 11; i < 65; ++i)
-        box[i] = QLatin1Char('1');
-    box[71] = QLatin1Char('1');
+    // The box in the program's own export.
     char16_t *marks = nullptr;
     EXPECT_EQ(IpatBet(box, 1, o, &marks), -900);
     EXPECT_EQ(marks, nullptr);
@@ -231,7 +239,8 @@ TEST_F(ExportsTest, RunsThatCannotBeSentAsGivenAreRefusedBeforeAnyPage) {
 
     // At the limit, and with empty elements after the last bet, the run goes on (and stops
     // at the account check here).
-    for (const QStringList &bets : {QStringList(327, big), QStringList{good, QString()}, QStringList{good, QString(), QString()}}) {
+    for (const QStringList &bets : {QStringList(327, big), QStringList{good, QString()}, QStringList{good, QString(), QString()},
+                                    QStringList{formation}}) {
         std::vector<const char *> v;
         const QList<QByteArray> bytes = list(bets);
         for (const QByteArray &b : bytes)

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 
 #include "platform/AtomicSave.h"
@@ -112,6 +113,24 @@ TEST(FolderLock, AMissingOrUnwritableFolderIsNotLockedAndSaysWhy) {
     ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     EXPECT_TRUE(TFolderLock(folder, 0).Locked());
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Every account that can write the folder can open its lock file: one made under a strict
+// umask is readable by all, and one of this account left unreadable (0600) is made so when
+// it is next locked.
+TEST(FolderLock, TheLockFileIsReadableByEveryAccount) {
+    QTemporaryDir dir;
+    const QByteArray file = QFile::encodeName(dir.path() + "/" + TFolderLock::FileName());
+    const mode_t umask = ::umask(077);
+    EXPECT_TRUE(TFolderLock(dir.path(), 0).Locked());
+    ::umask(umask);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_EQ(::chmod(file.constData(), 0600), 0);
+    EXPECT_TRUE(TFolderLock(dir.path(), 0).Locked());
+    ASSERT_EQ(::stat(file.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 // A write the disk stops part-way is cut back while another process tries to append to the
