@@ -211,7 +211,8 @@ bool THold::Take(const QString &path) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const int fd = TFolderLock::OpenLockFile(lockFile);
         if (fd < 0)
-            return cannot(QString::fromLocal8Bit(std::strerror(errno)));
+            return cannot(errno == EINVAL ? QStringLiteral("not a regular file")
+                                          : QString::fromLocal8Bit(std::strerror(errno)));
 #ifdef HANAREI_TEST_SEAMS
         if (gHoldSeam)
             gHoldSeam(lockFile);

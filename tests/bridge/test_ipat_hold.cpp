@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,7 +91,11 @@ void ShareWithEveryone(const TestSupport::TTempHome &home) {
 TEST(IpatHoldChild, DISABLED_WithoutAFreeDescriptor) {
     // A host has written Shift-JIS before (its run log): the converter's module is loaded.
     Sjis::EncodeLossy(QStringLiteral("送信"));
-    const rlimit few{64, 64};
+    // A limit a little above the descriptors open now, and every one below it taken.
+    rlim_t highest = 0;
+    for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        highest = std::max<rlim_t>(highest, name.toULong());
+    const rlimit few{highest + 16, highest + 16};
     ::setrlimit(RLIMIT_NOFILE, &few);
     std::vector<int> spent;
     for (int fd; (fd = ::dup(0)) >= 0;)
