@@ -559,6 +559,22 @@ TEST(NotedAppend, NamedLogsReadsOnlyRegularNoteFilesOfBoundedSize) {
     EXPECT_EQ(RegularFile::ReadAll(tohyo + "/none.jnl", 100, &bytes), RegularFile::Read::Missing);
 }
 
+// The names a folder of journals and vote logs gives for a pattern: the regular files whose
+// names match it (its letters in either case), sorted; hidden names, folders, links, and
+// names that only begin or only end as the pattern does, are left out.
+TEST(RegularFile, NamesListsTheRegularFilesThatMatchSorted) {
+    QTemporaryDir dir;
+    for (const char *name : {"pending-2.jnl", "PENDING-1.JNL", ".pending-3.jnl", "pending-4.jnl.tmp", "xpending-5.jnl",
+                             "pending-.jnl", "nar260607101500.log", "pending-6.jn"})
+        ASSERT_TRUE(AtomicSave::Write(dir.path() + "/" + name, "x\r\n")) << name;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/pending-7.jnl"));
+    ASSERT_EQ(::symlink("pending-2.jnl", QFile::encodeName(dir.path() + "/pending-8.jnl").constData()), 0);
+    EXPECT_EQ(RegularFile::Names(dir.path(), "pending-*.jnl"),
+              (QStringList{"PENDING-1.JNL", "pending-.jnl", "pending-2.jnl"}));
+    EXPECT_EQ(RegularFile::Names(dir.path(), "nar260607101500.log"), QStringList{"nar260607101500.log"});
+    EXPECT_TRUE(RegularFile::Names(dir.path() + "/none", "pending-*.jnl").isEmpty());
+}
+
 // A name claimed by a new file is never given to a second writer, and the first one's file
 // stays as it was.
 TEST(AtomicSave, WriteNewNeverReplacesAFileOfTheSameName) {
