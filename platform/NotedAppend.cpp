@@ -113,8 +113,7 @@ enum class Claim {
 // there that equal its next ones would read to it as its own (the check reads every byte
 // that agrees). Anywhere else the first byte that differs already ends what it reads as its
 // own: before the end, or a torn-line mark the append put after a fragment.
-Claim ClaimedByAnother(const QList<TNote> &others, const DurableAppend::TPlace &place, const std::optional<TNote> &ours,
-                       QString *reason) {
+Claim ClaimedByAnother(const QList<TNote> &others, const DurableAppend::TPlace &place, const std::optional<TNote> &ours) {
     TNote at;
     at.device = place.device;
     at.inode = place.inode;
@@ -127,7 +126,8 @@ Claim ClaimedByAnother(const QList<TNote> &others, const DurableAppend::TPlace &
             continue;
         if (ours && SameNote(*ours, other))
             continue;
-        if (!ReadAt(place.fd, other.offset, place.offset - other.offset, &there, reason))
+        QString reason;
+        if (!ReadAt(place.fd, other.offset, place.offset - other.offset, &there, &reason))
             return Claim::Unreadable;
         if (other.bytes.startsWith(there))
             return Claim::Taken;
@@ -286,13 +286,11 @@ DurableAppend::Result Append(const QString &folder, const QString &file, const Q
     const DurableAppend::BeforeWrite beforeWrite = [&](const DurableAppend::TPlace &place) -> DurableAppend::TNoted {
         if (!others)
             others = NotesOf(folder, file);
-        QString reason;
-        switch (ClaimedByAnother(*others, place, ours, &reason)) {
+        switch (ClaimedByAnother(*others, place, ours)) {
         case Claim::Taken:
             return DurableAppend::TNoted::PlaceTaken();
         case Claim::Unreadable:
-            Report(path, reason, error);
-            return false;
+            return false; // nothing noted, nothing written
         case Claim::None:
             break;
         }
