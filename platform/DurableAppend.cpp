@@ -59,6 +59,7 @@ Result AppendHeld(const QString &path, const QByteArray &bytes, QString *error, 
     if (before > 0 && LastByte(fd, before) != '\n' && !put(TornLineEnd()))
         return report(Result::NotWritten, reason);
     TPlace place;
+    place.fd = fd;
     if (!FileWrite::Identity(fd, &place.device, &place.inode, &place.born))
         return report(Result::NotWritten, QStringLiteral("the identity of the file cannot be read"));
     // Each blank line moves past one place another note claims; no folder holds this many.

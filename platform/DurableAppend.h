@@ -48,12 +48,15 @@ QByteArray TornLineEnd();
 // crash left and a later append ended: it carries the mark, or a CR of its own.
 bool IsTornLine(const QByteArray &line);
 
-// Where the bytes will stand: the file's size before the append and the file's identity.
+// Where the bytes will stand: the file's size before the append and the file's identity,
+// and the file itself, open while the call lasts, through which what stands before offset
+// may be read (pread; never written, never closed).
 struct TPlace {
     qint64 offset = 0;
     quint64 device = 0;
     quint64 inode = 0;
     qint64 born = 0;
+    int fd = -1;
 };
 
 // What beforeWrite answers: true, the intent is noted and the bytes go; false, the append

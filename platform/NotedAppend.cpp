@@ -24,6 +24,7 @@ namespace NotedAppend {
 namespace {
 
 const QByteArray kTag = "NOTEDAPPEND001";
+const QByteArray kTagField = kTag + ','; // how a block's first line begins
 
 void Report(const QString &what, const QString &reason, QString *error) {
     if (error)
@@ -48,50 +49,90 @@ bool ParseUnsigned(const QByteArray &field, quint64 *value) {
     return ok && !field.startsWith('+') && !field.startsWith(' ');
 }
 
-// The open notes that these files hold (files read as regular files only, up to
-// RegularFile::kNoteFileLimit; unreadable ones are passed over).
-// What each note file that can be read holds (read as a regular file only, capped); the
-// others are passed over.
-QList<QByteArray> NoteFileContents(const QStringList &noteFiles) {
-    QList<QByteArray> contents;
+// Hands each note file that can be read (as a regular file only, capped) to each, whole;
+// the others are passed over.
+template <typename Each>
+void ReadNoteFiles(const QStringList &noteFiles, const Each &each) {
+    QByteArray data;
     for (const QString &path : noteFiles) {
-        QByteArray data;
         if (RegularFile::ReadAll(path, RegularFile::kNoteFileLimit, &data) == RegularFile::Read::Ok)
-            contents.append(data);
+            each(data);
     }
-    return contents;
-}
-
-QList<TNote> OpenNotes(const QStringList &noteFiles) {
-    QList<TNote> notes;
-    for (const QByteArray &data : NoteFileContents(noteFiles)) {
-        TNote note;
-        if (FindBlock(data, &note))
-            notes.append(note);
-    }
-    return notes;
 }
 
 bool SameFile(const TNote &a, const TNote &b) {
     return a.device == b.device && a.inode == b.inode && a.born == b.born;
 }
 
-// Whether an open note other than ours (the one this append wrote last, or the one it
-// resolves) claims the place where the bytes of placed would go: the same offset of the same
-// file. Its writer noted it and then wrote nothing there (an append leaves its bytes at every
-// place it wrote), and would read bytes of ours that equal its own as its own.
-bool ClaimedByAnother(const QString &folder, const TNote &placed, const std::optional<TNote> &ours) {
-    const QString appDir = QFileInfo(QDir(folder).absolutePath()).absolutePath();
-    for (const TNote &other : OpenNotes(VoteLogNames::NoteFiles(appDir))) {
-        if (other.file != placed.file || other.offset != placed.offset)
+bool SameNote(const TNote &a, const TNote &b) {
+    return a.file == b.file && a.offset == b.offset && SameFile(a, b) && a.bytes == b.bytes;
+}
+
+// Reads count bytes of the open file from offset into *bytes; false with *reason when they
+// cannot be read whole.
+bool ReadAt(int fd, qint64 offset, qint64 count, QByteArray *bytes, QString *reason) {
+    bytes->resize(count);
+    qint64 got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, bytes->data() + got, size_t(count - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
             continue;
-        if (other.HasIdentity() && !SameFile(other, placed))
-            continue;
-        if (ours && ours->offset == other.offset && SameFile(*ours, other) && ours->bytes == other.bytes)
-            continue;
-        return true;
+        if (n <= 0) {
+            *reason = n < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                            : QStringLiteral("the vote log could not be read whole");
+            return false;
+        }
+        got += n;
     }
-    return false;
+    return true;
+}
+
+// The open notes, started, that name file of folder: every note file of the application
+// folder above it, each read once.
+QList<TNote> NotesOf(const QString &folder, const QString &file) {
+    const QString appDir = QFileInfo(QDir(folder).absolutePath()).absolutePath();
+    QList<TNote> notes;
+    ReadNoteFiles(VoteLogNames::NoteFiles(appDir), [&](const QByteArray &data) {
+        TNote note;
+        if (FindBlock(data, &note) && note.file == file && note.Started())
+            notes.append(note);
+    });
+    return notes;
+}
+
+enum class Claim {
+    None,       // no other note claims the place
+    Taken,      // another note claims it
+    Unreadable, // the log cannot be read to tell
+};
+
+// Whether an open note other than ours (the one this append wrote last, or the one it
+// resolves) claims the place, the log's end: the end lies inside the note's range and what
+// stands from its offset up to the end is a beginning of its bytes. Its writer noted it and
+// then wrote nothing, or was cut off by a crash right after a line of it; bytes of ours
+// there that equal its next ones would read to it as its own (the check reads every byte
+// that agrees). Anywhere else the first byte that differs already ends what it reads as its
+// own: before the end, or a torn-line mark the append put after a fragment.
+Claim ClaimedByAnother(const QList<TNote> &others, const DurableAppend::TPlace &place, const std::optional<TNote> &ours) {
+    TNote at;
+    at.device = place.device;
+    at.inode = place.inode;
+    at.born = place.born;
+    QByteArray there;
+    for (const TNote &other : others) {
+        if (place.offset < other.offset || place.offset - other.offset >= other.bytes.size())
+            continue;
+        if (other.HasIdentity() && !SameFile(other, at))
+            continue;
+        if (ours && SameNote(*ours, other))
+            continue;
+        QString reason;
+        if (!ReadAt(place.fd, other.offset, place.offset - other.offset, &there, &reason))
+            return Claim::Unreadable;
+        if (other.bytes.startsWith(there))
+            return Claim::Taken;
+    }
+    return Claim::None;
 }
 
 // The check itself; the caller holds the lock of the log's folder.
@@ -129,26 +170,18 @@ Found CheckHeld(const QString &path, const TNote &note, QString *error, qsizetyp
     const qint64 size = qint64(st.st_size);
     if (size < note.offset)
         return answer(Found::Unknowable, QStringLiteral("the vote log is shorter than the noted size before the append"));
-    const qint64 want = qMin<qint64>(note.bytes.size(), size - note.offset);
-    QByteArray there(want, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < want) {
-        const ssize_t n = ::pread(fd, there.data() + got, size_t(want - got), off_t(note.offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return answer(Found::NotNow, n < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                                               : QStringLiteral("the vote log could not be read whole"));
-        got += n;
-    }
+    QByteArray there;
+    QString reason;
+    if (!ReadAt(fd, note.offset, qMin<qint64>(note.bytes.size(), size - note.offset), &there, &reason))
+        return answer(Found::NotNow, reason);
     if (there == note.bytes)
         return Found::Whole;
     if (there.isEmpty())
         return Found::Absent;
-    // No other writer's bytes stand where a note of this log claims (an append moves past
-    // such a place), so what agrees with ours at the offset is ours: a write a crash tore,
-    // after whole lines of ours, at a line end or inside a line, the fragment then ended by
-    // the next append's mark (or not yet, at the end of the file).
+    // No other writer's bytes ever continue a beginning of ours (an append whose place an
+    // open note claims moves past it), so what agrees with ours at the offset is ours: a
+    // write a crash tore, after whole lines of ours, at a line end or inside a line, the
+    // fragment then ended by the next append's mark (or not yet, at the end of the file).
     qsizetype same = 0;
     while (same < there.size() && there.at(same) == note.bytes.at(same))
         ++same;
@@ -198,7 +231,7 @@ QByteArray Block(const TNote &note) {
 }
 
 bool ReadBlock(const QByteArray &data, qsizetype at, TNote *note, qsizetype *end) {
-    if (at < 0 || !QByteArrayView(data).sliced(qMin(at, data.size())).startsWith(kTag + ','))
+    if (at < 0 || !QByteArrayView(data).sliced(qMin(at, data.size())).startsWith(kTagField))
         return false;
     const qsizetype lineEnd = data.indexOf("\r\n", at);
     if (lineEnd < 0)
@@ -247,7 +280,20 @@ DurableAppend::Result Append(const QString &folder, const QString &file, const Q
     std::optional<TNote> ours;
     if (replaces)
         ours = *replaces;
+    // The other writers' notes of the file, read once in each hold of the folder's lock: a
+    // started note is written only under it.
+    std::optional<QList<TNote>> others;
     const DurableAppend::BeforeWrite beforeWrite = [&](const DurableAppend::TPlace &place) -> DurableAppend::TNoted {
+        if (!others)
+            others = NotesOf(folder, file);
+        switch (ClaimedByAnother(*others, place, ours)) {
+        case Claim::Taken:
+            return DurableAppend::TNoted::PlaceTaken();
+        case Claim::Unreadable:
+            return false; // nothing noted, nothing written
+        case Claim::None:
+            break;
+        }
         TNote note;
         note.file = file;
         note.offset = place.offset;
@@ -255,8 +301,6 @@ DurableAppend::Result Append(const QString &folder, const QString &file, const Q
         note.inode = place.inode;
         note.born = place.born;
         note.bytes = bytes;
-        if (ClaimedByAnother(folder, note, ours))
-            return DurableAppend::TNoted::PlaceTaken();
         if (noter && !noter(note))
             return false;
         ours = note;
@@ -266,6 +310,7 @@ DurableAppend::Result Append(const QString &folder, const QString &file, const Q
     QElapsedTimer waited;
     waited.start();
     const auto once = [&] {
+        others.reset();
         return held ? DurableAppend::AppendLocked(*held, path, bytes, error, beforeWrite)
                     : DurableAppend::Append(path, bytes, error, beforeWrite,
                                             int(qMax<qint64>(0, lockWaitMs - waited.elapsed())));
@@ -350,13 +395,13 @@ Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QS
 
 QSet<QString> NamedLogs(const QStringList &noteFiles) {
     QSet<QString> named;
-    for (const QByteArray &data : NoteFileContents(noteFiles)) {
+    ReadNoteFiles(noteFiles, [&](const QByteArray &data) {
         TNote note;
         if (FindBlock(data, &note))
             named.insert(note.file);
         else if (const QString older = OlderFormLog(data); !older.isEmpty())
             named.insert(older);
-    }
+    });
     return named;
 }
 

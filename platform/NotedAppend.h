@@ -21,13 +21,15 @@
 // cannot be read now (the lock held by another writer past the wait, the file unreadable,
 // the folder not there right now) stays as it is, for the next write or start.
 //
-// Two notes never claim the same bytes: an append whose place (the log's end) an open note
-// of another writer claims (noted, then killed before its write, or its write added nothing)
-// puts a blank line (CR LF, which every reader passes over) there first, so that lines of
-// ours equal to that writer's (the library's open pages carry "????" for the receipt) never
-// stand where its note looks. A fragment a crash left at the end of the log is ended by the
-// next append with the torn-line mark (DurableAppend::kTornMark): no reader takes it for a
-// bet, and the check knows it for ours.
+// Two notes never claim the same bytes: an open note of another writer claims the log's
+// end when the end lies inside its range and what stands from its offset up to the end is a
+// beginning of its own bytes (its writer noted it, then was killed before its write or right
+// after one of its lines, or its write added nothing). An append whose place it claims puts
+// a blank line (CR LF, which every reader passes over) there first, so that lines of ours
+// equal to that writer's next ones (the library's open pages carry "????" for the receipt)
+// never continue what its note reads as its own. A fragment a crash left at the end of the
+// log is ended by the next append with the torn-line mark (DurableAppend::kTornMark): no
+// reader takes it for a bet, and the check knows it for ours.
 //
 // A note with no offset (-1) says "nothing appended yet": its lines are to be appended by
 // the next call that resolves it. Writing such a note needs no lock (the record is written
@@ -79,7 +81,8 @@ using Noter = std::function<bool(const TNote &note)>;
 // when missing, and the folder synced), a last line left without its line end by a crash
 // is ended with the torn-line mark (so the fragment stays one line of its own that is never
 // a bet), a blank line goes first for every open note of another writer that claims the
-// end (read from VoteLogNames::NoteFiles of the folder's parent), the note is written
+// end (see above; the notes of VoteLogNames::NoteFiles of the folder's parent, each file
+// read once in each hold of the lock), the note is written
 // (noter, with offset and identity), then the bytes are written and synced. A write that
 // added nothing is tried once more (noted again), within what is left of the one wait for
 // the lock. Written: every byte is there. NotWritten: none of the bytes was added (the note

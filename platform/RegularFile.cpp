@@ -1,10 +1,10 @@
 #include "platform/RegularFile.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,25 +35,31 @@ Read ReadAll(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *r
         result = Read::NotRegular;
     else if (qint64(st.st_size) > maxBytes)
         result = Read::TooLarge;
-    // Read up to one byte past the limit, so a file that grew meanwhile still counts as too
-    // large instead of being read without end.
+    // The size the file has now and one byte more in one read: a regular file reads short
+    // only at its end, so a file that stays as it is takes one read. One that grew meanwhile
+    // is read on, up to one byte past the limit, so that it still counts as too large
+    // instead of being read without end.
+    qint64 got = 0;
+    qint64 want = result == Read::Ok ? qint64(st.st_size) + 1 : 0;
     while (result == Read::Ok) {
-        char buffer[16384];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        bytes->resize(want);
+        const ssize_t n = ::read(fd, bytes->data() + got, size_t(want - got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             result = fail(Read::Failed, errno);
             break;
         }
-        if (n == 0)
-            break;
-        if (bytes->size() + n > maxBytes) {
+        got += n;
+        if (got > maxBytes) {
             result = Read::TooLarge;
             break;
         }
-        bytes->append(buffer, qsizetype(n));
+        if (n == 0 || got < want)
+            break;
+        want = qMin(maxBytes + 1, want * 2);
     }
+    bytes->resize(got);
     ::close(fd);
     if (result != Read::Ok)
         bytes->clear();
@@ -61,8 +67,34 @@ Read ReadAll(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *r
 }
 
 QStringList Names(const QString &folder, const QString &pattern) {
-    // Files without System: no pipe, socket or device; NoSymLinks: no link of any kind.
-    return QDir(folder).entryList({pattern}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+    // The directory's entries as the system lists them, each name matched before anything
+    // else is asked of it: a folder of thousands of vote logs costs a read of its entries,
+    // not a look at each file.
+    const qsizetype star = pattern.indexOf(QLatin1Char('*'));
+    const QByteArray head = QFile::encodeName(star < 0 ? pattern : pattern.left(star));
+    const QByteArray tail = star < 0 ? QByteArray() : QFile::encodeName(pattern.mid(star + 1));
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return {};
+    QStringList names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name.startsWith('.') || (star < 0 ? name.size() != head.size() : name.size() < head.size() + tail.size()) ||
+            qstrnicmp(name.data(), head.constData(), head.size()) != 0 ||
+            qstrnicmp(name.data() + name.size() - tail.size(), tail.constData(), tail.size()) != 0)
+            continue;
+        // A regular file only (no link of any kind, no pipe, socket or device); the kind the
+        // listing tells, or, where the file system does not tell it, the file's own.
+        bool regular = entry->d_type == DT_REG;
+        struct stat st {};
+        if (entry->d_type == DT_UNKNOWN)
+            regular = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        if (regular)
+            names.append(QFile::decodeName(name.toByteArray()));
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
 }
 
 QString Why(Read result, const QString &reason) {

@@ -23,8 +23,9 @@ enum class Read {
 // Reads path whole into *bytes when it is a regular file of at most maxBytes bytes.
 Read ReadAll(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *reason = nullptr);
 
-// The names of the regular files of folder that match the wildcard pattern (links left
-// out), sorted by name.
+// The names of the regular files of folder (links left out, and hidden names) that match
+// pattern, sorted by name. pattern: a fixed beginning, one '*' for any run of characters, a
+// fixed end ("pending-*.jnl"); its letters match in either case.
 QStringList Names(const QString &folder, const QString &pattern);
 
 // Why a ReadAll answer is not Ok, in words for a log (with *reason when Failed).

@@ -321,8 +321,10 @@ struct TNotedPage {
 
 // before: the vote log as the page noted it ("<missing>": none); offset -1 notes nothing
 // appended yet, else the place with the file's identity as it was.
-TNotedPage NotedPage(const QByteArray &voteLogBefore, qint64 offset, bool keepOpen = false) {
+TNotedPage NotedPage(const QByteArray &voteLogBefore, qint64 offset, bool keepOpen = false,
+                     const QByteArray &bytes = TNotedPage().bytes) {
     TNotedPage page;
+    page.bytes = bytes;
     page.voteLog = VoteLog(QStringLiteral("ipat261219100000.log"));
     NotedAppend::TNote note;
     note.file = QStringLiteral("ipat261219100000.log");
@@ -408,6 +410,41 @@ TEST(IpatInFlightLog, TheNextCallSettlesANotedPageFromTheVoteLogItself) {
         // A second call changes nothing more.
         IpatInFlight::SettleLeftovers(log);
         EXPECT_EQ(ReadAll(page.voteLog), c.after);
+    }
+}
+
+// A page of three records torn by a crash right after one of them (or before its first),
+// its record left noted; another page then logs, through the library's own call, the very
+// record that comes next (open pages carry "????" for the receipt). The next call settles
+// the torn page: every record of both pages stands in the vote log once, the same bet twice.
+TEST(IpatInFlightLog, APageTornAtARecordsEndAndAnotherPagesSameRecordAreBothLogged) {
+    const QList<QByteArray> three = {"VEDEVADE001,20261219,????,??:??,00,x\r\n", "VEDEVADE001,20261219,????,??:??,01,y\r\n",
+                                     "VEDEVADE001,20261219,????,??:??,02,z\r\n"};
+    const QByteArray before = "VEDEVADE001,20261219,0002,10:01,00,w\r\n";
+    qsizetype cut = 0;
+    for (qsizetype torn = 0; torn < three.size(); ++torn) {
+        SCOPED_TRACE(torn);
+        TestSupport::TTempHome home;
+        const TNotedPage page = NotedPage(before, before.size(), false, three.at(0) + three.at(1) + three.at(2));
+        ASSERT_FALSE(page.record.isEmpty());
+        QFile crashed(page.voteLog);
+        ASSERT_TRUE(crashed.open(QIODevice::Append));
+        ASSERT_EQ(crashed.write(page.bytes.left(cut)), cut);
+        crashed.close();
+        QString error;
+        ASSERT_EQ(IpatInFlight::LogPage(PageRecord(), QFileInfo(page.voteLog).fileName(), three.at(torn), false, &error),
+                  IpatInFlight::LogResult::Logged)
+            << error.toStdString();
+        TestSupport::TMemoryLog log;
+        IpatInFlight::SettleLeftovers(log);
+        EXPECT_FALSE(QFile::exists(page.record));
+        const QByteArray all = ReadAll(page.voteLog);
+        for (qsizetype k = 0; k < three.size(); ++k)
+            EXPECT_EQ(all.count(three.at(k)), k == torn ? 2 : 1) << all.toStdString();
+        EXPECT_EQ(all.count("VEDEVADE001,"), 5) << all.toStdString();
+        IpatInFlight::SettleLeftovers(log);
+        EXPECT_EQ(ReadAll(page.voteLog), all);
+        cut += three.at(torn).size();
     }
 }
 

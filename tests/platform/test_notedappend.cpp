@@ -190,6 +190,118 @@ TEST(NotedAppend, TwoNotesNeverClaimTheSameBytes) {
     EXPECT_EQ(ReadAll(log), "x\r\n\r\n" + kMine + kMine + kMine + "VEDEVADE001,c\r\n");
 }
 
+// A crash cuts a three-line append (page 1) right after one of its lines, or before its
+// first: a whole line there leaves no fragment to mark. The next writer's lines equal page
+// 1's next ones (an open page's lines carry "????" for the receipt, and a fixed clock sends
+// every write of a kind to one log): they go after a blank line, so that page 1 never reads
+// them as its own. Page 1 resolved then logs its missing lines once: every booking has its
+// lines, every note checks whole. Page 1 resolving alone puts nothing between its lines; an
+// append that stood whole before the crash claims nothing, and the next line follows it.
+TEST(NotedAppend, ATearAtALineEndIsNeverContinuedByAnotherWritersSameLines) {
+    const QByteArray three = "VEDEVADE001,????,a\r\nVEDEVADE001,????,b\r\nVEDEVADE001,????,c\r\n";
+    constexpr qsizetype kLine = 20;
+    enum class Next { Nobody, NextLine, TheRest };
+    const auto lines = [](const QByteArray &bytes) { return bytes.count("VEDEVADE001,"); };
+    for (const qsizetype cut : {qsizetype(0), kLine, 2 * kLine, 3 * kLine}) {
+        for (const Next next : {Next::Nobody, Next::NextLine, Next::TheRest}) {
+            SCOPED_TRACE(cut);
+            SCOPED_TRACE(int(next));
+            QTemporaryDir dir;
+            const QString tohyo = VoteLogNames::Folder(dir.path());
+            const QString ipat = VoteLogNames::InFlightFolder(dir.path());
+            ASSERT_TRUE(QDir().mkpath(tohyo));
+            ASSERT_TRUE(QDir().mkpath(ipat));
+            const QString log = tohyo + "/" + kLog;
+            const QString page1 = ipat + "/sending-20260607101500000-11-1.jnl";
+            const QString page2 = ipat + "/sending-20260607101500000-12-1.jnl";
+            const auto record = [](const QString &path) {
+                return [path](const TNote &note) { return AtomicSave::Write(path, "a record\r\n" + NotedAppend::Block(note)); };
+            };
+            const auto noteIn = [](const QString &path) {
+                TNote note;
+                EXPECT_TRUE(NotedAppend::FindBlock(ReadAll(path), &note)) << path.toStdString();
+                return note;
+            };
+            ASSERT_TRUE(AtomicSave::Write(log, "x\r\n"));
+            TNote torn = NoteAt(tohyo, 3);
+            torn.bytes = three;
+            ASSERT_TRUE(record(page1)(torn));
+            QFile crashed(log);
+            ASSERT_TRUE(crashed.open(QIODevice::Append));
+            ASSERT_EQ(crashed.write(three.left(cut)), cut);
+            crashed.close();
+
+            QByteArray other; // the other writer's lines
+            if (next != Next::Nobody)
+                other = cut == three.size() ? three.left(kLine) : next == Next::NextLine ? three.mid(cut, kLine) : three.mid(cut);
+            const QByteArray blank = next != Next::Nobody && cut < three.size() ? "\r\n" : "";
+            if (next != Next::Nobody) {
+                ASSERT_EQ(NotedAppend::Append(tohyo, kLog, other, record(page2)), DurableAppend::Result::Written);
+                EXPECT_EQ(ReadAll(log), "x\r\n" + three.left(cut) + blank + other);
+                EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page2)), Found::Whole);
+                qsizetype whole = -1;
+                EXPECT_EQ(NotedAppend::Check(tohyo, torn, nullptr, nullptr, 1000, &whole),
+                          cut == three.size() ? Found::Whole : cut == 0 ? Found::Absent : Found::Part);
+                if (cut > 0 && cut < three.size()) {
+                    EXPECT_EQ(whole, cut);
+                }
+            }
+            EXPECT_EQ(NotedAppend::Resolve(tohyo, torn, record(page1)), NotedAppend::Outcome::Logged);
+            const QByteArray after = "x\r\n" + three.left(cut) + blank + other + (cut < three.size() ? three.mid(cut) : "");
+            EXPECT_EQ(ReadAll(log), after);
+            EXPECT_EQ(lines(after), 3 + lines(other)); // one line for each line booked
+            EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page1)), Found::Whole);
+            if (next != Next::Nobody) {
+                EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page2)), Found::Whole);
+            }
+        }
+    }
+}
+
+// Several notes open at once, each torn after its first line: page 1, then page 3 (its
+// place moved past page 1's claim), then page 2's line equal to their second: it goes past
+// page 3's claim, and page 1's, already ended by a blank line, asks for none. Each page
+// resolved logs its missing lines once.
+TEST(NotedAppend, SeveralTornNotesEachKeepTheirOwnLines) {
+    const QByteArray three = "VEDEVADE001,????,a\r\nVEDEVADE001,????,b\r\nVEDEVADE001,????,c\r\n";
+    constexpr qsizetype kLine = 20;
+    QTemporaryDir dir;
+    const QString tohyo = VoteLogNames::Folder(dir.path());
+    const QString ipat = VoteLogNames::InFlightFolder(dir.path());
+    ASSERT_TRUE(QDir().mkpath(tohyo));
+    ASSERT_TRUE(QDir().mkpath(ipat));
+    const QString log = tohyo + "/" + kLog;
+    const auto record = [](const QString &path) {
+        return [path](const TNote &note) { return AtomicSave::Write(path, "a record\r\n" + NotedAppend::Block(note)); };
+    };
+    const auto noteIn = [](const QString &path) {
+        TNote note;
+        EXPECT_TRUE(NotedAppend::FindBlock(ReadAll(path), &note)) << path.toStdString();
+        return note;
+    };
+    // The crash after a line: what the write left, cut back to the note's offset and kLine.
+    const auto tearAfterFirstLine = [&](const QString &page) {
+        ASSERT_TRUE(QFile::resize(log, noteIn(page).offset + kLine));
+    };
+    const QString page1 = ipat + "/sending-20260607101500000-11-1.jnl";
+    const QString page2 = ipat + "/sending-20260607101500000-12-1.jnl";
+    const QString page3 = tohyo + "/pending-260607101500-3.jnl";
+    ASSERT_TRUE(AtomicSave::Write(log, "x\r\n"));
+    ASSERT_EQ(NotedAppend::Append(tohyo, kLog, three, record(page1)), DurableAppend::Result::Written);
+    tearAfterFirstLine(page1);
+    ASSERT_EQ(NotedAppend::Append(tohyo, kLog, three, record(page3)), DurableAppend::Result::Written);
+    EXPECT_EQ(noteIn(page3).offset, 3 + kLine + 2);
+    tearAfterFirstLine(page3);
+    ASSERT_EQ(NotedAppend::Append(tohyo, kLog, three.mid(kLine, kLine), record(page2)), DurableAppend::Result::Written);
+    const QByteArray l1 = three.left(kLine), l2 = three.mid(kLine, kLine), rest = three.mid(kLine);
+    EXPECT_EQ(ReadAll(log), "x\r\n" + l1 + "\r\n" + l1 + "\r\n" + l2);
+    EXPECT_EQ(NotedAppend::Resolve(tohyo, noteIn(page1), record(page1)), NotedAppend::Outcome::Logged);
+    EXPECT_EQ(NotedAppend::Resolve(tohyo, noteIn(page3), record(page3)), NotedAppend::Outcome::Logged);
+    EXPECT_EQ(ReadAll(log), "x\r\n" + l1 + "\r\n" + l1 + "\r\n" + l2 + rest + rest);
+    for (const QString &page : {page1, page2, page3})
+        EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page)), Found::Whole) << page.toStdString();
+}
+
 // After a fold, a new log of the same name (a fixed clock, the same second) holds other
 // lines at the noted offset: a note that knows its file reads that as not knowable, never
 // as "not appended", so the lines are not appended a second time. A note of an older
@@ -445,6 +557,22 @@ TEST(NotedAppend, NamedLogsReadsOnlyRegularNoteFilesOfBoundedSize) {
     EXPECT_EQ(RegularFile::ReadAll(tohyo + "/pending-260607101502-1.jnl", 100, &bytes), RegularFile::Read::Ok);
     EXPECT_EQ(bytes, "garbage\r\n");
     EXPECT_EQ(RegularFile::ReadAll(tohyo + "/none.jnl", 100, &bytes), RegularFile::Read::Missing);
+}
+
+// The names a folder of journals and vote logs gives for a pattern: the regular files whose
+// names match it (its letters in either case), sorted; hidden names, folders, links, and
+// names that only begin or only end as the pattern does, are left out.
+TEST(RegularFile, NamesListsTheRegularFilesThatMatchSorted) {
+    QTemporaryDir dir;
+    for (const char *name : {"pending-2.jnl", "PENDING-1.JNL", ".pending-3.jnl", "pending-4.jnl.tmp", "xpending-5.jnl",
+                             "pending-.jnl", "nar260607101500.log", "pending-6.jn"})
+        ASSERT_TRUE(AtomicSave::Write(dir.path() + "/" + name, "x\r\n")) << name;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/pending-7.jnl"));
+    ASSERT_EQ(::symlink("pending-2.jnl", QFile::encodeName(dir.path() + "/pending-8.jnl").constData()), 0);
+    EXPECT_EQ(RegularFile::Names(dir.path(), "pending-*.jnl"),
+              (QStringList{"PENDING-1.JNL", "pending-.jnl", "pending-2.jnl"}));
+    EXPECT_EQ(RegularFile::Names(dir.path(), "nar260607101500.log"), QStringList{"nar260607101500.log"});
+    EXPECT_TRUE(RegularFile::Names(dir.path() + "/none", "pending-*.jnl").isEmpty());
 }
 
 // A name claimed by a new file is never given to a second writer, and the first one's file

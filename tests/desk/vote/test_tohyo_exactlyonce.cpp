@@ -40,8 +40,8 @@ const QDate kRaceDate(2024, 6, 2);
 // Two bets that differ, so that each can be counted.
 const QStringList kTwo = {NarLine(1, 3, 12), NarLine(2, 5, 6)};
 
-// The pending journal of the two bets with marks, in the vote-log folder.
-TTohyoJournalEntry TwoBetJournal(const QString &folder, const QString &marks) {
+// The pending journal of the two bets (or of lines) with marks, in the vote-log folder.
+TTohyoJournalEntry TwoBetJournal(const QString &folder, const QString &marks, const QStringList &lines = kTwo) {
     TTohyoJournalEntry e;
     e.Written = kVoteNow;
     e.RaceDate = kRaceDate;
@@ -49,7 +49,7 @@ TTohyoJournalEntry TwoBetJournal(const QString &folder, const QString &marks) {
     e.Account = "run*****";
     e.Slot = 1;
     e.Marks = marks;
-    e.Lines = kTwo;
+    e.Lines = lines;
     QString error;
     e.Path = TohyoJournal::Write(folder, e, &error);
     EXPECT_FALSE(e.Path.isEmpty()) << error.toStdString();
@@ -214,6 +214,56 @@ TEST_F(TohyoExactlyOnceTest, AnAppendTornByACrashIsLoggedOnceAtTheNextStart) {
         EXPECT_EQ(bets, BetsOf(kTwo + QStringList{NarLine(9, 1, 2)}));
         const bool fragment = cut != 0 && cut != first;
         EXPECT_EQ(RirekiDayFile::ReadLines(TohyoDir() + "/" + TTorikomiTohyoLog::AsideName()).size(), fragment ? 1 : 0);
+    }
+}
+
+// A vote of three bets killed right after one of its records (or before its first): the
+// log ends at a line end, no fragment to mark. Another writer then appends the very record
+// that comes next (the same bet of the same account in the same second). The next start and
+// the fold: the history holds the vote's three bets and the other writer's once each, the
+// same bet twice, and nothing is asked.
+TEST_F(TohyoExactlyOnceTest, AVoteTornAtARecordsEndAndAnotherWritersSameRecordAreBothLogged) {
+    ExpectMessages();
+    const QStringList three = kTwo + QStringList{NarLine(3, 1, 2)};
+    const QStringList records = TohyoLog::Records(false, three, "000", "0", kRaceDate, kRakutenUser, 1, kVoteNow);
+    const QByteArray bytes = (records.join("\r\n") + "\r\n").toLatin1();
+    qsizetype cut = 0;
+    for (int torn = 0; torn < records.size(); ++torn) {
+        SCOPED_TRACE(torn);
+        QDir(TohyoDir()).removeRecursively();
+        TTohyoJournalEntry e = TwoBetJournal(TohyoDir(), "000", three);
+        TTohyoLogWriter killed(TohyoDir(), [&](const QString &folder, const QString &file, const QByteArray &written,
+                                               QString *, const NotedAppend::Noter &note) {
+            QFile f(folder + "/" + file);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+            NotedAppend::TNote n;
+            n.file = file;
+            n.offset = f.size();
+            n.bytes = written;
+            EXPECT_TRUE(FileWrite::Identity(f.handle(), &n.device, &n.inode, &n.born));
+            EXPECT_TRUE(note(n));
+            f.write(written.left(cut));
+            return DurableAppend::Result::Torn;
+        });
+        EXPECT_FALSE(TohyoJournal::Log(e, "LLL", records, killed, kVoteNow));
+        ASSERT_EQ(NotedAppend::Append(TohyoDir(), "nar240602143005.log", records.at(torn).toLatin1() + "\r\n", {}),
+                  DurableAppend::Result::Written);
+
+        Clock::SetNow(kVoteNow.addSecs(1));
+        ResetDialogs();
+        TohyoSettle::SettleAtStart(*Config, *ErrorLog);
+        Clock::SetNow(kVoteNow);
+        EXPECT_TRUE(Dialogs().messages.isEmpty());
+        EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
+        ASSERT_EQ(TorikomiTohyoLog(TohyoDir(), *ErrorLog), 0);
+        QStringList bets;
+        for (const QByteArray &line : RirekiDayFile::ReadLines(TohyoDir() + "/2024/06/sknar20240602.txt")) {
+            const QStringList fields = CommaText::Split(QString::fromLatin1(line));
+            bets << fields.value(10) + "/" + fields.value(12);
+        }
+        bets.sort();
+        EXPECT_EQ(bets, BetsOf(three + QStringList{three.at(torn)}));
+        cut += records.at(torn).size() + 2;
     }
 }
 
