@@ -44,11 +44,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "On a machine without a screen, run it in the virtual X display the set-up installs: xvfb-run -a make run" >&2
   exit 1
 fi
-# Qt keeps the program's single-instance socket in $XDG_RUNTIME_DIR. A session without one (a
-# console login, su, a server under xvfb-run) made Qt warn in English at every start and fall
-# back to a folder of its own: the script gives it that folder, the user's alone, so that two
-# starts still find each other. A folder of that name that is not the user's own (or not a
-# folder) is never used: this run then gets a fresh one, removed at its end.
+# Qt keeps the program's single-instance socket in $XDG_RUNTIME_DIR. Where the session has none
+# (a console login, su, a server under xvfb-run) Qt warns of it in English at every start and
+# falls back to runtime-<user> in the temporary folder: the script gives it that folder, the
+# user's alone, so that two starts still find each other. A folder of that name that is not
+# the user's own (or not a folder) is never used: this run then gets a fresh one, removed at
+# its end.
 own_runtime=
 site_pid=
 finish() {
@@ -62,8 +63,9 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   if [ -d "$runtime" ] && [ ! -L "$runtime" ] && [ -O "$runtime" ] && chmod 700 "$runtime" 2>/dev/null; then
     export XDG_RUNTIME_DIR="$runtime"
   else
-    own_runtime=$(mktemp -d)
-    export XDG_RUNTIME_DIR="$own_runtime"
+    own_runtime=$(mktemp -d 2>/dev/null) || own_runtime=
+    # No temporary folder at all: Qt warns and finds its own way, as before.
+    if [ -n "$own_runtime" ]; then export XDG_RUNTIME_DIR="$own_runtime"; fi
   fi
 fi
 # The support entry of the help menu opens the README of the application folder.

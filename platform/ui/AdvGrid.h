@@ -178,7 +178,6 @@ public:
     // (header cells too) shows the whole text as its tool tip. Off by default: a text is
     // clipped at the cell's edge. Markup cells are drawn as they are, without a tool tip.
     void SetMarkCutText(bool on);
-    bool MarkCutText() const { return markCutText_; }
     // The text the cell draws, line breaks as LF: with cut texts marked, every line too
     // wide for the cell as drawn now cut with "…". A markup cell's text as it is.
     QString ShownText(int col, int row) const;
