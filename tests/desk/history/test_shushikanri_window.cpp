@@ -510,10 +510,10 @@ TEST_F(ShushiKanriWindow, TheLargestAmountsAreDrawnWholeInEveryAmountColumn) {
     delete w;
 }
 
-// A trifecta formation {1,2}>{1,2,3}>{1,2,3,4,5} as a library's host logs it, at the
-// window's default size: its text is wider than the bet column. Every cell of every row
-// of the three grids, headers too, is drawn whole or ends in "…" with its whole text in
-// its tool tip; resting the mouse on the bet's cell shows the whole bet.
+// A trifecta formation {1,2}>{1,2,3}>{1,2,3,4,5} as a library's host logs it, and a wider
+// one beside it that no font draws whole in the bet column, at the window's default size.
+// Every cell of every row of the three grids, headers too, is drawn whole or ends in "…"
+// with its whole text in its tool tip; resting the mouse on the cut bet shows it whole.
 TEST_F(ShushiKanriWindow, ACutTextShowsItIsCutAndIsReadWholeInItsToolTip) {
     TBet formation;
     formation.time = QStringLiteral("10:05");
@@ -523,9 +523,12 @@ TEST_F(ShushiKanriWindow, ACutTextShowsItIsCutAndIsReadWholeInItsToolTip) {
     formation.m1 = Mask({1, 2});
     formation.m2 = Mask({1, 2, 3});
     formation.m3 = Mask({1, 2, 3, 4, 5});
+    TBet wider = formation;
+    wider.time = QStringLiteral("10:06");
+    wider.m3 = Mask({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
     QFile log(config_->AppDir + QStringLiteral("/TohyoLog/ipat240602100500.log"));
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-    log.write(Sjis::Encode(formation.Line()) + "\r\n");
+    log.write(Sjis::Encode(formation.Line()) + "\r\n" + Sjis::Encode(wider.Line()) + "\r\n");
     log.close();
 
     TestSupport::ExpectMessages();
@@ -539,9 +542,11 @@ TEST_F(ShushiKanriWindow, ACutTextShowsItIsCutAndIsReadWholeInItsToolTip) {
     ASSERT_EQ(race->RowCount(), 4);
     ASSERT_EQ(race->Cell(3, 2), QStringLiteral("12"));
     ASSERT_TRUE(TestSupport::ClickCellWhereDrawn(race, race->model()->index(1, 3), &why)) << why.toStdString();
-    const QString bet = QStringLiteral("３連単 ﾌｫｰﾒｰｼｮﾝ 1,2>1,2,3>1,2,3,4,5");
-    ASSERT_EQ(detail->Cell(5, 1), bet);
-    EXPECT_FALSE(detail->TextFits(5, 1)); // the bet column's default width cuts it
+    ASSERT_EQ(detail->RowCount(), 3);
+    EXPECT_EQ(detail->Cell(5, 1), QStringLiteral("３連単 ﾌｫｰﾒｰｼｮﾝ 1,2>1,2,3>1,2,3,4,5"));
+    const QString bet = QStringLiteral("３連単 ﾌｫｰﾒｰｼｮﾝ 1,2>1,2,3>1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18");
+    ASSERT_EQ(detail->Cell(5, 2), bet);
+    ASSERT_FALSE(detail->TextFits(5, 2)); // the bet column's default width cuts it
 
     int cut = 0;
     for (const char *name : {"grdRace", "grdDetail", "grdGokei"}) {
@@ -565,8 +570,8 @@ TEST_F(ShushiKanriWindow, ACutTextShowsItIsCutAndIsReadWholeInItsToolTip) {
         }
     }
     EXPECT_GE(cut, 1);
-    EXPECT_EQ(TestSupport::ToolTipAt(detail->viewport(), detail->CellRect(5, 1).center()), bet);
-    EXPECT_EQ(TestSupport::ToolTipAt(detail->viewport(), detail->CellRect(4, 1).center()), QString());
+    EXPECT_EQ(TestSupport::ToolTipAt(detail->viewport(), detail->CellRect(5, 2).center()), bet);
+    EXPECT_EQ(TestSupport::ToolTipAt(detail->viewport(), detail->CellRect(4, 2).center()), QString());
     delete w;
 }
 
