@@ -3,6 +3,7 @@
 #include "bridge/ClassIpatInFlight.h"
 #include "bridge/ClassIpatLog.h"
 #include "bridge/ClassTolvaSettings.h"
+#include "bridge/UnitIPAT.h"
 #include "bridge/UnitIpatFunction.h"
 #include "bridge/UnitIpatInFlightLog.h"
 #include "bridge/UnitIpatVoteLog.h"
@@ -344,7 +345,7 @@ void TfrmBrowse::HandleDocument() {
                 form.SetValue(QStringLiteral("r"), parsNo_);
                 form.SetValue(QStringLiteral("s"), QString::number(amount));
                 webMain->ShowFieldAs(QStringLiteral("s"), QStringLiteral("p"), QString(pin_.size(), QLatin1Char('*')));
-                edtKakuninKingaku->setText(QString::number(amount));
+                edtKakuninKingaku->setText(TIPAT::GroupThousands(amount)); // shown, never sent
                 grpTohyo->setVisible(true);
                 btnSendTohyo->setEnabled(true);
                 btnSendTohyo->setFocus();

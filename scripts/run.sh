@@ -44,6 +44,30 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "On a machine without a screen, run it in the virtual X display the set-up installs: xvfb-run -a make run" >&2
   exit 1
 fi
+# Qt keeps the program's single-instance socket in $XDG_RUNTIME_DIR. Where the session has none
+# (a console login, su, a server under xvfb-run) Qt warns of it in English at every start and
+# falls back to runtime-<user> in the temporary folder: the script gives it that folder, the
+# user's alone, so that two starts still find each other. A folder of that name that is not
+# the user's own (or not a folder) is never used: this run then gets a fresh one, removed at
+# its end.
+own_runtime=
+site_pid=
+finish() {
+  if [ -n "$site_pid" ]; then kill "$site_pid" 2>/dev/null || true; fi
+  if [ -n "$own_runtime" ]; then rm -rf "$own_runtime"; fi
+}
+trap finish EXIT
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime="${TMPDIR:-/tmp}/runtime-$(id -un 2>/dev/null || id -u)"
+  mkdir -m 700 "$runtime" 2>/dev/null || true
+  if [ -d "$runtime" ] && [ ! -L "$runtime" ] && [ -O "$runtime" ] && chmod 700 "$runtime" 2>/dev/null; then
+    export XDG_RUNTIME_DIR="$runtime"
+  else
+    own_runtime=$(mktemp -d 2>/dev/null) || own_runtime=
+    # No temporary folder at all: Qt warns and finds its own way, as before.
+    if [ -n "$own_runtime" ]; then export XDG_RUNTIME_DIR="$own_runtime"; fi
+  fi
+fi
 # The support entry of the help menu opens the README of the application folder.
 cp -f "$(dirname "$0")/../README.md" "$HANAREI_HOME/README.md"
 # The stand-in IPAT site on a loopback port, with the bridge's tolva.ini pointing at it,
@@ -52,7 +76,6 @@ site="$build/tools/ipat-site/ipat-site"
 if [ -x "$site" ]; then
   "$site" --ca "$HANAREI_HOME/ipat-site-ca.pem" --ini "$HANAREI_HOME/tolva.ini" --jvlink "$HANAREI_JVLINK_DIR" &
   site_pid=$!
-  trap 'kill "$site_pid" 2>/dev/null || true' EXIT
   sleep 0.5
 fi
 "$build/desk/Hanarei"

@@ -60,6 +60,9 @@ void SetupGrid(TAdvGrid *grid, const QStringList &headers, const QList<int> &wid
             grid->SetColWidth(c, widths.at(c));
     }
     grid->SetHeaderAlignment(Qt::AlignCenter);
+    // A text wider than its column (a long formation, a header in a large font) ends in
+    // "…" and is read whole in its cell's tool tip.
+    grid->SetMarkCutText(true);
 }
 
 void PutRow(TAdvGrid *grid, int row, int firstCol, const QStringList &cells) {

@@ -24,6 +24,7 @@
 #include "data/ClassRace.h"
 #include "data/FormJVLink.h"
 #include "data/FormNVLink.h"
+#include "data/UnitGeneral.h"
 #include "desk/app/FormMain.h"
 #include "desk/navi/ClassNaviGridModel.h"
 #include "desk/navi/FrameChushutsuJoken.h"
@@ -503,7 +504,7 @@ void TfrmBakenNavi::SelectStake(int row) {
 void TfrmBakenNavi::ShowGokei() {
     const TNaviTotals &t = navi_.Totals();
     edtGokeiTensu->setText(QString::number(t.Count));
-    edtGokeiKingaku->setText(QString::number(t.Stake));
+    edtGokeiKingaku->setText(FormatThousands(t.Stake));
 }
 
 void TfrmBakenNavi::ShowNotice(const TNaviNotice &notice) {

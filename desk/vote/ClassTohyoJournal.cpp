@@ -3,6 +3,7 @@
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
 #include "data/UnitCodeTables.h"
+#include "data/UnitGeneral.h"
 #include "data/UnitMoney.h"
 #include "desk/vote/ClassTohyoLog.h"
 #include "desk/vote/UnitTohyoRecord.h"
@@ -410,7 +411,7 @@ QString ReportText(const TTohyoJournalEntry &e) {
                        .arg(service, QLocale::c().toString(e.RaceDate, QStringLiteral("yyyy/MM/dd")), GetJomei(e.JyoCD),
                             QString::number(e.RaceNum));
     const QString count = QString::number(e.Lines.size());
-    const QString yen = QString::number(e.Yen(QStringLiteral("0L?1UT")));
+    const QString yen = FormatThousands(e.Yen(QStringLiteral("0L?1UT")));
     const QString when = QLocale::c().toString(e.Written, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     QStringList bets;
     for (const QString &line : e.Lines)
@@ -434,15 +435,15 @@ QString ReportText(const TTohyoJournalEntry &e) {
     if (logged > 0)
         text += QStringLiteral("うち投票ログに記録済み：%1点\r\n").arg(logged);
     if (placed > 0)
-        text += QStringLiteral("うち購入が確認され、未記録：%1点（合計%2円）\r\n").arg(placed).arg(e.Yen(QStringLiteral("0")));
+        text += QStringLiteral("うち購入が確認され、未記録：%1点（合計%2円）\r\n").arg(placed).arg(FormatThousands(e.Yen(QStringLiteral("0"))));
     if (open > 0)
-        text += QStringLiteral("うち結果不明：%1点（合計%2円）\r\n").arg(open).arg(e.Yen(QStringLiteral("?")));
+        text += QStringLiteral("うち結果不明：%1点（合計%2円）\r\n").arg(open).arg(FormatThousands(e.Yen(QStringLiteral("?"))));
     if (unknowable > 0)
         text += QStringLiteral("うち購入済みで、投票ログに記録されたかどうか分からない買い目：%1点（合計%2円）\r\n"
                                "（投票ログのファイルが消えたか変わったため確かめられません。二度記録しないよう、"
                                "この買い目はどの答えでも記録しません。投票履歴で確認して下さい）\r\n")
                     .arg(unknowable)
-                    .arg(e.Yen(QStringLiteral("UT")));
+                    .arg(FormatThousands(e.Yen(QStringLiteral("UT"))));
     if (malformed > 0)
         text += QStringLiteral("うち控えの行が壊れていて投票ログに記録できない買い目：%1点\r\n").arg(malformed);
     text += QStringLiteral("%1でこの買い目が購入されたかを確認して下さい。自動で再送信はしません。\r\n"

@@ -2,6 +2,7 @@
 
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
+#include "data/UnitGeneral.h"
 #include "data/UnitMoney.h"
 #include "desk/vote/ClassTohyoJournal.h"
 #include "desk/vote/ClassTohyoLog.h"
@@ -114,9 +115,9 @@ QString TTohyoSummary::Text() const {
     if (Result == Stop::Refused)
         return QStringLiteral("投票できませんでした：") + Reason;
     text = QStringLiteral("%1への投票結果\r\n購入した買い目：%2点（合計%3円）")
-               .arg(service, QString::number(PlacedCount), QString::number(PlacedYen));
+               .arg(service, QString::number(PlacedCount), FormatThousands(PlacedYen));
     const QString batch = QStringLiteral("%1回目の送信（%2点、合計%3円）")
-                              .arg(QString::number(FailedBatch), QString::number(FailedLines), QString::number(FailedYen));
+                              .arg(QString::number(FailedBatch), QString::number(FailedLines), FormatThousands(FailedYen));
     switch (Result) {
     case Stop::Complete:
     case Stop::Refused:

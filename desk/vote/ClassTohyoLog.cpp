@@ -1,6 +1,7 @@
 #include "desk/vote/ClassTohyoLog.h"
 
 #include "data/UnitCodeTables.h"
+#include "data/UnitGeneral.h"
 #include "data/UnitKaimeText.h"
 #include "platform/CommaText.h"
 #include "platform/Sjis.h"
@@ -50,7 +51,7 @@ QString DateText(const QString &yyyymmdd) {
 QString StakeText(const QString &units) {
     bool ok = false;
     const qint64 n = units.toLongLong(&ok);
-    return ok && n >= 0 && n <= 99999 ? QString::number(n * 100) + QStringLiteral("円") : QString();
+    return ok && n >= 0 && n <= 99999 ? FormatThousands(n * 100) + QStringLiteral("円") : QString();
 }
 
 // Race and bet of the 15 (or 14) fields of a race's record.

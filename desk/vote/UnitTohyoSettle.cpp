@@ -2,6 +2,7 @@
 
 #include "data/ClassConfig.h"
 #include "data/ClassErrorLog.h"
+#include "data/UnitGeneral.h"
 #include "desk/vote/ClassTohyoJournal.h"
 #include "desk/vote/ClassTohyoLog.h"
 #include "desk/vote/ClassTohyoPorts.h"
@@ -157,8 +158,8 @@ QString PageQuestionText(const TOpenPage &page) {
     QString details = QStringLiteral("投票先：IPAT（中央競馬%1）\r\nレース：%2\r\n")
                           .arg(page.Kind == QLatin1String("WIN5") ? QStringLiteral("・WIN5") : QString(),
                                races.isEmpty() ? QStringLiteral("（記録なし）") : races.join(QStringLiteral("、")));
-    const QString count = lines ? QStringLiteral("%1点（合計%2円）").arg(QString::number(page.Records.size()), QString::number(page.Yen))
-                                : QStringLiteral("（記録なし、合計%1円）").arg(QString::number(page.Yen));
+    const QString count = lines ? QStringLiteral("%1点（合計%2円）").arg(QString::number(page.Records.size()), FormatThousands(page.Yen))
+                                : QStringLiteral("（記録なし、合計%1円）").arg(FormatThousands(page.Yen));
     const QString when = QLocale::c().toString(page.Sent, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     if (booked)
         details += QStringLiteral("送信した買い目：%1\r\n%2送信日時：%3\r\n").arg(count, TohyoLog::BetListText(bets), when);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCache>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <QToolTip>
 #include <algorithm>
 #include <stdexcept>
 
@@ -24,6 +26,35 @@ namespace {
 
 constexpr int kTextMargin = 2;
 constexpr int kHtmlCacheSize = 4000;
+
+// Where a cell's text is drawn inside the cell.
+QRect TextArea(const QRect &cell) { return cell.adjusted(kTextMargin, 1, -kTextMargin, -1); }
+
+// A plain text as drawn: line breaks as LF.
+QString PlainLines(const QString &text) {
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return lines;
+}
+
+// Every line wider than width cut with "…" at its end.
+QString CutLines(const QString &lines, const QFont &font, int width) {
+    const QFontMetrics fm(font);
+    QStringList cut = lines.split(QLatin1Char('\n'));
+    for (QString &line : cut) {
+        if (fm.horizontalAdvance(line) > width)
+            line = fm.elidedText(line, Qt::ElideRight, qMax(0, width));
+    }
+    return cut.join(QLatin1Char('\n'));
+}
+
+// Shows the whole text of a cut cell over the cell; false when the cell is drawn whole.
+bool ShowCutText(const QString &whole, const QHelpEvent *event, QWidget *over, const QRect &cell) {
+    if (whole.isEmpty())
+        return false;
+    QToolTip::showText(event->globalPos(), whole, over, cell);
+    return true;
+}
 
 bool ReadNumber(const QString &text, double *value) {
     QString t = text.trimmed();
@@ -85,6 +116,14 @@ public:
         return edit;
     }
 
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override {
+        if (event && event->type() == QEvent::ToolTip && index.isValid() &&
+            ShowCutText(grid_->CutTextToolTip(index.column(), index.row() + 1), event, view, option.rect))
+            return true;
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
 private:
     TAdvGrid *grid_;
 };
@@ -104,6 +143,17 @@ protected:
         painter->drawLine(rect.topRight(), rect.bottomRight());
         painter->drawLine(rect.bottomLeft(), rect.bottomRight());
         painter->restore();
+    }
+
+    bool viewportEvent(QEvent *event) override {
+        if (event->type() == QEvent::ToolTip) {
+            const auto *help = static_cast<QHelpEvent *>(event);
+            const int col = logicalIndexAt(help->pos());
+            if (col >= 0 && ShowCutText(grid_->CutTextToolTip(col, 0), help, viewport(),
+                                        QRect(sectionViewportPosition(col), 0, sectionSize(col), height())))
+                return true;
+        }
+        return QHeaderView::viewportEvent(event);
     }
 
 private:
@@ -709,6 +759,30 @@ bool TAdvGrid::TextFits(int col, int row) const {
     return need.width() <= width && need.height() <= height;
 }
 
+void TAdvGrid::SetMarkCutText(bool on) {
+    markCutText_ = on;
+    RepaintCells();
+    RepaintHeader();
+}
+
+QString TAdvGrid::ShownText(int col, int row) const {
+    const QString text = Cell(col, row);
+    if (AdvGridHtml::IsHtml(text))
+        return text;
+    if (!markCutText_ || text.isEmpty())
+        return PlainLines(text);
+    const QFont font = (row == 0 && fixedFont_) ? *fixedFont_ : this->font();
+    return CutLines(PlainLines(text), font, TextArea(CellRect(col, row)).width());
+}
+
+QString TAdvGrid::CutTextToolTip(int col, int row) const {
+    const QString text = Cell(col, row);
+    if (!markCutText_ || text.isEmpty() || AdvGridHtml::IsHtml(text))
+        return QString();
+    const QString whole = PlainLines(text);
+    return ShownText(col, row) != whole || !TextFits(col, row) ? whole : QString();
+}
+
 void TAdvGrid::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Space && state() != QAbstractItemView::EditingState) {
         const QModelIndex current = currentIndex();
@@ -777,10 +851,11 @@ void TAdvGrid::PaintCell(QPainter *painter, const QRect &rect, int col, int row,
 
 void TAdvGrid::PaintText(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
                          const TAdvCellStyle &style) const {
-    const QRect area = rect.adjusted(kTextMargin, 1, -kTextMargin, -1);
+    const QRect area = TextArea(rect);
     if (!AdvGridHtml::IsHtml(text)) {
-        QString shown = text;
-        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        QString shown = PlainLines(text);
+        if (markCutText_)
+            shown = CutLines(shown, font, area.width());
         painter->setFont(font);
         painter->setPen(style.foreground);
         painter->drawText(area, int(style.alignment), shown);

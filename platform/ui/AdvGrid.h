@@ -173,6 +173,18 @@ public:
     // line break, with the cell's margins and grid line (0 x 0 for an empty cell).
     QSize TextSize(int col, int row) const;
 
+    // Cut texts. With SetMarkCutText(true) a line of a plain-text cell that is wider than
+    // its cell is drawn cut with "…" at its end, and a cell whose text is not drawn whole
+    // (header cells too) shows the whole text as its tool tip. Off by default: a text is
+    // clipped at the cell's edge. Markup cells are drawn as they are, without a tool tip.
+    void SetMarkCutText(bool on);
+    // The text the cell draws, line breaks as LF: with cut texts marked, every line too
+    // wide for the cell as drawn now cut with "…". A markup cell's text as it is.
+    QString ShownText(int col, int row) const;
+    // With cut texts marked, the whole plain text (line breaks as LF) of a cell whose text
+    // is not drawn whole; else empty.
+    QString CutTextToolTip(int col, int row) const;
+
     TAdvGridModel *GridModel() const { return model_; }
 
 signals:
@@ -216,6 +228,7 @@ private:
     bool editing_ = false;
     bool enterMovesDown_ = false;
     bool clickSort_ = false;
+    bool markCutText_ = false;
     bool showSelection_ = true;
     int lastSortCol_ = -1;
     bool lastSortAscending_ = true;

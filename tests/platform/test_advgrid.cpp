@@ -13,6 +13,7 @@
 #include "platform/ui/AdvGrid.h"
 #include "platform/ui/AdvGridHtml.h"
 #include "tests/support/OnScreen.h"
+#include "tests/support/UiClick.h"
 
 namespace {
 
@@ -330,6 +331,63 @@ TEST_F(AdvGridTest, PaintsMarkupPicturesAndCheckBoxes) {
     const QPoint inViewport = cell.center();
     const QPoint inGrid = grid.viewport()->mapTo(&grid, inViewport);
     EXPECT_EQ(shot.pixelColor(inGrid), QColor(Qt::blue));
+}
+
+// A text too wide for its cell (a data cell, a cell of two lines too high for its row, a
+// header cell): unmarked it is clipped with no tool tip; marked, each line too wide ends in
+// "…" within the cell, and resting the mouse where the cell is drawn shows the whole text.
+// A text that fits, or a column widened to fit, keeps no tool tip.
+TEST_F(AdvGridTest, ACutTextEndsInAnEllipsisAndItsToolTipHoldsItWhole) {
+    const QString wide = U("３連単 ﾌｫｰﾒｰｼｮﾝ 1,2>1,2,3>1,2,3,4,5");
+    grid.SetCell(1, 0, wide);
+    grid.SetCell(1, 1, wide);
+    grid.SetCell(2, 1, "ok");
+    grid.SetCell(3, 1, "ab\r\n" + wide);
+    ASSERT_FALSE(grid.TextFits(1, 1));
+    const auto hover = [this](int col, int row) {
+        QWidget *target = row == 0 ? grid.horizontalHeader()->viewport() : grid.viewport();
+        return TestSupport::ToolTipAt(target, grid.CellRect(col, row).center());
+    };
+    const auto drawn = [this](int col) {
+        const QRect cell = grid.CellRect(col, 1);
+        return grid.grab().toImage().copy(QRect(grid.viewport()->mapTo(&grid, cell.topLeft()), cell.size()));
+    };
+    EXPECT_EQ(grid.ShownText(1, 1), wide);
+    EXPECT_EQ(grid.CutTextToolTip(1, 1), QString());
+    EXPECT_EQ(hover(1, 1), QString());
+    const QImage clipped = drawn(1);
+
+    grid.SetMarkCutText(true);
+    EXPECT_NE(drawn(1), clipped);
+    const QFontMetrics fm(grid.font());
+    const struct {
+        int col, row;
+        QString whole;
+    } cuts[] = {{1, 0, wide}, {1, 1, wide}, {3, 1, "ab\n" + wide}};
+    for (const auto &c : cuts) {
+        SCOPED_TRACE(QStringLiteral("cell %1,%2").arg(c.col).arg(c.row).toStdString());
+        const QStringList shown = grid.ShownText(c.col, c.row).split('\n');
+        const QStringList whole = c.whole.split('\n');
+        ASSERT_EQ(shown.size(), whole.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (fm.horizontalAdvance(whole.at(i)) <= grid.CellRect(c.col, c.row).width() - 4) {
+                EXPECT_EQ(shown.at(i), whole.at(i));
+                continue;
+            }
+            EXPECT_TRUE(shown.at(i).endsWith(U("…"))) << shown.at(i).toStdString();
+            EXPECT_TRUE(whole.at(i).startsWith(shown.at(i).chopped(1))) << shown.at(i).toStdString();
+            EXPECT_LE(fm.horizontalAdvance(shown.at(i)), grid.CellRect(c.col, c.row).width() - 4);
+        }
+        EXPECT_EQ(grid.CutTextToolTip(c.col, c.row), c.whole);
+        EXPECT_EQ(hover(c.col, c.row), c.whole);
+    }
+    EXPECT_EQ(grid.ShownText(2, 1), "ok");
+    EXPECT_EQ(hover(2, 1), QString());
+
+    grid.SetColWidth(1, grid.TextSize(1, 1).width());
+    grid.SetRowHeight(1, grid.TextSize(1, 1).height());
+    EXPECT_EQ(grid.ShownText(1, 1), wide);
+    EXPECT_EQ(hover(1, 1), QString());
 }
 
 struct HtmlCase {

@@ -1,7 +1,10 @@
 #include "tests/support/UiClick.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 
 namespace TestSupport {
@@ -64,6 +67,15 @@ bool ClickCellWhereDrawn(QAbstractItemView *view, const QModelIndex &index, QStr
     }
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, cell.center());
     return true;
+}
+
+QString ToolTipAt(QWidget *w, const QPoint &at) {
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000))
+        return QStringLiteral("(the tool tip shown before never went)");
+    QHelpEvent rest(QEvent::ToolTip, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &rest);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 } // namespace TestSupport

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAbstractItemView;
+class QPoint;
 class QModelIndex;
 class QWidget;
 
@@ -21,5 +22,9 @@ bool ClickWhereDrawn(QWidget *w, QString *why = nullptr);
 // Clicks the cell of index where the view draws it (the centre of its visible part), when
 // that point reaches the view's viewport; otherwise returns false with *why.
 bool ClickCellWhereDrawn(QAbstractItemView *view, const QModelIndex &index, QString *why = nullptr);
+
+// Rests the mouse on the point at of w (w's coordinates) until a tool tip would come, after
+// any tool tip shown before has gone: the tool tip's text then, empty when none shows.
+QString ToolTipAt(QWidget *w, const QPoint &at);
 
 } // namespace TestSupport

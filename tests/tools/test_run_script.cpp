@@ -2,7 +2,9 @@
 // no window starts): the day is written around the clock's hour with races on sale and kept
 // while they are; started after 22:00 without a clock of its own, the program's clock is set
 // to 21:00 and said, and the day, its races posted by then, is laid out anew around it.
-// Without a display the script says how to run in a virtual one instead of starting.
+// Without a display the script says how to run in a virtual one instead of starting; in a
+// session without a runtime folder (as under xvfb-run on a server) it gives the program one of
+// the user's own, so that Qt has nothing to warn of.
 // With the program and the stand-in site beside it, as `make run` starts them on a fresh
 // machine (nothing in the data folder): the program comes up on the sample day at any hour,
 // and when it ends the site ends with it.
@@ -17,7 +19,9 @@
 #include <QTime>
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "platform/Sjis.h"
 
@@ -56,6 +60,8 @@ protected:
             env.insert(QStringLiteral("HANAREI_NOW"), clock);
         env.insert(QStringLiteral("FAKE_SYSTEM_TIME"), systemTime);
         env.insert(QStringLiteral("PATH"), dir_.filePath(QStringLiteral("bin")) + u':' + env.value(QStringLiteral("PATH")));
+        if (adjustEnv_)
+            adjustEnv_(env);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral("bash"), {QStringLiteral(RUN_SCRIPT), dir_.filePath(QStringLiteral("build")),
@@ -75,7 +81,18 @@ protected:
                                            : QTime();
     }
 
+    // Puts a stand-in of the main window into the build folder: a script of the lines given.
+    void FakeProgram(const QByteArray &script) {
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("build/desk"))));
+        QFile program(dir_.filePath(QStringLiteral("build/desk/Hanarei")));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\n" + script);
+        program.close();
+        program.setPermissions(program.permissions() | QFile::ExeOwner);
+    }
+
     QTemporaryDir dir_;
+    std::function<void(QProcessEnvironment &)> adjustEnv_; // last changes to the script's environment
 };
 
 TEST_F(RunScriptTest, TheSampleDayHasRacesOnSaleAtWhateverHourItStarts) {
@@ -105,12 +122,7 @@ TEST_F(RunScriptTest, TheSampleDayHasRacesOnSaleAtWhateverHourItStarts) {
 // the script says so and how to run it in a virtual display before anything starts,
 // instead of letting Qt abort; with a display the window is started.
 TEST_F(RunScriptTest, WithoutADisplayTheScriptSaysHowToRunInsteadOfStarting) {
-    ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("build/desk"))));
-    QFile program(dir_.filePath(QStringLiteral("build/desk/Hanarei")));
-    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-    program.write("#!/bin/sh\necho \"Hanarei started\"\n");
-    program.close();
-    program.setPermissions(program.permissions() | QFile::ExeOwner);
+    FakeProgram("echo \"Hanarei started\"\n");
 
     int code = 0;
     QString out = Run(QStringLiteral("2024-06-02 10:00:00"), QString(), &code, "");
@@ -126,6 +138,60 @@ TEST_F(RunScriptTest, WithoutADisplayTheScriptSaysHowToRunInsteadOfStarting) {
     EXPECT_EQ(code, 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Hanarei started"))) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("Hanarei needs a display"))) << out.toStdString();
+}
+
+// A virtual display and no runtime folder, as `xvfb-run -a make run` on a server: the program
+// is given the user's own folder, the one Qt would fall back to (mode 700, kept for the
+// next start, which so finds the first). A runtime folder the session has is kept as it is;
+// a link planted where the user's folder would be is never followed: the run gets a fresh
+// folder of its own and removes it at its end.
+TEST_F(RunScriptTest, WithoutARuntimeFolderTheProgramIsGivenOneOfTheUsersOwn) {
+    FakeProgram("echo \"runtime $XDG_RUNTIME_DIR $(stat -c '%a %u' \"$XDG_RUNTIME_DIR\")\"\n");
+    const QString tmp = dir_.filePath(QStringLiteral("tmp"));
+    const QString given = dir_.filePath(QStringLiteral("given"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(QDir().mkpath(given));
+    QString runtime; // the folder given to the program
+    const auto run = [&](bool sessionHasOne) {
+        adjustEnv_ = [&](QProcessEnvironment &env) {
+            env.insert(QStringLiteral("TMPDIR"), tmp);
+            if (sessionHasOne)
+                env.insert(QStringLiteral("XDG_RUNTIME_DIR"), given);
+            else
+                env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        };
+        const QString out = Run(QStringLiteral("2024-06-02 10:00:00"), QString(), nullptr, "offscreen");
+        const qsizetype at = out.indexOf(QStringLiteral("runtime "));
+        EXPECT_GE(at, 0) << out.toStdString();
+        const QStringList said = out.mid(at).section(u'\n', 0, 0).split(u' ');
+        EXPECT_EQ(said.size(), 4) << out.toStdString();
+        runtime = said.value(1);
+        EXPECT_EQ(said.value(3), QString::number(::getuid())) << out.toStdString();
+        return said.value(2);
+    };
+
+    EXPECT_EQ(run(false), QStringLiteral("700"));
+    const QString users = runtime;
+    EXPECT_TRUE(QFileInfo(users).absolutePath() == tmp && QFileInfo(users).fileName().startsWith(QStringLiteral("runtime-")))
+        << users.toStdString();
+    EXPECT_TRUE(QFileInfo(users).isDir());
+    run(false);
+    EXPECT_EQ(runtime, users);
+
+    run(true);
+    EXPECT_EQ(runtime, given);
+
+    const QString elsewhere = dir_.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir(users).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere, users));
+    EXPECT_EQ(run(false), QStringLiteral("700"));
+    EXPECT_NE(runtime, users);
+    EXPECT_NE(QFileInfo(runtime).canonicalFilePath(), QFileInfo(elsewhere).canonicalFilePath());
+    EXPECT_TRUE(runtime.startsWith(tmp + u'/')) << runtime.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(runtime)) << runtime.toStdString();
+    EXPECT_TRUE(QFileInfo(users).isSymLink());
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 
 // The process ids of the children of pid.
@@ -154,13 +220,11 @@ class RunScriptProgramTest : public RunScriptTest {
 protected:
     void SetUp() override {
         RunScriptTest::SetUp();
-        for (const char *folder : {"build/desk", "build/tools/ipat-site", "runtime", "config"})
+        for (const char *folder : {"build/desk", "build/tools/ipat-site", "tmp", "config"})
             ASSERT_TRUE(QDir().mkpath(dir_.filePath(QLatin1String(folder))));
         ASSERT_TRUE(QFile::link(QStringLiteral(HANAREI_PROGRAM), dir_.filePath(QStringLiteral("build/desk/Hanarei"))));
         ASSERT_TRUE(QFile::link(QStringLiteral(IPAT_SITE_PROGRAM),
                                 dir_.filePath(QStringLiteral("build/tools/ipat-site/ipat-site"))));
-        QFile::setPermissions(dir_.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QString Home(const QString &relative) const { return dir_.filePath(QStringLiteral("home/") + relative); }
     QString Log(const QString &day) const {
@@ -168,16 +232,17 @@ protected:
         return f.open(QIODevice::ReadOnly) ? Sjis::DecodeLossy(f.readAll()) : QString();
     }
 
-    // Starts the script with the program's clock at now ("yyyy-MM-dd HH:mm:ss"), waits until
-    // the program's start-up has ended, ends the program as the desktop does (SIGTERM) and
-    // checks what the day left.
+    // Starts the script, in a session without a runtime folder, with the program's clock at now
+    // ("yyyy-MM-dd HH:mm:ss"), waits until the program's start-up has ended, ends the program
+    // as the desktop does (SIGTERM) and checks what the day left and that Qt warned of nothing.
     void StartsAndEnds(const QString &now) {
         const QString day = QString(now).remove(u'-').left(8);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HANAREI_NOW"), now);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("runtime")));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // as on a server: the script gives one
+        env.insert(QStringLiteral("TMPDIR"), dir_.filePath(QStringLiteral("tmp")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -206,6 +271,7 @@ protected:
 
         // The day was written for the clock, the site ran beside the program and ended with it.
         EXPECT_TRUE(out.contains(QStringLiteral("Sample racing day %1").arg(day))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << out.toStdString();
         EXPECT_GT(site, 0) << out.toStdString();
         for (int i = 0; i < 100 && Alive(site); ++i)
             QThread::msleep(100);

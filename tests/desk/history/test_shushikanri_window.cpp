@@ -510,6 +510,71 @@ TEST_F(ShushiKanriWindow, TheLargestAmountsAreDrawnWholeInEveryAmountColumn) {
     delete w;
 }
 
+// A trifecta formation {1,2}>{1,2,3}>{1,2,3,4,5} as a library's host logs it, and a wider
+// one beside it that no font draws whole in the bet column, at the window's default size.
+// Every cell of every row of the three grids, headers too, is drawn whole or ends in "…"
+// with its whole text in its tool tip; resting the mouse on the cut bet shows it whole.
+TEST_F(ShushiKanriWindow, ACutTextShowsItIsCutAndIsReadWholeInItsToolTip) {
+    TBet formation;
+    formation.time = QStringLiteral("10:05");
+    formation.race = QStringLiteral("12");
+    formation.betType = 8;
+    formation.method = QStringLiteral("1");
+    formation.m1 = Mask({1, 2});
+    formation.m2 = Mask({1, 2, 3});
+    formation.m3 = Mask({1, 2, 3, 4, 5});
+    TBet wider = formation;
+    wider.time = QStringLiteral("10:06");
+    wider.m3 = Mask({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+    QFile log(config_->AppDir + QStringLiteral("/TohyoLog/ipat240602100500.log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(Sjis::Encode(formation.Line()) + "\r\n" + Sjis::Encode(wider.Line()) + "\r\n");
+    log.close();
+
+    TestSupport::ExpectMessages();
+    QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+    w->show();
+    ASSERT_EQ(w->size(), QSize(971, 579));
+    QString why;
+    ASSERT_TRUE(TestSupport::ClickWhereDrawn(Find<QPushButton>(*w, "btnKensaku"), &why)) << why.toStdString();
+    TAdvGrid *race = Find<TAdvGrid>(*w, "grdRace");
+    TAdvGrid *detail = Find<TAdvGrid>(*w, "grdDetail");
+    ASSERT_EQ(race->RowCount(), 4);
+    ASSERT_EQ(race->Cell(3, 2), QStringLiteral("12"));
+    ASSERT_TRUE(TestSupport::ClickCellWhereDrawn(race, race->model()->index(1, 3), &why)) << why.toStdString();
+    ASSERT_EQ(detail->RowCount(), 3);
+    EXPECT_EQ(detail->Cell(5, 1), QStringLiteral("３連単 ﾌｫｰﾒｰｼｮﾝ 1,2>1,2,3>1,2,3,4,5"));
+    const QString bet = QStringLiteral("３連単 ﾌｫｰﾒｰｼｮﾝ 1,2>1,2,3>1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18");
+    ASSERT_EQ(detail->Cell(5, 2), bet);
+    ASSERT_FALSE(detail->TextFits(5, 2)); // the bet column's default width cuts it
+
+    int cut = 0;
+    for (const char *name : {"grdRace", "grdDetail", "grdGokei"}) {
+        TAdvGrid *grid = Find<TAdvGrid>(*w, name);
+        for (int row = 0; row < grid->RowCount(); ++row) {
+            for (int col = 0; col < grid->ColCount(); ++col) {
+                if (grid->ColWidth(col) == 0)
+                    continue;
+                SCOPED_TRACE(QStringLiteral("%1 %2,%3").arg(QLatin1String(name)).arg(col).arg(row).toStdString());
+                const QString whole = grid->Cell(col, row);
+                const QString shown = grid->ShownText(col, row);
+                if (shown != whole) {
+                    ++cut;
+                    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+                    EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+                }
+                // Not drawn whole by the grid's own measure: readable in the tool tip.
+                const bool drawnWhole = shown == whole && grid->TextFits(col, row);
+                EXPECT_EQ(grid->CutTextToolTip(col, row), drawnWhole ? QString() : whole);
+            }
+        }
+    }
+    EXPECT_GE(cut, 1);
+    EXPECT_EQ(TestSupport::ToolTipAt(detail->viewport(), detail->CellRect(5, 2).center()), bet);
+    EXPECT_EQ(TestSupport::ToolTipAt(detail->viewport(), detail->CellRect(4, 2).center()), QString());
+    delete w;
+}
+
 // Rows the race grid shows: the viewport's height over a row's.
 int RowsShown(TAdvGrid *grid) { return grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize(); }
 

@@ -278,7 +278,7 @@ TEST_F(NaviWindowTest, EveryKeyTypedAtOnceAfterAClickReachesTheValue) {
             QTest::keyClick(Editor(f), Qt::Key_Escape);
         Settle();
     }
-    EXPECT_EQ(f->edtGokeiKingaku->text(), QStringLiteral("6555500"));
+    EXPECT_EQ(f->edtGokeiKingaku->text(), QStringLiteral("6,555,500"));
 
     ASSERT_TRUE(TestSupport::ClickWhereDrawn(f->edtHaibunTanka, &why)) << why.toStdString();
     typeAtOnce(QStringLiteral("300"), false);
@@ -303,7 +303,7 @@ TEST_F(NaviWindowTest, DistributionExtractionAndRefetchButtons) {
     f->btnHaibun->click();
     EXPECT_EQ(Cell(f, 0, TNaviGridModel::ColStake), QStringLiteral("600"));
     EXPECT_EQ(Cell(f, 2, TNaviGridModel::ColStake), QStringLiteral("200"));
-    EXPECT_EQ(f->edtGokeiKingaku->text(), QStringLiteral("1100"));
+    EXPECT_EQ(f->edtGokeiKingaku->text(), QStringLiteral("1,100"));
 
     // New odds: the distribution is done again with them.
     FakeOddsService service;

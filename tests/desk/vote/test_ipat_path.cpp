@@ -125,7 +125,7 @@ TEST_F(IpatPathTest, AnUnreadResultIsUncertainNeverNothingBought) {
         EXPECT_EQ(s.PlacedCount, c.logged);
         EXPECT_TRUE(s.Text().contains("IPATの投票内容照会")) << s.Text().toStdString();
         EXPECT_TRUE(s.Text().contains("再送信はしません"));
-        EXPECT_TRUE(s.Text().contains("1回目の送信（50点、合計5000円）")) << s.Text().toStdString();
+        EXPECT_TRUE(s.Text().contains("1回目の送信（50点、合計5,000円）")) << s.Text().toStdString();
         EXPECT_FALSE(s.Text().contains("購入されず"));
     }
 }

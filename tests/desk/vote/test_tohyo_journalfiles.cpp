@@ -218,7 +218,7 @@ TEST_F(TohyoJournalFilesTest, TheLibrarysOpenPagesAreListedAndSettledAtTheStart)
     EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 0);
     ASSERT_EQ(Dialogs().messages.size(), 1);
     const QString text = Dialogs().messages.first().text;
-    for (const char *part : {"2024/06/02 東京 11R", "2点（合計2100円）", "2024/06/02 14:30:05", "abc*****",
+    for (const char *part : {"2024/06/02 東京 11R", "2点（合計2,100円）", "2024/06/02 14:30:05", "abc*****",
                              "sending-240602143005-77-1.jnl", "「はい」", "「いいえ」", "「キャンセル」"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
     EXPECT_TRUE(port.settled.isEmpty());
@@ -243,7 +243,7 @@ TEST_F(TohyoJournalFilesTest, TheLibrarysOpenPagesAreListedAndSettledAtTheStart)
     EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 1);
     ASSERT_EQ(Dialogs().messages.size(), 1);
     const QString told = Dialogs().messages.first().text;
-    for (const char *part : {"購入された投票があります", "記録されているかどうかは分かりません", "2点（合計2100円）",
+    for (const char *part : {"購入された投票があります", "記録されているかどうかは分かりません", "2点（合計2,100円）",
                              "IpatLog/settled"})
         EXPECT_TRUE(told.contains(QString::fromUtf8(part))) << part << "\n" << told.toStdString();
     EXPECT_FALSE(told.contains(QString::fromUtf8("「はい」")));

@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include "data/ClassErrorLog.h"
+#include "data/UnitGeneral.h"
 #include "desk/vote/ClassTohyoJournal.h"
 #include "desk/vote/ClassTohyoLog.h"
 #include "desk/vote/UnitTohyoSettle.h"
@@ -188,7 +189,7 @@ TEST_F(TohyoQuestionsTest, TheQuestionListsTheBetsToLookUp) {
         // The list stands right under the count it details.
         EXPECT_TRUE(journal.contains(QStringLiteral("送信する直前か送信した後の買い目：%1点（合計%2円）\r\n　単勝  1 200円\r\n")
                                          .arg(n)
-                                         .arg(n * 200)))
+                                         .arg(FormatThousands(n * 200))))
             << journal.toStdString();
     }
 }

@@ -100,7 +100,7 @@ TEST(TohyoStandIn, ALocalVoteReachesTheServiceAndTheLogAndNoFileHoldsACode) {
         TohyoButton::Click(rows, local, kaime, ui, *Config, *ErrorLog);
         ASSERT_EQ(TestSupport::Dialogs().messages.size(), 1);
         EXPECT_EQ(TestSupport::Dialogs().messages.first().icon, QMessageBox::Information);
-        EXPECT_TRUE(TestSupport::Dialogs().messages.first().text.contains("3点（合計1600円）"))
+        EXPECT_TRUE(TestSupport::Dialogs().messages.first().text.contains("3点（合計1,600円）"))
             << TestSupport::Dialogs().messages.first().text.toStdString();
 
         // The service's record and the program's vote log hold the same bets.

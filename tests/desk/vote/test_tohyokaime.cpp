@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "desk/vote/ClassTohyoJournal.h"
 #include "desk/vote/UnitTohyoSettle.h"
 #include "desk/vote/ClassTohyoKaime.h"
+#include "desk/vote/ClassTohyoLog.h"
 #include "platform/BusyState.h"
 #include "platform/Clock.h"
 #include "tests/support/DialogRecorder.h"
@@ -56,7 +58,7 @@ TEST_F(TohyoKaimeTest, RakutenSendsBatchesOfFiftyAndKeepsTheSession) {
     EXPECT_EQ(kaime.Kekka().size(), 60);
     EXPECT_EQ(kaime.Kekka().at(2).Marks, QString(20, '0'));
     EXPECT_TRUE(Files("pending-*").isEmpty());
-    EXPECT_TRUE(s.Text().contains("120点（合計12000円）")) << s.Text().toStdString();
+    EXPECT_TRUE(s.Text().contains("120点（合計12,000円）")) << s.Text().toStdString();
     EXPECT_TRUE(ErrorLog->ShowErrorDialog);
 }
 
@@ -94,7 +96,7 @@ TEST_F(TohyoKaimeTest, SessionRuleAfterEachVote) {
         if (c.answer.code == -10800) {
             EXPECT_EQ(Config->RakutenLoginCodes, Config->ActiveRakutenCodes);
             EXPECT_TRUE(LogText().contains("エラー : -10800\r\n処理 : 馬券ナビゲーション - 楽天投票")) << LogText().toStdString();
-            EXPECT_TRUE(s.Text().contains("1回目の送信（50点、合計5000円）は購入されず")) << s.Text().toStdString();
+            EXPECT_TRUE(s.Text().contains("1回目の送信（50点、合計5,000円）は購入されず")) << s.Text().toStdString();
         } else {
             const QStringList calls = VoteCalls(fake_.Calls());
             EXPECT_EQ(calls.mid(0, 4), QStringList({"Login(" + kRakutenUser + ")", "Vote(50 lines)", "Logout()",
@@ -187,7 +189,7 @@ TEST_F(TohyoKaimeTest, AServiceThatRaisesAfterPlacingLeavesAJournalForTheNextSta
     EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 0); // answered "later"
     ASSERT_EQ(Dialogs().messages.size(), 1);
     const QString report = Dialogs().messages.first().text;
-    for (const char *part : {"2024/06/02", "11R", "20点（合計4000円）", "楽天競馬の投票履歴", "再送信はしません"})
+    for (const char *part : {"2024/06/02", "11R", "20点（合計4,000円）", "楽天競馬の投票履歴", "再送信はしません"})
         EXPECT_TRUE(report.contains(QString::fromUtf8(part))) << part << "\n" << report.toStdString();
     EXPECT_EQ(Files("pending-*.jnl").size(), 1);
     EXPECT_EQ(fake_.CallCount("Vote"), 2); // nothing was sent again
@@ -307,6 +309,29 @@ TEST_F(TohyoKaimeTest, IpatBatchesStopAtTheFirstThatBoughtNothing) {
     kaime.IpatTohyo(JraLines(51), kRaceDate);
     ASSERT_EQ(ipat_.Sent.size(), 2);
     EXPECT_EQ(ipat_.Sent.at(1).size(), 72);
+}
+
+// A large vote's end-of-vote message writes every amount with thousands separators, as the
+// history and the refusals do: the total bought, the batch that bought nothing, and each bet
+// that could be logged nowhere with its stake.
+TEST_F(TohyoKaimeTest, TheEndOfVoteMessageOfALargeVoteGroupsEveryAmountInThousands) {
+    TIpatBetResult first;
+    first.Total = 50 * 6553500;
+    first.Marks = QString(50, '0');
+    TIpatBetResult second;
+    second.Code = -3;
+    ipat_.Answers = {first, second};
+    TTohyoKaime kaime(*Config, *ErrorLog, nullptr, &ipat_);
+    TTohyoSummary s = kaime.IpatTohyo(JraLines(60, 65535), kRaceDate);
+    ASSERT_EQ(s.Result, TTohyoSummary::Stop::NothingBought) << s.Text().toStdString();
+    s.LogProblem = QStringLiteral("disk full");
+    s.LogKept = TTohyoSummary::Kept::Nowhere;
+    s.UnloggedBets = {TohyoLog::BetText(true, JraLine(65535), kRaceDate)};
+    const QString text = s.Text();
+    for (const char *part : {"購入した買い目：50点（合計327,675,000円）", "2回目の送信（10点、合計65,535,000円）は購入されず",
+                             "2024/06/02 東京 11R 単勝  7 6,553,500円"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[0-9]{4}円")))) << text.toStdString();
 }
 
 TEST_F(TohyoKaimeTest, NothingIsSentWhenTheSessionCacheOrTheJournalCannotBeHandled) {
