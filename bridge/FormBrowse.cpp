@@ -7,6 +7,7 @@
 #include "bridge/UnitIpatFunction.h"
 #include "bridge/UnitIpatInFlightLog.h"
 #include "bridge/UnitIpatVoteLog.h"
+#include "data/UnitGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "platform/VoteLogNames.h"
@@ -345,7 +346,7 @@ void TfrmBrowse::HandleDocument() {
                 form.SetValue(QStringLiteral("r"), parsNo_);
                 form.SetValue(QStringLiteral("s"), QString::number(amount));
                 webMain->ShowFieldAs(QStringLiteral("s"), QStringLiteral("p"), QString(pin_.size(), QLatin1Char('*')));
-                edtKakuninKingaku->setText(TIPAT::GroupThousands(amount)); // shown, never sent
+                edtKakuninKingaku->setText(FormatThousands(amount)); // shown, never sent
                 grpTohyo->setVisible(true);
                 btnSendTohyo->setEnabled(true);
                 btnSendTohyo->setFocus();

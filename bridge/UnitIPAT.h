@@ -105,7 +105,6 @@ public:
     // The run-log line "残高:" + the purchase limit with "," between thousands (whatever
     // the locale), written after every balance inquiry of the library's export.
     void WriteZandakaLine(int purchaseLimit);
-    static QString GroupThousands(qint64 value);
 
 private:
     TZandaka zandaka_;

@@ -6,6 +6,7 @@
 #include "bridge/FormBrowse.h"
 #include "bridge/FormIpatAccess.h"
 #include "bridge/UnitIpatFunction.h"
+#include "data/UnitGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "platform/browser/WebBrowser.h"
@@ -279,13 +280,4 @@ int TIPAT::SokuPatNyukin(QWidget *wnd, const QString &inetId, const QString &sub
     }
 }
 
-QString TIPAT::GroupThousands(qint64 value) {
-    // The magnitude as unsigned, so the smallest value has one too.
-    quint64 m = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
-    QString digits = QString::number(m);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return value < 0 ? QLatin1Char('-') + digits : digits;
-}
-
-void TIPAT::WriteZandakaLine(int purchaseLimit) { WriteLog(QStringLiteral("残高:") + GroupThousands(purchaseLimit)); }
+void TIPAT::WriteZandakaLine(int purchaseLimit) { WriteLog(QStringLiteral("残高:") + FormatThousands(purchaseLimit)); }

@@ -328,14 +328,4 @@ TEST_F(AccountTest, InquiryMenuFollowsLinksSubmitsFormsAndStaysOnTheSite) {
     EXPECT_EQ(posts[0].Field("g"), "g9s1");
 }
 
-TEST(ZandakaLine, ThousandsAreGroupedWithCommas) {
-    struct Case {
-        qint64 value;
-        const char *text;
-    } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"},
-                 {-1000, "-1,000"}, {INT64_MIN, "-9,223,372,036,854,775,808"}};
-    for (const Case &c : cases)
-        EXPECT_EQ(TIPAT::GroupThousands(c.value), QString::fromLatin1(c.text));
-}
-
 } // namespace
