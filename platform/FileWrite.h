@@ -33,9 +33,20 @@ bool Rename(const QString &from, const QString &to, QString *reason);
 // Moves the entry from (a symbolic link moves as itself, never followed) into the folder
 // into (made when missing) under a name no entry there has: from's own file name, or when
 // that is taken "<base>-2.<suffix>", "<base>-3.<suffix>" and so on (at most 1000 names), never
-// replacing what stands there (renameat2 with RENAME_NOREPLACE, each try one "rename" step);
-// both folders are synced after. The path it was moved to, or empty with *reason.
+// replacing what stands there: renameat2 with RENAME_NOREPLACE (one "rename" step a try), or
+// where the file system refuses that flag (NFS, CIFS, some FUSE file systems, older kernels)
+// a second name made with link(2) (a "link" step), the folder synced, then the first name
+// removed (a "remove" step). Both folders are synced after. A move cut short between the two
+// names leaves two names of one file: a name of into that is already from's own file counts
+// as the move made, and the next move of from only removes the first name. A folder cannot
+// have a second name: where the flag is refused it is not moved. The path it was moved to,
+// or empty with *reason (from then stands where it stood).
 QString MoveInto(const QString &from, const QString &into, QString *reason);
+
+// The name in the folder folder (one level, no link followed) of the very file that path
+// names, when that file has another name there (a move into folder cut short between its
+// two names); empty otherwise.
+QString SecondNameIn(const QString &path, const QString &folder);
 
 // Gives the file from the second name to, never replacing a file already there (link(2)):
 // false with *reason; *exists is true when to was taken already.
@@ -72,6 +83,10 @@ qint64 SizeOnDisk(QFile &file);
 // The disk's space: from now on the disk takes only bytes more bytes through WriteAndSync
 // (a write beyond them stops part-way with "No space left on device"); -1 lifts the limit.
 void SetSpaceForTests(qint64 bytes);
+
+// From now on renameat2 refuses RENAME_NOREPLACE (EINVAL) as NFS, CIFS and some FUSE file
+// systems do, so that MoveInto takes its other way; false gives the flag back.
+void RefuseNoReplaceForTests(bool refuse);
 
 // The kill points: the steps above are numbered from 1 in each process.
 //   HANAREI_KILL_AT_STEP=N     the process kills itself (SIGKILL) just before step N;
