@@ -262,6 +262,7 @@ QString MoveInto(const QString &from, const QString &into, QString *reason) {
         Fail(reason, QStringLiteral("%1 -> %2: %3").arg(from, to, SystemReason(error)));
         return QString();
     };
+    const bool folder = info.isDir() && !info.isSymLink();
     bool linking = false; // the file system refuses the no-replace flag: two names, then one
     for (int n = 1; n <= 1000; ++n) {
         const QString to = into + QLatin1Char('/') +
@@ -276,6 +277,30 @@ QString MoveInto(const QString &from, const QString &into, QString *reason) {
             if (ok)
                 return moved(to);
             linking = FlagRefused(error);
+        }
+        if (linking && folder) {
+            // A folder has no second name: an empty folder of this move's own is made under the
+            // free name (mkdir never replaces), and the folder renamed onto it (rename(2)
+            // replaces an empty folder only, and this one is ours).
+            qint64 step = StepStart("create", to);
+            bool ok = ::mkdir(target.constData(), 0700) == 0;
+            error = errno;
+            StepDone(step);
+            if (!ok && error == EEXIST)
+                continue;
+            if (!ok)
+                return failed(to, error);
+            SyncFolder(into);
+            step = StepStart("rename", from);
+            ok = ::rename(source.constData(), target.constData()) == 0;
+            error = errno;
+            StepDone(step);
+            if (ok)
+                return moved(to);
+            ::rmdir(target.constData()); // left when another has put something in it meanwhile
+            if (error == ENOTEMPTY || error == EEXIST)
+                continue;
+            return failed(to, error);
         }
         if (linking) {
             // linkat without AT_SYMLINK_FOLLOW gives a link itself its second name.
@@ -294,11 +319,6 @@ QString MoveInto(const QString &from, const QString &into, QString *reason) {
                     return {};
                 }
                 return moved(to);
-            }
-            if (error == EPERM && info.isDir() && !info.isSymLink()) {
-                Fail(reason, QStringLiteral("%1: a folder is not moved where the file system cannot move without replacing")
-                                 .arg(from));
-                return {};
             }
         }
         if (error != EEXIST)

@@ -4,10 +4,10 @@
 // the disk, or false with the system's reason. A write the disk refuses part-way (a full
 // disk) stops there; the caller decides what to do with the bytes already written.
 //
-// Each change is one step (a write and its sync, a cut-back, a rename, a remove, the
-// creation of a file by the durable append); in test builds the steps are counted per
-// process, so that a test can kill the process before or after any one of them (see the
-// test seam at the end).
+// Each change is one step (a write and its sync, a cut-back, a rename, a remove, a second
+// name, the creation of a file by the durable append or of a folder by a move); in test
+// builds the steps are counted per process, so that a test can kill the process before or
+// after any one of them (see the test seam at the end).
 #include <QtGlobal>
 
 #ifdef HANAREI_TEST_SEAMS
@@ -39,8 +39,10 @@ bool Rename(const QString &from, const QString &to, QString *reason);
 // removed (a "remove" step). Both folders are synced after. A move cut short between the two
 // names leaves two names of one file: a name of into that is already from's own file counts
 // as the move made, and the next move of from only removes the first name. A folder cannot
-// have a second name: where the flag is refused it is not moved. The path it was moved to,
-// or empty with *reason (from then stands where it stood).
+// have a second name: where the flag is refused an empty folder is made under the free name
+// (a "create" step) and the folder renamed onto it (a "rename" step); a move cut between the
+// two leaves that empty folder, and the next move takes the next name. The path it was
+// moved to, or empty with *reason (from then stands where it stood).
 QString MoveInto(const QString &from, const QString &into, QString *reason);
 
 // The name in the folder folder (one level, no link followed) of the very file that path

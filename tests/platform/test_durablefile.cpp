@@ -254,7 +254,7 @@ TEST(FileWrite, EveryChangeOfTheSaveAndTheAppendIsAStep) {
 // name taken before the move, or taken by another writer between the choice of the name and
 // the move itself, keeps its file, and the moved file gets the next free name. A link is
 // moved as itself; a folder that cannot be made fails with the file left where it was; a
-// folder is moved only where the flag is taken (it cannot have a second name).
+// folder moves whole, never onto a folder standing there.
 TEST(FileWrite, AMoveIntoAFolderNeverReplacesAFileThere) {
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused ? "the flag refused" : "the flag taken");
@@ -306,15 +306,15 @@ TEST(FileWrite, AMoveIntoAFolderNeverReplacesAFileThere) {
         EXPECT_TRUE(reason.contains(dir.path() + "/blocked")) << reason.toStdString();
         EXPECT_EQ(ReadAll(dir.path() + "/pending-2.jnl"), "two\r\n");
 
-        // A folder: moved whole where the flag is taken, left whole where it is refused.
+        // A folder (it has no second name) moves whole to a free name; what stands under
+        // its own name, an empty folder among them, is kept.
         ASSERT_TRUE(AtomicSave::Write(dir.path() + "/ipat1.log/inside", "in\r\n"));
+        ASSERT_TRUE(QDir().mkpath(dir.path() + "/unreadable/ipat1.log"));
         const QString folder = FileWrite::MoveInto(dir.path() + "/ipat1.log", dir.path() + "/unreadable", &reason);
-        const QString kept = refused ? dir.path() + "/ipat1.log" : dir.path() + "/unreadable/ipat1.log";
-        EXPECT_EQ(folder, refused ? QString() : kept) << reason.toStdString();
-        EXPECT_EQ(ReadAll(kept + "/inside"), "in\r\n");
-        if (refused) {
-            EXPECT_TRUE(reason.contains("a folder is not moved")) << reason.toStdString();
-        }
+        EXPECT_EQ(folder, dir.path() + "/unreadable/ipat1-2.log") << reason.toStdString();
+        EXPECT_EQ(ReadAll(folder + "/inside"), "in\r\n");
+        EXPECT_TRUE(QDir(dir.path() + "/unreadable/ipat1.log").isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/ipat1.log"));
         FileWrite::RefuseNoReplaceForTests(false);
     }
 }
@@ -332,25 +332,30 @@ TEST(FileWriteMoveChild, DISABLED_MovesIntoAFolder) {
 }
 
 // A move killed before and after each of its steps, where the file system refuses the flag
-// (a second name made, then the first removed) and where it takes it: whatever the kill left
-// (two names of one file among them), the next move ends with the file under one name in the
-// folder, beside the file that had its name, and nothing left where it stood. A file and a
-// link alike; the next move made either way.
+// (a second name made, then the first removed; for a folder an empty folder made, then the
+// folder renamed onto it) and where it takes it: whatever the kill left (two names of one
+// file among them), the next move ends with the entry under one name in the folder, beside
+// the file that had its name, and nothing left where it stood; a folder's move cut between
+// its two steps leaves an empty folder, and the next move takes the next name. A file, a
+// link and a folder; the next move made either way.
 TEST(FileWrite, AMoveKilledAtAnyStepIsFinishedByTheNextOne) {
     QTemporaryDir dir;
     const QString from = dir.path() + "/ipat1.log";
     const QString into = dir.path() + "/unreadable";
     const QString counts = dir.path() + "/steps.txt";
-    for (const bool link : {false, true}) {
+    enum class Kind { File, Link, Folder };
+    for (const Kind kind : {Kind::File, Kind::Link, Kind::Folder}) {
         const auto make = [&] {
             QFile::remove(from);
+            QDir(from).removeRecursively();
             QDir(into).removeRecursively();
             ASSERT_TRUE(AtomicSave::Write(into + "/ipat1.log", "kept before\r\n"));
-            if (link)
+            if (kind == Kind::Link)
                 ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(from).constData()), 0);
             else
-                ASSERT_TRUE(AtomicSave::Write(from, "mine\r\n"));
+                ASSERT_TRUE(AtomicSave::Write(kind == Kind::Folder ? from + "/inside" : from, "mine\r\n"));
         };
+        const auto there = [](const QString &path) { return QFileInfo(path).isSymLink() || QFileInfo::exists(path); };
         for (const bool refused : {false, true}) {
             QStringList env = {"HANAREI_TEST_MOVE_FROM=" + from, "HANAREI_TEST_MOVE_INTO=" + into};
             if (refused)
@@ -367,13 +372,15 @@ TEST(FileWrite, AMoveKilledAtAnyStepIsFinishedByTheNextOne) {
             for (const QByteArray &line : ReadAll(counts).split('\n'))
                 if (!line.isEmpty())
                     what.append(QString::fromLatin1(line.split(' ').value(1)));
-            ASSERT_EQ(what.join(' ').toStdString(), refused ? "rename link link remove" : "rename rename");
+            ASSERT_EQ(what.join(' ').toStdString(), !refused                ? "rename rename"
+                                                    : kind == Kind::Folder ? "rename create create rename"
+                                                                           : "rename link link remove");
             for (int step = 1; step <= what.size(); ++step) {
                 for (const char *when : {"HANAREI_KILL_AT_STEP=", "HANAREI_KILL_AFTER_STEP="}) {
                     for (const bool finishRefused : {false, true}) {
                         SCOPED_TRACE(QStringLiteral("%1, %2, %3%4, the next move %5")
-                                         .arg(link ? "a link" : "a file", refused ? "refused" : "taken",
-                                              QLatin1String(when))
+                                         .arg(kind == Kind::File ? "a file" : kind == Kind::Link ? "a link" : "a folder",
+                                              refused ? "refused" : "taken", QLatin1String(when))
                                          .arg(step)
                                          .arg(finishRefused ? "refused" : "taken")
                                          .toStdString());
@@ -386,25 +393,35 @@ TEST(FileWrite, AMoveKilledAtAnyStepIsFinishedByTheNextOne) {
                         const QString second = FileWrite::SecondNameIn(from, into);
                         FileWrite::RefuseNoReplaceForTests(finishRefused);
                         QString reason;
-                        const QString to = QFileInfo(from).isSymLink() || QFileInfo::exists(from)
-                                               ? FileWrite::MoveInto(from, into, &reason)
-                                               : into + "/ipat1-2.log"; // the kill came after the move
+                        const QString to = there(from) ? FileWrite::MoveInto(from, into, &reason)
+                                                       : into + "/ipat1-2.log"; // the kill came after the move
                         FileWrite::RefuseNoReplaceForTests(false);
-                        EXPECT_EQ(to, into + "/ipat1-2.log") << reason.toStdString();
+                        if (kind == Kind::Folder) {
+                            EXPECT_TRUE(to == into + "/ipat1-2.log" || to == into + "/ipat1-3.log") << reason.toStdString();
+                            EXPECT_EQ(ReadAll(to + "/inside"), "mine\r\n");
+                        } else {
+                            EXPECT_EQ(to, into + "/ipat1-2.log") << reason.toStdString();
+                        }
                         if (!second.isEmpty()) {
                             EXPECT_EQ(second, to); // the name the cut move had made
                         }
-                        EXPECT_FALSE(QFileInfo(from).isSymLink() || QFileInfo::exists(from));
-                        EXPECT_EQ(Entries(into).join(' ').toStdString(), "ipat1-2.log ipat1.log");
+                        EXPECT_FALSE(there(from));
                         EXPECT_EQ(ReadAll(into + "/ipat1.log"), "kept before\r\n");
-                        if (link) {
+                        for (const QString &name : Entries(into)) {
+                            if (name != "ipat1.log" && into + "/" + name != to) {
+                                EXPECT_TRUE(kind == Kind::Folder && QDir(into + "/" + name).isEmpty()) << name.toStdString();
+                            }
+                        }
+                        if (kind == Kind::Link) {
                             EXPECT_EQ(QFileInfo(to).symLinkTarget(), "/dev/zero");
-                        } else {
+                        } else if (kind == Kind::File) {
                             EXPECT_EQ(ReadAll(to), "mine\r\n");
                         }
-                        struct stat st {};
-                        ASSERT_EQ(::lstat(QFile::encodeName(to).constData(), &st), 0);
-                        EXPECT_EQ(st.st_nlink, 1u);
+                        if (kind != Kind::Folder) {
+                            struct stat st {};
+                            ASSERT_EQ(::lstat(QFile::encodeName(to).constData(), &st), 0);
+                            EXPECT_EQ(st.st_nlink, 1u);
+                        }
                     }
                 }
             }
