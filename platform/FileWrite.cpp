@@ -122,7 +122,9 @@ qint64 StepStart(const char *, QFile &) { return 0; }
 void StepDone(qint64) {}
 qint64 SpaceFor(qint64 bytes) { return bytes; }
 void SpaceUsed(qint64) {}
-int RenameNoReplace(const char *from, const char *to) { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); }
+int RenameNoReplace(const char *from, const char *to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
 #endif
 
 // Whether the two names are of one file (neither followed when a link).

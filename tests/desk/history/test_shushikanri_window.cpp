@@ -454,6 +454,36 @@ TEST_F(ShushiKanriWindow, TheNoticeSaysEveryLineKeptAsideAtEveryOpeningAndSearch
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
 }
 
+// unreadable/ cannot be made (a file has its name): a pipe named as a vote log is left where
+// it is and named above the grids at every search, in no box, and the other bets are folded
+// and totalled.
+TEST_F(ShushiKanriWindow, AFileTheFoldCannotMoveAsideIsNamedAndTheOtherBetsCount) {
+    const QString tohyoLog = config_->AppDir + QStringLiteral("/TohyoLog");
+    {
+        QFile blocking(tohyoLog + QStringLiteral("/unreadable"));
+        ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tohyoLog + QStringLiteral("/nar240602100002.log")).constData(), 0600), 0);
+    QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+    w->show();
+    QLabel *notice = Find<QLabel>(*w, "lblKeikoku");
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        QString why;
+        ASSERT_TRUE(TestSupport::ClickWhereDrawn(Find<QPushButton>(*w, "btnKensaku"), &why)) << why.toStdString();
+        const QString text = notice->text();
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(text.contains(QStringLiteral("読めないファイル1件は取込から外せないため、そのままにしてあります（nar240602100002.log："))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("投票ログの取込が完了していません"))) << text.toStdString();
+        EXPECT_EQ(Row(Find<TAdvGrid>(*w, "grdGokei"), 1).mid(0, 2), QStringList({"2", "300"}));
+        EXPECT_EQ(TestSupport::LayoutFaults(w), QStringList());
+    }
+    EXPECT_TRUE(QFileInfo(tohyoLog + QStringLiteral("/nar240602100002.log")).exists());
+    EXPECT_FALSE(QFileInfo::exists(tohyoLog + QStringLiteral("/ipat240602100000.log")));
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    delete w;
+}
+
 // Files in the history's folders that are not what they are named: a vote log and a day
 // file each a link to /dev/zero, a pipe no one writes and a sparse 8 GB file. The window
 // opens and searches at once, says what it set aside or left out and why, in no box, and
