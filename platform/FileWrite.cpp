@@ -29,6 +29,7 @@ bool Fail(QString *reason, const QString &why) {
 // and the kill points.
 
 qint64 gSpaceForTests = -1;
+bool gNoReplaceRefused = false;
 std::function<void(int, const char *, const QString &)> gStepHook;
 
 // The kill points, read from the environment at the first step.
@@ -104,6 +105,15 @@ void SpaceUsed(qint64 bytes) {
     if (gSpaceForTests >= 0)
         gSpaceForTests -= bytes;
 }
+
+// renameat2 with RENAME_NOREPLACE, or the refusal of the flag a test asked for.
+int RenameNoReplace(const char *from, const char *to) {
+    if (gNoReplaceRefused) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
 #else
 // The program and the library: the steps are neither counted nor named, nothing is read
 // from the environment for them, and the disk's own space is the only limit.
@@ -112,7 +122,21 @@ qint64 StepStart(const char *, QFile &) { return 0; }
 void StepDone(qint64) {}
 qint64 SpaceFor(qint64 bytes) { return bytes; }
 void SpaceUsed(qint64) {}
+int RenameNoReplace(const char *from, const char *to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
 #endif
+
+// Whether the two names are of one file (neither followed when a link).
+bool SameFile(const QByteArray &a, const QByteArray &b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// The file system does not know the no-replace flag (or the call itself).
+bool FlagRefused(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
 } // namespace
 
@@ -120,6 +144,8 @@ namespace FileWrite {
 
 #ifdef HANAREI_TEST_SEAMS
 void SetSpaceForTests(qint64 bytes) { gSpaceForTests = bytes < 0 ? -1 : bytes; }
+
+void RefuseNoReplaceForTests(bool refuse) { gNoReplaceRefused = refuse; }
 
 void SetStepHookForTests(std::function<void(int step, const char *what, const QString &path)> hook) {
     gStepHook = std::move(hook);
@@ -229,25 +255,102 @@ QString MoveInto(const QString &from, const QString &into, QString *reason) {
     const QFileInfo info(from);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QByteArray source = QFile::encodeName(from);
+    const auto moved = [&](const QString &to) {
+        SyncFolder(into);
+        SyncFolder(info.absolutePath());
+        return to;
+    };
+    const auto failed = [&](const QString &to, int error) {
+        Fail(reason, QStringLiteral("%1 -> %2: %3").arg(from, to, SystemReason(error)));
+        return QString();
+    };
+    const bool folder = info.isDir() && !info.isSymLink();
+    bool linking = false; // the file system refuses the no-replace flag: two names, then one
     for (int n = 1; n <= 1000; ++n) {
         const QString to = into + QLatin1Char('/') +
                            (n == 1 ? info.fileName() : info.completeBaseName() + QLatin1Char('-') + QString::number(n) + suffix);
-        const qint64 step = StepStart("rename", from);
-        const bool ok =
-            ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0;
-        const int error = errno;
-        StepDone(step);
-        if (ok) {
-            SyncFolder(into);
-            SyncFolder(info.absolutePath());
-            return to;
+        const QByteArray target = QFile::encodeName(to);
+        int error = 0;
+        if (!linking) {
+            const qint64 step = StepStart("rename", from);
+            const bool ok = RenameNoReplace(source.constData(), target.constData()) == 0;
+            error = errno;
+            StepDone(step);
+            if (ok)
+                return moved(to);
+            linking = FlagRefused(error);
         }
-        if (error != EEXIST) {
-            Fail(reason, QStringLiteral("%1 -> %2: %3").arg(from, to, SystemReason(error)));
-            return {};
+        if (linking && folder) {
+            // A folder has no second name: an empty folder of this move's own is made under the
+            // free name (mkdir never replaces), and the folder renamed onto it (rename(2)
+            // replaces an empty folder only, and this one is ours).
+            qint64 step = StepStart("create", to);
+            bool ok = ::mkdir(target.constData(), 0700) == 0;
+            error = errno;
+            StepDone(step);
+            if (!ok && error == EEXIST)
+                continue;
+            if (!ok)
+                return failed(to, error);
+            SyncFolder(into);
+            step = StepStart("rename", from);
+            ok = ::rename(source.constData(), target.constData()) == 0;
+            error = errno;
+            StepDone(step);
+            if (ok)
+                return moved(to);
+            ::rmdir(target.constData()); // left when another has put something in it meanwhile
+            if (error == ENOTEMPTY || error == EEXIST)
+                continue;
+            return failed(to, error);
+        }
+        if (linking) {
+            // linkat without AT_SYMLINK_FOLLOW gives a link itself its second name.
+            const qint64 step = StepStart("link", to);
+            const bool ok = ::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) == 0;
+            error = errno;
+            StepDone(step);
+            if (ok) {
+                // The second name on the disk before the first goes: a power cut leaves two
+                // names of the file, never none.
+                SyncFolder(into);
+                QString why;
+                if (!Remove(from, &why)) {
+                    Remove(to, nullptr); // the file stays where it stood, under its one name
+                    Fail(reason, QStringLiteral("%1: %2").arg(from, why));
+                    return {};
+                }
+                return moved(to);
+            }
+        }
+        if (error != EEXIST)
+            return failed(to, error);
+        if (SameFile(source, target)) {
+            // An earlier move got as far as the second name: only the first is left to remove.
+            QString why;
+            if (!Remove(from, &why)) {
+                Fail(reason, QStringLiteral("%1: %2").arg(from, why));
+                return {};
+            }
+            return moved(to);
         }
     }
     Fail(reason, QStringLiteral("%1: no free name in %2").arg(from, into));
+    return {};
+}
+
+QString SecondNameIn(const QString &path, const QString &folder) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || st.st_nlink < 2 || S_ISDIR(st.st_mode))
+        return {};
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const QString other = folder + QLatin1Char('/') + entry;
+        if (SameFile(name, QFile::encodeName(other)))
+            return other;
+    }
     return {};
 }
 

@@ -4,10 +4,10 @@
 // the disk, or false with the system's reason. A write the disk refuses part-way (a full
 // disk) stops there; the caller decides what to do with the bytes already written.
 //
-// Each change is one step (a write and its sync, a cut-back, a rename, a remove, the
-// creation of a file by the durable append); in test builds the steps are counted per
-// process, so that a test can kill the process before or after any one of them (see the
-// test seam at the end).
+// Each change is one step (a write and its sync, a cut-back, a rename, a remove, a second
+// name, the creation of a file by the durable append or of a folder by a move); in test
+// builds the steps are counted per process, so that a test can kill the process before or
+// after any one of them (see the test seam at the end).
 #include <QtGlobal>
 
 #ifdef HANAREI_TEST_SEAMS
@@ -33,9 +33,22 @@ bool Rename(const QString &from, const QString &to, QString *reason);
 // Moves the entry from (a symbolic link moves as itself, never followed) into the folder
 // into (made when missing) under a name no entry there has: from's own file name, or when
 // that is taken "<base>-2.<suffix>", "<base>-3.<suffix>" and so on (at most 1000 names), never
-// replacing what stands there (renameat2 with RENAME_NOREPLACE, each try one "rename" step);
-// both folders are synced after. The path it was moved to, or empty with *reason.
+// replacing what stands there: renameat2 with RENAME_NOREPLACE (one "rename" step a try), or
+// where the file system refuses that flag (NFS, CIFS, some FUSE file systems, older kernels)
+// a second name made with link(2) (a "link" step), the folder synced, then the first name
+// removed (a "remove" step). Both folders are synced after. A move cut short between the two
+// names leaves two names of one file: a name of into that is already from's own file counts
+// as the move made, and the next move of from only removes the first name. A folder cannot
+// have a second name: where the flag is refused an empty folder is made under the free name
+// (a "create" step) and the folder renamed onto it (a "rename" step); a move cut between the
+// two leaves that empty folder, and the next move takes the next name. The path it was
+// moved to, or empty with *reason (from then stands where it stood).
 QString MoveInto(const QString &from, const QString &into, QString *reason);
+
+// The name in the folder folder (one level, no link followed) of the very file that path
+// names, when that file has another name there (a move into folder cut short between its
+// two names); empty otherwise.
+QString SecondNameIn(const QString &path, const QString &folder);
 
 // Gives the file from the second name to, never replacing a file already there (link(2)):
 // false with *reason; *exists is true when to was taken already.
@@ -72,6 +85,10 @@ qint64 SizeOnDisk(QFile &file);
 // The disk's space: from now on the disk takes only bytes more bytes through WriteAndSync
 // (a write beyond them stops part-way with "No space left on device"); -1 lifts the limit.
 void SetSpaceForTests(qint64 bytes);
+
+// From now on renameat2 refuses RENAME_NOREPLACE (EINVAL) as NFS, CIFS and some FUSE file
+// systems do, so that MoveInto takes its other way; false gives the flag back.
+void RefuseNoReplaceForTests(bool refuse);
 
 // The kill points: the steps above are numbered from 1 in each process.
 //   HANAREI_KILL_AT_STEP=N     the process kills itself (SIGKILL) just before step N;

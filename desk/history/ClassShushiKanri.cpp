@@ -135,30 +135,43 @@ QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile,
     return parts.join(QLatin1Char('\n'));
 }
 
-QString AsideNoticeText(const TTorikomiReport &folds, const QString &tohyoLogDir,
+QString AsideNoticeText(const TTorikomiKept &kept, const TTorikomiReport &lastFold, const QString &tohyoLogDir,
                         const QList<TUnreadableDayFile> &unreadable) {
     const auto where = [&tohyoLogDir](const QString &name) {
         return QDir::toNativeSeparators(tohyoLogDir + QLatin1Char('/') + name);
     };
+    const auto named = [](const QList<QPair<QString, QString>> &files) {
+        QStringList texts;
+        for (const auto &file : files)
+            texts.append(QStringLiteral("%1：%2").arg(file.first, file.second));
+        return texts.join(QStringLiteral("、"));
+    };
     QStringList parts;
-    if (!folds.HeldLines.isEmpty()) {
+    if (!kept.HeldLines.isEmpty()) {
         qint64 lines = 0;
         QStringList whys;
-        for (auto it = folds.HeldLines.begin(); it != folds.HeldLines.end(); ++it) {
+        for (auto it = kept.HeldLines.begin(); it != kept.HeldLines.end(); ++it) {
             lines += it.value();
-            whys.append(QStringLiteral("%1：%2行").arg(it.key(), QString::number(it.value())));
+            const qint64 fresh = qMin(lastFold.HeldLines.value(it.key()), it.value());
+            whys.append(QStringLiteral("%1：%2行").arg(it.key(), QString::number(it.value())) +
+                        (fresh > 0 ? QStringLiteral("（うち今回%1行）").arg(fresh) : QString()));
         }
-        parts.append(QStringLiteral("投票ログの%1行は投票履歴に取り込めないため %2 に保留しました（%3）。")
+        parts.append(QStringLiteral("投票ログの%1行は投票履歴に取り込めないため %2 に保留しています（%3）。")
                          .arg(QString::number(lines), where(TTorikomiTohyoLog::AsideName()), whys.join(QStringLiteral("、"))));
     }
-    if (!folds.MovedAside.isEmpty()) {
-        QStringList files;
-        for (const auto &file : folds.MovedAside)
-            files.append(QStringLiteral("%1：%2").arg(file.first, file.second));
-        parts.append(QStringLiteral("読めないファイル%1件は取り込まずに %2 に移しました（%3）。")
-                         .arg(QString::number(folds.MovedAside.size()), where(TTorikomiTohyoLog::UnreadableName()),
-                              files.join(QStringLiteral("、"))));
+    if (!kept.HeldUnreadable.isEmpty())
+        parts.append(QStringLiteral("保留した投票ログ行のファイル %1 が読めません（%2）。")
+                         .arg(where(TTorikomiTohyoLog::AsideName()), kept.HeldUnreadable));
+    if (!kept.MovedAside.isEmpty()) {
+        const QList<QPair<QString, QString>> &fresh = lastFold.MovedAside;
+        parts.append(QStringLiteral("読めないファイル%1件は取り込まずに %2 に移してあります%3。")
+                         .arg(QString::number(kept.MovedAside.size()), where(TTorikomiTohyoLog::UnreadableName()),
+                              fresh.isEmpty() ? QString()
+                                              : QStringLiteral("（うち今回%1件：%2）").arg(QString::number(fresh.size()), named(fresh))));
     }
+    if (!lastFold.LeftInPlace.isEmpty())
+        parts.append(QStringLiteral("読めないファイル%1件は取込から外せないため、そのままにしてあります（%2）。")
+                         .arg(QString::number(lastFold.LeftInPlace.size()), named(lastFold.LeftInPlace)));
     if (!unreadable.isEmpty()) {
         QStringList files;
         for (const TUnreadableDayFile &file : unreadable)

@@ -168,10 +168,12 @@ namespace ShushiKanri {
 QString NoticeText(const QString &foldFailure, const QString &unfinishedDayFile, qsizetype leftOut,
                    bool lockNotHad = false);
 
-// What the window says of what was set aside: the lines the folds of the vote logs kept in
-// "horyu.txt" of tohyoLogDir (how many, why, and that file), the files they moved into
-// "unreadable/", and the day files the search could not read. Empty when there is none.
-QString AsideNoticeText(const TTorikomiReport &folds, const QString &tohyoLogDir,
+// What the window says at every search of what is kept out of the totals, and where: the
+// lines "horyu.txt" of tohyoLogDir holds (how many in all, by why, and how many of them the
+// last fold kept), the files in "unreadable/" (how many, and those the last fold moved there
+// with why), the files the last fold could not move (left in place, with why), and the day
+// files the search could not read. Empty when there is none.
+QString AsideNoticeText(const TTorikomiKept &kept, const TTorikomiReport &lastFold, const QString &tohyoLogDir,
                         const QList<TUnreadableDayFile> &unreadable);
 
 // "12.3%" of part / whole x 100; "0.0%" when part or whole is 0.

@@ -34,19 +34,16 @@ QStringList EveryName(const QString &folder, const QString &pattern) {
 }
 
 // Why a line was kept aside, as the window lists it ("... を保留しました" left out).
-QString HeldWhy(const QString &reason) {
+QString HeldWhyOf(const QString &reason) {
     QString why = reason;
     return why.remove(QStringLiteral("を保留しました"));
 }
 
-} // namespace
+// Why a sound line is kept aside: its day file could not take it, or whether it did could
+// not be told.
+const QString kNotAppended = QStringLiteral("投票履歴ファイルに追記できなかった投票ログ行");
 
-TTorikomiReport &TTorikomiReport::operator+=(const TTorikomiReport &other) {
-    for (auto it = other.HeldLines.begin(); it != other.HeldLines.end(); ++it)
-        HeldLines[it.key()] += it.value();
-    MovedAside += other.MovedAside;
-    return *this;
-}
+} // namespace
 
 // One vote-log line as it will be folded: its target (relative to the folder; empty for
 // a blank line, which is dropped) and its bytes with CR LF; reason is set for a line
@@ -55,6 +52,9 @@ struct TTorikomiTohyoLog::Line {
     QString target;
     QByteArray bytes;
     QString reason;
+
+    // Why the line is counted as kept aside when it goes to "horyu.txt".
+    QString HeldWhy() const { return reason.isEmpty() ? kNotAppended : HeldWhyOf(reason); }
 };
 
 // Consecutive lines [first, end) of a log that go to one file.
@@ -86,6 +86,7 @@ QString TTorikomiTohyoLog::Path(const QString &relative) const { return folder_ 
 
 int TTorikomiTohyoLog::Run() {
     report_ = TTorikomiReport();
+    leftInPlace_.clear();
     if (!QFileInfo(folder_).isDir())
         return 0;
     try {
@@ -99,8 +100,10 @@ int TTorikomiTohyoLog::Run() {
         Recover();
         // A claimed log left now has no journal that says how far it was folded (the
         // journal was set aside or removed by hand): never folded again, set aside.
-        for (const QString &name : EveryName(folder_, QStringLiteral("*") + ClaimSuffix()))
-            SetAside(name, QStringLiteral("取込の記録（%1）がなく、どこまで取り込んだか分かりません").arg(JournalName()));
+        for (const QString &name : EveryName(folder_, QStringLiteral("*") + ClaimSuffix())) {
+            if (!leftInPlace_.contains(name))
+                SetAside(name, QStringLiteral("取込の記録（%1）がなく、どこまで取り込んだか分かりません").arg(JournalName()));
+        }
         // A log that an open note names (a journal of the program, a record of a library
         // host) is left where it is, empty or not, until its note is resolved: the note is
         // read against that very file.
@@ -126,6 +129,8 @@ int TTorikomiTohyoLog::Run() {
                 RemoveFile(log.absoluteFilePath());
                 continue;
             }
+            if (FinishCutMove(name))
+                continue;
             Claim(name);
         }
         lock_.reset();
@@ -149,6 +154,23 @@ QString TTorikomiTohyoLog::UnfinishedDayFile(const QString &folder) {
     return QDir::cleanPath(folder + QLatin1Char('/') + f.at(4));
 }
 
+TTorikomiKept TTorikomiTohyoLog::Kept(const QString &folder) {
+    TTorikomiKept kept;
+    try {
+        for (const QByteArray &raw : RirekiDayFile::ReadLines(folder + QLatin1Char('/') + AsideName())) {
+            if (!raw.trimmed().isEmpty())
+                kept.HeldLines[HeldWhy(raw)] += 1;
+        }
+    } catch (const RirekiDayFile::TUnreadableFile &e) {
+        kept.HeldUnreadable = e.Why();
+    }
+    kept.MovedAside = QDir(folder + QLatin1Char('/') + UnreadableName())
+                          .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return kept;
+}
+
+QString TTorikomiTohyoLog::HeldWhy(const QByteArray &raw) { return ClassifyLine(raw).HeldWhy(); }
+
 void TTorikomiTohyoLog::Claim(const QString &logName) {
     const QString claimed = logName + ClaimSuffix();
     if (QFileInfo::exists(Path(claimed))) {
@@ -171,7 +193,9 @@ void TTorikomiTohyoLog::Recover() {
     if (!ReadJournal(&j, &unreadable))
         return;
     if (!unreadable.isEmpty()) {
-        SetAside(JournalName(), unreadable);
+        // The next claim would write over a journal left here: nothing is claimed meanwhile.
+        if (!SetAside(JournalName(), unreadable))
+            Fail(QStringLiteral("%1: %2").arg(JournalName(), report_.LeftInPlace.last().second));
         return;
     }
     const QString claimedPath = Path(j.claimed);
@@ -197,6 +221,10 @@ void TTorikomiTohyoLog::Recover() {
 }
 
 void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *pending) {
+    if (!FileWrite::SecondNameIn(Path(claimedName), Path(UnreadableName())).isEmpty()) {
+        AbandonClaim(claimedName, pending, CutMoveWhy());
+        return;
+    }
     QList<QByteArray> raw;
     try {
         raw = RirekiDayFile::ReadLines(Path(claimedName));
@@ -234,32 +262,35 @@ void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *p
         QByteArray bytes;
         QString why;
         const RegularFile::Read read = RegularFile::ReadAll(path, RirekiDayFile::kFileLimit, &bytes, &why);
-        if (read != RegularFile::Read::Ok && read != RegularFile::Read::Missing)
-            Fail(QStringLiteral("%1: %2").arg(c.target, RirekiDayFile::Why(read, why)));
+        // A day file that cannot be read now (replaced by a link, a pipe) cannot tell.
+        const bool readable = read == RegularFile::Read::Ok || read == RegularFile::Read::Missing;
         const qint64 now = read == RegularFile::Read::Ok ? bytes.size() : -1;
         const QByteArray tail = now >= pending->size ? bytes.mid(pending->size) : QByteArray();
-        if (now < 0 && pending->size == 0) {
+        if (readable && now < 0 && pending->size == 0) {
             next = c.first; // the file was never created: redo
-        } else if (now >= pending->size && tail == c.bytes) {
+        } else if (readable && now >= pending->size && tail == c.bytes) {
             next = c.end; // the append is complete
-        } else if (now >= pending->size && c.bytes.startsWith(tail)) {
+        } else if (readable && now >= pending->size && c.bytes.startsWith(tail)) {
             QString reason;
             if (!file.open(QIODevice::ReadWrite) || !FileWrite::CutBack(file, pending->size, &reason))
                 Fail(QStringLiteral("%1: cannot be cut back (%2)").arg(c.target, reason.isEmpty() ? file.errorString() : reason));
             file.close();
             next = c.first; // partial append cut back: redo
         } else {
-            // The file changed in a way this run cannot tell apart: keep the lines aside
-            // rather than risk a second copy or a lost bet.
-            errorLog_.WriteErrorNoDialog(-900, kRoutine, QStringLiteral("追記の途中で止まった行を保留しました"),
-                                         QStringLiteral("ファイル = %1\r\n行 = %2-%3\r\n追記先 = %4")
-                                             .arg(claimedName)
-                                             .arg(c.first + 1)
-                                             .arg(c.end)
-                                             .arg(c.target));
+            // The file changed in a way this run cannot tell apart, or cannot be read: keep
+            // the lines aside rather than risk a second copy or a lost bet.
+            QString detail = QStringLiteral("ファイル = %1\r\n行 = %2-%3\r\n追記先 = %4")
+                                 .arg(claimedName)
+                                 .arg(c.first + 1)
+                                 .arg(c.end)
+                                 .arg(c.target);
+            if (!readable)
+                detail += QStringLiteral("\r\n理由 = ") + RirekiDayFile::Why(read, why);
+            errorLog_.WriteErrorNoDialog(-900, kRoutine, QStringLiteral("追記の途中で止まった行を保留しました"), detail);
             c.target = AsideName();
             AppendChunk(claimedName, c);
-            report_.HeldLines[QStringLiteral("追記の途中で止まった行")] += c.end - c.first;
+            for (int i = c.first; i < c.end && i < lines.size(); ++i)
+                report_.HeldLines[lines.at(i).HeldWhy()] += 1;
             next = c.end;
         }
     }
@@ -269,6 +300,19 @@ void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *p
             continue;
         if (c.first < next)
             Fail(QStringLiteral("%1: the journal does not match the log").arg(claimedName));
+        Chunk chunk = c;
+        const QFileInfo day(Path(c.target));
+        if (c.target != AsideName() && (day.isSymLink() || (day.exists() && !day.isFile()))) {
+            // A day file that is not a file (a link, a pipe) takes no line: its lines are kept.
+            errorLog_.WriteErrorNoDialog(-900, kRoutine, QStringLiteral("投票履歴ファイルに追記できない投票ログ行を保留しました"),
+                                         QStringLiteral("ファイル = %1\r\n行 = %2-%3\r\n追記先 = %4\r\n理由 = %5\r\n保存先 = %6")
+                                             .arg(claimedName)
+                                             .arg(c.first + 1)
+                                             .arg(c.end)
+                                             .arg(c.target, RirekiDayFile::Why(RegularFile::Read::NotRegular, QString()),
+                                                  AsideName()));
+            chunk.target = AsideName();
+        }
         for (int i = c.first; i < c.end; ++i) {
             const Line &l = lines.at(i);
             if (!l.reason.isEmpty())
@@ -278,10 +322,10 @@ void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *p
                                                  .arg(i + 1)
                                                  .arg(AsideName()));
         }
-        AppendChunk(claimedName, c);
-        for (int i = c.first; i < c.end; ++i) {
-            if (!lines.at(i).reason.isEmpty())
-                report_.HeldLines[HeldWhy(lines.at(i).reason)] += 1;
+        AppendChunk(claimedName, chunk);
+        if (chunk.target == AsideName()) {
+            for (int i = c.first; i < c.end; ++i)
+                report_.HeldLines[lines.at(i).HeldWhy()] += 1;
         }
     }
 
@@ -310,21 +354,42 @@ void TTorikomiTohyoLog::AbandonClaim(const QString &claimedName, const Journal *
         if (pending->first > 0)
             folded = QStringLiteral("（1～%1行目は投票履歴に取込済み）").arg(pending->first);
     }
+    // Moved or left in place, the claimed log is not resumed: without the journal the next
+    // run sets it aside.
     SetAside(claimedName, why + folded);
     RemoveFile(Path(JournalName()));
 }
 
-void TTorikomiTohyoLog::SetAside(const QString &name, const QString &why) {
+bool TTorikomiTohyoLog::SetAside(const QString &name, const QString &why) {
     const QString folder = Path(UnreadableName());
     // The entry itself moves (a link is never followed) under a name no file there has; the
     // move makes the folder when it is missing.
     QString reason;
     const QString to = FileWrite::MoveInto(Path(name), folder, &reason);
-    if (to.isEmpty())
-        Fail(QStringLiteral("%1: cannot be moved to %2 (%3)").arg(name, folder, reason));
+    if (to.isEmpty()) {
+        // Left where it is; the next run tries again.
+        const QString left = QStringLiteral("%1（%2 に移せません：%3）").arg(why, QDir::toNativeSeparators(folder), reason);
+        errorLog_.WriteErrorNoDialog(-900, kRoutine, QStringLiteral("読めないファイルを取込から外せません"),
+                                     QStringLiteral("ファイル = %1\r\n理由 = %2\r\n移せない理由 = %3").arg(name, why, reason));
+        report_.LeftInPlace.append({name, left});
+        leftInPlace_.insert(name);
+        return false;
+    }
     errorLog_.WriteErrorNoDialog(-900, kRoutine, QStringLiteral("読めないファイルを取込から外しました"),
                                  QStringLiteral("ファイル = %1\r\n理由 = %2\r\n移動先 = %3").arg(name, why, to));
     report_.MovedAside.append({name, why});
+    return true;
+}
+
+QString TTorikomiTohyoLog::CutMoveWhy() {
+    return QStringLiteral("%1 へ移す途中で止まったファイルです").arg(UnreadableName());
+}
+
+bool TTorikomiTohyoLog::FinishCutMove(const QString &name) {
+    if (FileWrite::SecondNameIn(Path(name), Path(UnreadableName())).isEmpty())
+        return false;
+    SetAside(name, CutMoveWhy());
+    return true;
 }
 
 void TTorikomiTohyoLog::AppendChunk(const QString &claimedName, const Chunk &chunk) {

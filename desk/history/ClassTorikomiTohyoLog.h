@@ -22,7 +22,9 @@
 // Lines whose tag is unknown, whose race date is neither 7 nor 8 digits or not a real
 // date, which are not CP932, or any of whose fields is not sound (TohyoRireki::
 // CheckVoteLogFields: counts, ranges, a multi flag on a method without it) are kept aside
-// in "horyu.txt" with an error entry.
+// in "horyu.txt" with an error entry; so are sound lines whose day file is not a regular
+// file (a link, a pipe), and those of an append whose outcome cannot be told (its day file
+// changed since, or cannot be read).
 //
 // Every file is read as a regular file only (a link is never followed, a pipe never waited
 // on) and never beyond a size no real file of its kind reaches (RirekiDayFile::kFileLimit
@@ -30,27 +32,48 @@
 // claimed log or a journal that cannot be read so is moved once into "unreadable/" with
 // one error entry that names it, and the run goes on with the rest: a claim no run can
 // finish is never resumed for ever. A journal set aside leaves every claimed log without
-// its record of how far it was folded: those are set aside too (never folded twice).
+// its record of how far it was folded: those are set aside too (never folded twice). A log
+// that cannot be moved (the file system refuses, "unreadable" is not a folder) is left where
+// it is, named in an error entry and in the report, and the run goes on; only a journal
+// that cannot be moved stops the run, since the next claim would write over it. A log with
+// a second name in "unreadable/" (a move cut short between its two names) is never folded:
+// its move is finished.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class TErrorLog;
 class TFolderLock;
 
-// What runs set aside, for the history window to say.
+// What a run set aside, for the history window to say.
 struct TTorikomiReport {
-    // Lines kept in "horyu.txt", counted by why.
+    // Lines it kept in "horyu.txt", counted by why (TTorikomiTohyoLog::HeldWhy).
     QMap<QString, qint64> HeldLines;
-    // Files of the folder moved into "unreadable/" (their names), each with why.
+    // Files of the folder it moved into "unreadable/" (their names), each with why.
     QList<QPair<QString, QString>> MovedAside;
+    // Files it could not move there (their names), each with why and why the move failed:
+    // left where they are, tried again by the next run.
+    QList<QPair<QString, QString>> LeftInPlace;
 
-    bool IsEmpty() const { return HeldLines.isEmpty() && MovedAside.isEmpty(); }
-    TTorikomiReport &operator+=(const TTorikomiReport &other);
+    bool IsEmpty() const { return HeldLines.isEmpty() && MovedAside.isEmpty() && LeftInPlace.isEmpty(); }
+};
+
+// What the folder keeps out of the history now, whichever run set it aside.
+struct TTorikomiKept {
+    // The lines of "horyu.txt", counted by why (TTorikomiTohyoLog::HeldWhy).
+    QMap<QString, qint64> HeldLines;
+    // Why "horyu.txt" itself cannot be read (then no line is counted); empty when it can.
+    QString HeldUnreadable;
+    // The entries of "unreadable/" (the fold's and the vote journals' alike), by name.
+    QStringList MovedAside;
+
+    bool IsEmpty() const { return HeldLines.isEmpty() && HeldUnreadable.isEmpty() && MovedAside.isEmpty(); }
 };
 
 class TTorikomiTohyoLog {
@@ -76,6 +99,14 @@ public:
     // its end may hold a part of a line until the next run completes the fold, so it must
     // be neither judged nor rewritten meanwhile. Empty when no fold is unfinished.
     static QString UnfinishedDayFile(const QString &folder);
+
+    // What folder keeps aside now: "horyu.txt" read as a regular file of at most
+    // RirekiDayFile::kFileLimit bytes, its lines counted by why, and the names in
+    // "unreadable/".
+    static TTorikomiKept Kept(const QString &folder);
+    // Why a line of "horyu.txt" (its bytes without CR LF) was kept aside, in the words the
+    // window lists ("... を保留しました" left out): the same for a line whatever run kept it.
+    static QString HeldWhy(const QByteArray &raw);
 
     static QString JournalName() { return QStringLiteral("torikomi.jnl"); }
     static QString AsideName() { return QStringLiteral("horyu.txt"); }
@@ -103,8 +134,14 @@ private:
     // the log set aside and the journal removed.
     void AbandonClaim(const QString &claimedName, const Journal *pending, const QString &why);
     // Moves the file name of the folder into "unreadable/" (never over a file there), with
-    // one error entry.
-    void SetAside(const QString &name, const QString &why);
+    // one error entry; false (with an entry that names it, and in the report) when it cannot
+    // be moved: the file is left where it is.
+    bool SetAside(const QString &name, const QString &why);
+    // Sets aside a log that has a second name in "unreadable/" (a move cut short); false
+    // when it has none.
+    bool FinishCutMove(const QString &name);
+    // Why a file with a second name in "unreadable/" is set aside.
+    static QString CutMoveWhy();
     void WriteJournal(const Journal &j);
     // False when there is no journal; else true with *j, or with *unreadable saying why it
     // cannot be read.
@@ -118,6 +155,7 @@ private:
     QString failure_;
     TTorikomiReport report_;
     bool lockNotHad_ = false;
+    QSet<QString> leftInPlace_; // what the run could not set aside (not tried twice in a run)
     std::unique_ptr<TFolderLock> lock_; // the folder's lock, held while Run runs
 };
 

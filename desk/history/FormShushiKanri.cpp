@@ -279,9 +279,8 @@ void TfrmShushiKanri::FormCreate() {
 
 QString TfrmShushiKanri::FoldVoteLogs() {
     const QString tohyoLogDir = VoteLogNames::Folder(config_.AppDir);
-    TTorikomiReport report;
-    TorikomiTohyoLog(tohyoLogDir, errorLog_, &foldFailure_, &report, &foldLockNotHad_);
-    aside_ += report;
+    TorikomiTohyoLog(tohyoLogDir, errorLog_, &foldFailure_, &lastFold_, &foldLockNotHad_);
+    kept_ = TTorikomiTohyoLog::Kept(tohyoLogDir);
     const QString unfinished = TTorikomiTohyoLog::UnfinishedDayFile(tohyoLogDir);
     unfinishedDayFile_ = unfinished.isEmpty() ? QString() : QFileInfo(unfinished).fileName();
     ShowNotice(0);
@@ -292,7 +291,7 @@ void TfrmShushiKanri::ShowNotice(qsizetype leftOut) {
     QStringList parts;
     for (const QString &part :
          {ShushiKanri::NoticeText(foldFailure_, unfinishedDayFile_, leftOut, foldLockNotHad_),
-          ShushiKanri::AsideNoticeText(aside_, VoteLogNames::Folder(config_.AppDir),
+          ShushiKanri::AsideNoticeText(kept_, lastFold_, VoteLogNames::Folder(config_.AppDir),
                                        search_ ? search_->UnreadableFiles() : QList<TUnreadableDayFile>())}) {
         if (!part.isEmpty())
             parts.append(part);

@@ -54,8 +54,8 @@ private:
     // Folds the vote logs and says above the grids whether the fold stopped and why;
     // returns the day file an unfinished fold appends to (empty when none).
     QString FoldVoteLogs();
-    // The notice above the grids: the last fold's state, what the folds of this window set
-    // aside, and the lines and files the search left out.
+    // The notice above the grids: the last fold's state, what the folder keeps aside (and
+    // which of it the last fold added), and the lines and files the search left out.
     void ShowNotice(qsizetype leftOut);
     // The height of the splitter's panels at the window's normal (stored) size.
     int NormalSplitterHeight() const;
@@ -74,7 +74,8 @@ private:
     QString foldFailure_;
     bool foldLockNotHad_ = false; // the fold stopped because another program held the vote logs
     QString unfinishedDayFile_;
-    TTorikomiReport aside_; // what the folds of this window set aside
+    TTorikomiReport lastFold_; // what the last fold set aside or could not
+    TTorikomiKept kept_;       // what the folder keeps aside, read after the last fold
     QSet<QString> reportedLines_; // bad day-file lines already reported by this window
 
     QLineEdit *edtYY1 = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/AtomicSave.h"
 #include "platform/DurableAppend.h"
 #include "platform/FileWrite.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TinyDisk.h"
 
 namespace {
@@ -33,6 +34,11 @@ QByteArray ReadAll(const QString &path) {
 // Every name in the folder (hidden ones too), so a left-over temporary file shows.
 QStringList Names(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Every entry of the folder, links and pipes among them.
+QStringList Entries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Lifts the seam's limit whatever the test did.
@@ -243,46 +249,184 @@ TEST(FileWrite, EveryChangeOfTheSaveAndTheAppendIsAStep) {
     EXPECT_EQ(Names(dir.path()).join(" ").toStdString(), "day.txt ipat.log tohyolog.lock");
 }
 
-// The one move into a subfolder never replaces what stands there: a name taken before the
-// move, or taken by another writer between the choice of the name and the move itself,
-// keeps its file, and the moved file gets the next free name. A link is moved as itself;
-// a folder that cannot be made fails with the file left where it was.
+// The one move into a subfolder never replaces what stands there, where the file system
+// takes the no-replace flag and where it refuses it (NFS, CIFS, some FUSE file systems): a
+// name taken before the move, or taken by another writer between the choice of the name and
+// the move itself, keeps its file, and the moved file gets the next free name. A link is
+// moved as itself; a folder that cannot be made fails with the file left where it was; a
+// folder moves whole, never onto a folder standing there.
 TEST(FileWrite, AMoveIntoAFolderNeverReplacesAFileThere) {
-    QTemporaryDir dir;
-    const QString settled = dir.path() + "/settled";
-    ASSERT_TRUE(AtomicSave::Write(dir.path() + "/pending-1.jnl", "mine\r\n"));
-    ASSERT_TRUE(AtomicSave::Write(settled + "/pending-1.jnl", "kept before\r\n"));
-    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(settled + "/pending-1-2.jnl").constData()), 0);
-    // Another writer takes the next free name just as this move is made.
-    bool raced = false;
-    FileWrite::SetStepHookForTests([&](int, const char *what, const QString &) {
-        if (QByteArray(what) == "rename" && !raced) {
-            raced = true;
-            ASSERT_TRUE(AtomicSave::Write(settled + "/pending-1-3.jnl", "another writer's\r\n"));
-        }
-    });
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the flag refused" : "the flag taken");
+        QTemporaryDir dir;
+        FileWrite::RefuseNoReplaceForTests(refused);
+        const QString settled = dir.path() + "/settled";
+        ASSERT_TRUE(AtomicSave::Write(dir.path() + "/pending-1.jnl", "mine\r\n"));
+        ASSERT_TRUE(AtomicSave::Write(settled + "/pending-1.jnl", "kept before\r\n"));
+        ASSERT_EQ(::symlink("nowhere", QFile::encodeName(settled + "/pending-1-2.jnl").constData()), 0);
+        // Another writer takes the next free name just as this move is made.
+        bool raced = false;
+        bool racing = false;
+        QStringList steps; // the move's own
+        FileWrite::SetStepHookForTests([&](int, const char *what, const QString &) {
+            if (racing)
+                return;
+            steps.append(QString::fromLatin1(what));
+            if (!raced) {
+                raced = racing = true;
+                EXPECT_TRUE(AtomicSave::Write(settled + "/pending-1-3.jnl", "another writer's\r\n"));
+                racing = false;
+            }
+        });
+        QString reason;
+        const QString moved = FileWrite::MoveInto(dir.path() + "/pending-1.jnl", settled, &reason);
+        FileWrite::SetStepHookForTests({});
+        EXPECT_EQ(moved, settled + "/pending-1-4.jnl") << reason.toStdString();
+        EXPECT_EQ(steps.join(' ').toStdString(),
+                  refused ? "rename link link link link remove" : "rename rename rename rename");
+        EXPECT_EQ(ReadAll(moved), "mine\r\n");
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/pending-1.jnl"));
+        EXPECT_EQ(ReadAll(settled + "/pending-1.jnl"), "kept before\r\n");
+        EXPECT_TRUE(QFileInfo(settled + "/pending-1-2.jnl").isSymLink());
+        EXPECT_EQ(ReadAll(settled + "/pending-1-3.jnl"), "another writer's\r\n");
+        EXPECT_EQ(Entries(settled).size(), 4);
+
+        // A link is moved as the link it is; its own name first when free.
+        ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir.path() + "/sending-9.jnl").constData()), 0);
+        const QString link = FileWrite::MoveInto(dir.path() + "/sending-9.jnl", dir.path() + "/unreadable", &reason);
+        EXPECT_EQ(link, dir.path() + "/unreadable/sending-9.jnl") << reason.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), "/dev/zero");
+        EXPECT_FALSE(QFileInfo(dir.path() + "/sending-9.jnl").isSymLink());
+
+        // A file stands in the folder's place: nothing moves, and the reason says so.
+        ASSERT_TRUE(AtomicSave::Write(dir.path() + "/pending-2.jnl", "two\r\n"));
+        ASSERT_TRUE(AtomicSave::Write(dir.path() + "/blocked", "a file\r\n"));
+        EXPECT_TRUE(FileWrite::MoveInto(dir.path() + "/pending-2.jnl", dir.path() + "/blocked", &reason).isEmpty());
+        EXPECT_TRUE(reason.contains(dir.path() + "/blocked")) << reason.toStdString();
+        EXPECT_EQ(ReadAll(dir.path() + "/pending-2.jnl"), "two\r\n");
+
+        // A folder (it has no second name) moves whole to a free name; what stands under
+        // its own name, an empty folder among them, is kept.
+        ASSERT_TRUE(AtomicSave::Write(dir.path() + "/ipat1.log/inside", "in\r\n"));
+        ASSERT_TRUE(QDir().mkpath(dir.path() + "/unreadable/ipat1.log"));
+        const QString folder = FileWrite::MoveInto(dir.path() + "/ipat1.log", dir.path() + "/unreadable", &reason);
+        EXPECT_EQ(folder, dir.path() + "/unreadable/ipat1-2.log") << reason.toStdString();
+        EXPECT_EQ(ReadAll(folder + "/inside"), "in\r\n");
+        EXPECT_TRUE(QDir(dir.path() + "/unreadable/ipat1.log").isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/ipat1.log"));
+        FileWrite::RefuseNoReplaceForTests(false);
+    }
+}
+
+// The child of the next test: one move, the flag refused when asked.
+TEST(FileWriteMoveChild, DISABLED_MovesIntoAFolder) {
+    const QString from = qEnvironmentVariable("HANAREI_TEST_MOVE_FROM");
+    if (from.isEmpty())
+        GTEST_SKIP();
+    FileWrite::RefuseNoReplaceForTests(qEnvironmentVariableIsSet("HANAREI_TEST_REFUSE_NOREPLACE"));
     QString reason;
-    const QString moved = FileWrite::MoveInto(dir.path() + "/pending-1.jnl", settled, &reason);
-    FileWrite::SetStepHookForTests({});
-    EXPECT_EQ(moved, settled + "/pending-1-4.jnl") << reason.toStdString();
-    EXPECT_EQ(ReadAll(moved), "mine\r\n");
-    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/pending-1.jnl"));
-    EXPECT_EQ(ReadAll(settled + "/pending-1.jnl"), "kept before\r\n");
-    EXPECT_TRUE(QFileInfo(settled + "/pending-1-2.jnl").isSymLink());
-    EXPECT_EQ(ReadAll(settled + "/pending-1-3.jnl"), "another writer's\r\n");
+    const QString to = FileWrite::MoveInto(from, qEnvironmentVariable("HANAREI_TEST_MOVE_INTO"), &reason);
+    ASSERT_FALSE(to.isEmpty()) << reason.toStdString();
+    TestSupport::TChildProcess::Say("moved");
+}
 
-    // A link is moved as the link it is; its own name first when free.
-    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir.path() + "/sending-9.jnl").constData()), 0);
-    const QString link = FileWrite::MoveInto(dir.path() + "/sending-9.jnl", dir.path() + "/unreadable", &reason);
-    EXPECT_EQ(link, dir.path() + "/unreadable/sending-9.jnl");
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-
-    // A file stands in the folder's place: nothing moves, and the reason says so.
-    ASSERT_TRUE(AtomicSave::Write(dir.path() + "/pending-2.jnl", "two\r\n"));
-    ASSERT_TRUE(AtomicSave::Write(dir.path() + "/blocked", "a file\r\n"));
-    EXPECT_TRUE(FileWrite::MoveInto(dir.path() + "/pending-2.jnl", dir.path() + "/blocked", &reason).isEmpty());
-    EXPECT_TRUE(reason.contains(dir.path() + "/blocked")) << reason.toStdString();
-    EXPECT_EQ(ReadAll(dir.path() + "/pending-2.jnl"), "two\r\n");
+// A move killed before and after each of its steps, where the file system refuses the flag
+// (a second name made, then the first removed; for a folder an empty folder made, then the
+// folder renamed onto it) and where it takes it: whatever the kill left (two names of one
+// file among them), the next move ends with the entry under one name in the folder, beside
+// the file that had its name, and nothing left where it stood; a folder's move cut between
+// its two steps leaves an empty folder, and the next move takes the next name. A file, a
+// link and a folder; the next move made either way.
+TEST(FileWrite, AMoveKilledAtAnyStepIsFinishedByTheNextOne) {
+    QTemporaryDir dir;
+    const QString from = dir.path() + "/ipat1.log";
+    const QString into = dir.path() + "/unreadable";
+    const QString counts = dir.path() + "/steps.txt";
+    enum class Kind { File, Link, Folder };
+    for (const Kind kind : {Kind::File, Kind::Link, Kind::Folder}) {
+        const auto make = [&] {
+            QFile::remove(from);
+            QDir(from).removeRecursively();
+            QDir(into).removeRecursively();
+            ASSERT_TRUE(AtomicSave::Write(into + "/ipat1.log", "kept before\r\n"));
+            if (kind == Kind::Link)
+                ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(from).constData()), 0);
+            else
+                ASSERT_TRUE(AtomicSave::Write(kind == Kind::Folder ? from + "/inside" : from, "mine\r\n"));
+        };
+        const auto there = [](const QString &path) { return QFileInfo(path).isSymLink() || QFileInfo::exists(path); };
+        for (const bool refused : {false, true}) {
+            QStringList env = {"HANAREI_TEST_MOVE_FROM=" + from, "HANAREI_TEST_MOVE_INTO=" + into};
+            if (refused)
+                env.append("HANAREI_TEST_REFUSE_NOREPLACE=1");
+            make();
+            QFile::remove(counts);
+            {
+                TestSupport::TChildProcess clean("FileWriteMoveChild.DISABLED_MovesIntoAFolder",
+                                                 env + QStringList{"HANAREI_COUNT_STEPS=" + counts});
+                ASSERT_TRUE(clean.Said("moved"));
+                ASSERT_TRUE(clean.Finish());
+            }
+            QStringList what;
+            for (const QByteArray &line : ReadAll(counts).split('\n'))
+                if (!line.isEmpty())
+                    what.append(QString::fromLatin1(line.split(' ').value(1)));
+            ASSERT_EQ(what.join(' ').toStdString(), !refused                ? "rename rename"
+                                                    : kind == Kind::Folder ? "rename create create rename"
+                                                                           : "rename link link remove");
+            for (int step = 1; step <= what.size(); ++step) {
+                for (const char *when : {"HANAREI_KILL_AT_STEP=", "HANAREI_KILL_AFTER_STEP="}) {
+                    for (const bool finishRefused : {false, true}) {
+                        SCOPED_TRACE(QStringLiteral("%1, %2, %3%4, the next move %5")
+                                         .arg(kind == Kind::File ? "a file" : kind == Kind::Link ? "a link" : "a folder",
+                                              refused ? "refused" : "taken", QLatin1String(when))
+                                         .arg(step)
+                                         .arg(finishRefused ? "refused" : "taken")
+                                         .toStdString());
+                        make();
+                        {
+                            TestSupport::TChildProcess killed("FileWriteMoveChild.DISABLED_MovesIntoAFolder",
+                                                              env + QStringList{QLatin1String(when) + QString::number(step)});
+                            ASSERT_TRUE(killed.Finish());
+                        }
+                        const QString second = FileWrite::SecondNameIn(from, into);
+                        FileWrite::RefuseNoReplaceForTests(finishRefused);
+                        QString reason;
+                        const QString to = there(from) ? FileWrite::MoveInto(from, into, &reason)
+                                                       : into + "/ipat1-2.log"; // the kill came after the move
+                        FileWrite::RefuseNoReplaceForTests(false);
+                        if (kind == Kind::Folder) {
+                            EXPECT_TRUE(to == into + "/ipat1-2.log" || to == into + "/ipat1-3.log") << reason.toStdString();
+                            EXPECT_EQ(ReadAll(to + "/inside"), "mine\r\n");
+                        } else {
+                            EXPECT_EQ(to, into + "/ipat1-2.log") << reason.toStdString();
+                        }
+                        if (!second.isEmpty()) {
+                            EXPECT_EQ(second, to); // the name the cut move had made
+                        }
+                        EXPECT_FALSE(there(from));
+                        EXPECT_EQ(ReadAll(into + "/ipat1.log"), "kept before\r\n");
+                        for (const QString &name : Entries(into)) {
+                            if (name != "ipat1.log" && into + "/" + name != to) {
+                                EXPECT_TRUE(kind == Kind::Folder && QDir(into + "/" + name).isEmpty()) << name.toStdString();
+                            }
+                        }
+                        if (kind == Kind::Link) {
+                            EXPECT_EQ(QFileInfo(to).symLinkTarget(), "/dev/zero");
+                        } else if (kind == Kind::File) {
+                            EXPECT_EQ(ReadAll(to), "mine\r\n");
+                        }
+                        if (kind != Kind::Folder) {
+                            struct stat st {};
+                            ASSERT_EQ(::lstat(QFile::encodeName(to).constData(), &st), 0);
+                            EXPECT_EQ(st.st_nlink, 1u);
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace

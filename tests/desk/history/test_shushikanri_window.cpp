@@ -379,10 +379,11 @@ TEST_F(ShushiKanriWindow, TheWindowSaysWhichLinesTheFoldSetAsideWhyAndWhere) {
         SCOPED_TRACE(search);
         EXPECT_TRUE(notice->isVisible());
         const QString text = notice->text();
-        EXPECT_TRUE(text.contains(QStringLiteral("投票ログの1行は投票履歴に取り込めないため ") + horyu + QStringLiteral(" に保留しました")))
+        EXPECT_TRUE(text.contains(QStringLiteral("投票ログの1行は投票履歴に取り込めないため ") + horyu + QStringLiteral(" に保留しています")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("不正な項目のある投票ログ行（"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("：1行"))) << text.toStdString();
+        // New at the opening's fold only.
+        EXPECT_TRUE(text.contains(search == 0 ? QStringLiteral("：1行（うち今回1行）") : QStringLiteral("：1行）"))) << text.toStdString();
         EXPECT_EQ(TestSupport::LayoutFaults(w), QStringList());
         if (search == 2)
             break;
@@ -393,6 +394,92 @@ TEST_F(ShushiKanriWindow, TheWindowSaysWhichLinesTheFoldSetAsideWhyAndWhere) {
     QFile kept(config_->AppDir + QStringLiteral("/TohyoLog/horyu.txt"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), Sjis::Encode(multiSingle.Line()) + "\r\n");
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+    delete w;
+}
+
+// A window opened twice over a folder that keeps lines and files aside from earlier folds,
+// while a new log adds one more line: at the opening, at every search and at the second
+// opening the notice says how many lines horyu.txt keeps in all and why, which of them the
+// last fold added (only at the fold that added it), and the files in unreadable/.
+TEST_F(ShushiKanriWindow, TheNoticeSaysEveryLineKeptAsideAtEveryOpeningAndSearch) {
+    const QString tohyoLog = config_->AppDir + QStringLiteral("/TohyoLog");
+    TBet unknown;
+    unknown.tag = QStringLiteral("UNKNOWN0001");
+    TBet badDate;
+    badDate.raceDate = QStringLiteral("20241301");
+    // Kept by earlier folds: two lines and one file.
+    {
+        QFile kept(tohyoLog + QStringLiteral("/horyu.txt"));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write(Sjis::Encode(unknown.Line()) + "\r\n" + Sjis::Encode(badDate.Line()) + "\r\n");
+    }
+    QDir().mkpath(tohyoLog + QStringLiteral("/unreadable"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tohyoLog + QStringLiteral("/unreadable/nar240601100002.log")).constData(), 0600), 0);
+    // The new log: the two good bets and one more line of an unknown tag.
+    {
+        QFile log(tohyoLog + QStringLiteral("/ipat240602100000.log"));
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write(Sjis::Encode(unknown.Line()) + "\r\n");
+    }
+    const QString horyu = QDir::toNativeSeparators(tohyoLog + QStringLiteral("/horyu.txt"));
+    const QString all = QStringLiteral("投票ログの3行は投票履歴に取り込めないため ") + horyu + QStringLiteral(" に保留しています（");
+    const QString files = QStringLiteral("読めないファイル1件は取り込まずに ") +
+                          QDir::toNativeSeparators(tohyoLog + QStringLiteral("/unreadable")) + QStringLiteral(" に移してあります。");
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+        w->show();
+        QLabel *notice = Find<QLabel>(*w, "lblKeikoku");
+        for (int search = 0; search < 2; ++search) {
+            SCOPED_TRACE(search);
+            const QString text = notice->text();
+            EXPECT_TRUE(notice->isVisible());
+            EXPECT_TRUE(text.contains(all)) << text.toStdString();
+            const bool fresh = opening == 0 && search == 0;
+            EXPECT_TRUE(text.contains(QStringLiteral("不明なタグの投票ログ行：2行") +
+                                      (fresh ? QStringLiteral("（うち今回1行）") : QString())))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("レース日付が不正な投票ログ行：1行"))) << text.toStdString();
+            EXPECT_EQ(text.count(QStringLiteral("うち今回")), fresh ? 1 : 0) << text.toStdString();
+            EXPECT_TRUE(text.contains(files)) << text.toStdString();
+            EXPECT_EQ(TestSupport::LayoutFaults(w), QStringList());
+            QString why;
+            ASSERT_TRUE(TestSupport::ClickWhereDrawn(Find<QPushButton>(*w, "btnKensaku"), &why)) << why.toStdString();
+            EXPECT_EQ(Row(Find<TAdvGrid>(*w, "grdGokei"), 1).mid(0, 2), QStringList({"2", "300"}));
+        }
+        w->close();
+        delete w;
+    }
+    EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
+}
+
+// unreadable/ cannot be made (a file has its name): a pipe named as a vote log is left where
+// it is and named above the grids at every search, in no box, and the other bets are folded
+// and totalled.
+TEST_F(ShushiKanriWindow, AFileTheFoldCannotMoveAsideIsNamedAndTheOtherBetsCount) {
+    const QString tohyoLog = config_->AppDir + QStringLiteral("/TohyoLog");
+    {
+        QFile blocking(tohyoLog + QStringLiteral("/unreadable"));
+        ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tohyoLog + QStringLiteral("/nar240602100002.log")).constData(), 0600), 0);
+    QPointer<TfrmShushiKanri> w = new TfrmShushiKanri(*config_, *log_);
+    w->show();
+    QLabel *notice = Find<QLabel>(*w, "lblKeikoku");
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        QString why;
+        ASSERT_TRUE(TestSupport::ClickWhereDrawn(Find<QPushButton>(*w, "btnKensaku"), &why)) << why.toStdString();
+        const QString text = notice->text();
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(text.contains(QStringLiteral("読めないファイル1件は取込から外せないため、そのままにしてあります（nar240602100002.log："))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("投票ログの取込が完了していません"))) << text.toStdString();
+        EXPECT_EQ(Row(Find<TAdvGrid>(*w, "grdGokei"), 1).mid(0, 2), QStringList({"2", "300"}));
+        EXPECT_EQ(TestSupport::LayoutFaults(w), QStringList());
+    }
+    EXPECT_TRUE(QFileInfo(tohyoLog + QStringLiteral("/nar240602100002.log")).exists());
+    EXPECT_FALSE(QFileInfo::exists(tohyoLog + QStringLiteral("/ipat240602100000.log")));
     EXPECT_TRUE(TestSupport::Dialogs().messages.isEmpty());
     delete w;
 }

@@ -43,6 +43,11 @@ using namespace TohyoRireki;
 
 namespace {
 
+QByteArray Bytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class TorikomiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -703,9 +708,11 @@ TEST_F(TorikomiTest, AnUnreadableJournalIsSetAsideAndTheFoldGoesOn) {
 }
 
 // A fold killed before and after each of its file-changing steps while it sets aside a
-// claimed 8 GB log and a pipe beside a log of two bets; the next folds finish the work:
-// each bet in its day file once, each hostile file in unreadable/ (a kill between the two
-// names of a move may leave it there under a second name), nothing left to resume.
+// claimed 8 GB log and a pipe beside a log of two bets, where the file system takes the
+// no-replace flag and where it refuses it (each move then a second name, then the first
+// removed); the next folds finish the work: each bet in its day file once, each hostile file
+// in unreadable/ once under its own name (a move a kill cut between its two names is
+// finished, never folded), nothing left to resume.
 TEST_F(TorikomiTest, KilledAtEveryStepWhileSettingAsideThenTheNextFoldFinishesOnce) {
     const QStringList bets = {Bet("VEDEVADE001", "20240601", 1).Line(), Bet("VEDEVADE001", "20240601", 2).Line()};
     const QString counts = home_.AppDir() + "/../steps.txt";
@@ -721,38 +728,51 @@ TEST_F(TorikomiTest, KilledAtEveryStepWhileSettingAsideThenTheNextFoldFinishesOn
         TestSupport::TChildProcess::CreateFile(home_.AppDir() + "/go");
     };
     const QString child = QStringLiteral("TorikomiHostileChild.DISABLED_FoldsUnderAMemoryCap");
-    make();
-    QFile::remove(counts);
-    {
-        TestSupport::TChildProcess clean(child, {"HANAREI_TEST_TOHYOLOG=" + folder_, "HANAREI_COUNT_STEPS=" + counts});
-        ASSERT_TRUE(clean.Said("folded 0, set aside 2, told 2"));
-        ASSERT_TRUE(clean.Finish());
-    }
-    QFile countFile(counts);
-    ASSERT_TRUE(countFile.open(QIODevice::ReadOnly));
-    const int steps = static_cast<int>(countFile.readAll().count('\n'));
-    ASSERT_GE(steps, 6);
-    for (int step = 1; step <= steps; ++step) {
-        for (const char *when : {"HANAREI_KILL_AT_STEP=", "HANAREI_KILL_AFTER_STEP="}) {
-            SCOPED_TRACE(QStringLiteral("%1%2").arg(QLatin1String(when)).arg(step).toStdString());
-            make();
-            {
-                TestSupport::TChildProcess killed(child, {"HANAREI_TEST_TOHYOLOG=" + folder_,
-                                                          QLatin1String(when) + QString::number(step)});
-                ASSERT_TRUE(killed.Finish());
+    for (const bool refused : {false, true}) {
+        QStringList env = {"HANAREI_TEST_TOHYOLOG=" + folder_};
+        if (refused)
+            env.append(QStringLiteral("HANAREI_TEST_REFUSE_NOREPLACE=1"));
+        make();
+        QFile::remove(counts);
+        {
+            TestSupport::TChildProcess clean(child, env + QStringList{"HANAREI_COUNT_STEPS=" + counts});
+            ASSERT_TRUE(clean.Said("folded 0, set aside 2, told 2"));
+            ASSERT_TRUE(clean.Finish());
+        }
+        QFile countFile(counts);
+        ASSERT_TRUE(countFile.open(QIODevice::ReadOnly));
+        const QByteArray counted = countFile.readAll();
+        const int steps = static_cast<int>(counted.count('\n'));
+        ASSERT_GE(steps, 6);
+        if (refused) {
+            EXPECT_EQ(counted.count(" link "), 2) << counted.toStdString();
+        }
+        for (int step = 1; step <= steps; ++step) {
+            for (const char *when : {"HANAREI_KILL_AT_STEP=", "HANAREI_KILL_AFTER_STEP="}) {
+                SCOPED_TRACE(QStringLiteral("%1%2%3").arg(refused ? "refused, " : "", QLatin1String(when)).arg(step).toStdString());
+                make();
+                {
+                    TestSupport::TChildProcess killed(child, env + QStringList{QLatin1String(when) + QString::number(step)});
+                    ASSERT_TRUE(killed.Finish());
+                }
+                FileWrite::RefuseNoReplaceForTests(refused);
+                EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+                EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+                FileWrite::RefuseNoReplaceForTests(false);
+                QStringList day;
+                for (const QByteArray &l : RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt"))
+                    day.append(Sjis::Decode(l));
+                EXPECT_EQ(day, bets);
+                EXPECT_EQ(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System),
+                          QStringList());
+                EXPECT_EQ(QDir(folder_ + "/unreadable").entryList(QDir::Files | QDir::System, QDir::Name),
+                          QStringList({"ipat240601090000.log.fold", "nar240601100002.log"}));
+                for (const QString &name : QDir(folder_ + "/unreadable").entryList(QDir::Files | QDir::System)) {
+                    struct stat st {};
+                    ASSERT_EQ(::lstat(QFile::encodeName(folder_ + "/unreadable/" + name).constData(), &st), 0);
+                    EXPECT_EQ(st.st_nlink, 1u) << name.toStdString();
+                }
             }
-            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
-            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
-            QStringList day;
-            for (const QByteArray &l : RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt"))
-                day.append(Sjis::Decode(l));
-            EXPECT_EQ(day, bets);
-            EXPECT_EQ(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System),
-                      QStringList());
-            QSet<QString> aside;
-            for (const QString &name : QDir(folder_ + "/unreadable").entryList(QDir::Files | QDir::System))
-                aside.insert(name.section(QLatin1Char('.'), 0, 1) + (name.contains(".log.fold") ? ".fold" : ""));
-            EXPECT_EQ(aside, QSet<QString>({"ipat240601090000.log.fold", "nar240601100002.log"}));
         }
     }
 }
@@ -793,6 +813,200 @@ TEST_F(TorikomiTest, AClaimedLogThatCannotBeReadMidFoldIsSetAsideAndItsAppendUnd
     EXPECT_EQ(LoggedErrors(), 1);
 }
 
+// Files the fold cannot move into unreadable/ (it is a regular file, on any file system): a
+// link and a pipe named as logs, a claimed log that can no longer be read, and a journal
+// that cannot be read. Each log is left where it is and named (an error entry, the report),
+// and the fold goes on with the rest: the sound log is folded, the claimed log's noted
+// append undone and the claim never resumed. A journal left in place stops the claims (a
+// claim would write over it). Once unreadable/ can be made, the next fold moves each once.
+TEST_F(TorikomiTest, AFileTheFoldCannotSetAsideIsLeftNamedAndTheFoldGoesOn) {
+    const QByteArray first = Sjis::Encode(Bet("VEDEVADE001", "20240601", 1).Line()) + "\r\n";
+    const QString sound = Bet("VEDEVADE001", "20240601", 3).Line();
+    const QString day = folder_ + QStringLiteral("/2024/06/skjra20240601.txt");
+    const QString journal = folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName();
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const struct {
+        const char *name;
+        bool journalStuck; // the journal cannot be read and stays: nothing is claimed
+        QStringList left;  // what the first fold leaves in place, by name
+    } cases[] = {
+        {"hostile logs", false, {"ipat240601100001.log", "nar240601100002.log"}},
+        {"a claimed log no longer readable", false, {"ipat240601090000.log.fold"}},
+        {"a journal that cannot be read", true, {"torikomi.jnl"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder_).removeRecursively();
+        QDir().mkpath(folder_);
+        log_->Lines.clear();
+        write(folder_ + "/unreadable", "a file where the folder goes\r\n");
+        WriteLog(QStringLiteral("ipat240601100000.log"), {sound});
+        if (QByteArray(c.name) == "hostile logs") {
+            ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(folder_ + "/ipat240601100001.log").constData()), 0);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(folder_ + "/nar240601100002.log").constData(), 0600), 0);
+        } else if (!c.journalStuck) {
+            // Line 1 folded, line 2 cut by a kill, and the claimed log now a pipe.
+            write(day, first + "half a line");
+            write(journal, "FOLD,ipat240601090000.log.fold,1,2,2024/06/skjra20240601.txt," +
+                               QByteArray::number(first.size()) + "\r\n");
+            ASSERT_EQ(::mkfifo(QFile::encodeName(folder_ + "/ipat240601090000.log.fold").constData(), 0600), 0);
+        } else {
+            write(journal, "SOMETHING");
+        }
+
+        TTorikomiReport report;
+        QString failure;
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, &failure, &report), c.journalStuck ? -999 : 0);
+        QStringList left;
+        for (const auto &file : report.LeftInPlace) {
+            left.append(file.first);
+            EXPECT_TRUE(file.second.contains(QStringLiteral("a file of that name stands in the folder's place")))
+                << file.second.toStdString();
+        }
+        EXPECT_EQ(left, c.left);
+        EXPECT_TRUE(report.MovedAside.isEmpty());
+        for (const QString &name : c.left) {
+            EXPECT_TRUE(QFileInfo(folder_ + "/" + name).isSymLink() || QFileInfo::exists(folder_ + "/" + name)) << name.toStdString();
+            // One entry names it (and the run's own when it stopped for it).
+            EXPECT_EQ(log_->Lines.filter(name).size(), c.journalStuck ? 2 : 1) << name.toStdString();
+        }
+        if (c.journalStuck) {
+            EXPECT_TRUE(failure.contains(QStringLiteral("torikomi.jnl"))) << failure.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(folder_ + "/ipat240601100000.log")); // waits, untouched
+            EXPECT_FALSE(QFileInfo::exists(day));
+        } else {
+            QByteArray folded = c.left.contains("ipat240601090000.log.fold") ? first : QByteArray();
+            folded += Sjis::Encode(sound) + "\r\n";
+            EXPECT_EQ(Bytes(day), folded); // the noted append undone, the sound log folded once
+            EXPECT_FALSE(QFileInfo::exists(folder_ + "/ipat240601100000.log"));
+            EXPECT_FALSE(QFileInfo::exists(journal));
+        }
+
+        // Still no folder: the next fold leaves them again and folds nothing twice.
+        const QByteArray before = Bytes(day);
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), c.journalStuck ? -999 : 0);
+        EXPECT_EQ(report.LeftInPlace.size(), c.left.size());
+        EXPECT_EQ(Bytes(day), before);
+
+        // The folder can be made: each is moved once, and what waited is folded.
+        ASSERT_TRUE(QFile::remove(folder_ + "/unreadable"));
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+        EXPECT_TRUE(report.LeftInPlace.isEmpty());
+        QStringList moved;
+        for (const auto &file : report.MovedAside)
+            moved.append(file.first);
+        EXPECT_EQ(moved, c.left);
+        EXPECT_EQ(QDir(folder_ + "/unreadable").entryList(QDir::Files | QDir::System, QDir::Name), c.left);
+        EXPECT_TRUE(Bytes(day).endsWith(Sjis::Encode(sound) + "\r\n"));
+        EXPECT_EQ(Bytes(day).count(Sjis::Encode(sound)), 1);
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+        EXPECT_TRUE(report.IsEmpty());
+    }
+}
+
+// A day file that is not a file (a link, here to a file outside the folder) takes no line:
+// the lines for it are kept in horyu.txt with an entry, the link and what it points to are
+// left as they were, and the fold goes on with the other days; also when the day file is
+// replaced by a link while an append to it is noted in the journal. The lines horyu.txt
+// holds are counted by why from the file alone, as the runs that kept them counted them.
+TEST_F(TorikomiTest, ADayFileThatIsALinkKeepsItsLinesAsideAndTheFoldGoesOn) {
+    const QString linked = folder_ + QStringLiteral("/2024/06/skjra20240601.txt");
+    const QString outside = home_.AppDir() + QStringLiteral("/elsewhere.txt");
+    const TBet june1 = Bet("VEDEVADE001", "20240601", 1);
+    const TBet june2 = Bet("VEDEVADE001", "20240602", 2);
+    const QString unknown = Bet("UNKNOWN0001", "20240601").Line();
+    const QString badDate = Bet("SIRKALOG001", "20241301").Line();
+    const auto link = [&] {
+        QDir().mkpath(QFileInfo(linked).absolutePath());
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a day file\r\n");
+        f.close();
+        ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(linked).constData()), 0);
+    };
+    const auto expectLinkUntouched = [&] {
+        EXPECT_TRUE(QFileInfo(linked).isSymLink());
+        EXPECT_EQ(Bytes(outside), QByteArray("not a day file\r\n"));
+    };
+    QMap<QString, qint64> held; // what the runs' reports counted, summed
+
+    // No fold under way: the link is there before the run.
+    link();
+    WriteLog(QStringLiteral("ipat240601100000.log"), {june1.Line(), june2.Line(), unknown, june1.Line()});
+    TTorikomiReport report;
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+    for (auto it = report.HeldLines.begin(); it != report.HeldLines.end(); ++it)
+        held[it.key()] += it.value();
+    EXPECT_EQ(report.HeldLines.value(QStringLiteral("投票履歴ファイルに追記できなかった投票ログ行")), 2);
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240602.txt"), QList<QByteArray>{Sjis::Encode(june2.Line())});
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/horyu.txt"),
+              QList<QByteArray>({Sjis::Encode(june1.Line()), Sjis::Encode(unknown), Sjis::Encode(june1.Line())}));
+    expectLinkUntouched();
+    EXPECT_EQ(log_->Lines.filter(QStringLiteral("投票履歴ファイルに追記できない投票ログ行を保留しました")).size(), 2);
+    EXPECT_TRUE(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System).isEmpty());
+
+    // A fold killed mid-append to the day file, which is then made a link: the noted lines
+    // cannot be told folded or not, and are kept; the rest of the log goes on.
+    ASSERT_TRUE(QFile::remove(linked));
+    WriteLog(QStringLiteral("2024/06/skjra20240601.txt"), {june1.Line()});
+    const qint64 size = QFileInfo(linked).size();
+    WriteLog(QStringLiteral("ipat240601110000.log.fold"), {june1.Line(), badDate, june2.Line()});
+    WriteLog(TTorikomiTohyoLog::JournalName(),
+             {QStringLiteral("FOLD,ipat240601110000.log.fold,0,1,2024/06/skjra20240601.txt,%1").arg(size)});
+    ASSERT_TRUE(QFile::remove(linked));
+    link();
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+    for (auto it = report.HeldLines.begin(); it != report.HeldLines.end(); ++it)
+        held[it.key()] += it.value();
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240602.txt").size(), 2);
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/horyu.txt").size(), 5);
+    expectLinkUntouched();
+    EXPECT_EQ(TTorikomiTohyoLog::UnfinishedDayFile(folder_), QString());
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+    EXPECT_TRUE(report.IsEmpty());
+
+    // Counted from the file, whichever run kept them.
+    const TTorikomiKept kept = TTorikomiTohyoLog::Kept(folder_);
+    EXPECT_EQ(kept.HeldLines, held);
+    EXPECT_EQ(kept.HeldLines.value(QStringLiteral("投票履歴ファイルに追記できなかった投票ログ行")), 3);
+    EXPECT_EQ(kept.HeldLines.value(QStringLiteral("不明なタグの投票ログ行")), 1);
+    EXPECT_EQ(kept.HeldLines.value(QStringLiteral("レース日付が不正な投票ログ行")), 1);
+    EXPECT_TRUE(kept.HeldUnreadable.isEmpty());
+}
+
+// A log with a second name in unreadable/ is one whose move there a kill cut between its two
+// names: its move is finished and it is never folded. A log with a second name elsewhere (a
+// hard link the user keeps) is folded as any other.
+TEST_F(TorikomiTest, ALogHalfMovedAsideIsNeverFolded) {
+    const QString aside = Bet("VEDEVADE001", "20240601", 1).Line();
+    const QString kept = Bet("VEDEVADE001", "20240601", 2).Line();
+    WriteLog(QStringLiteral("ipat240601100000.log"), {aside});
+    WriteLog(QStringLiteral("ipat240601100001.log"), {kept});
+    QDir().mkpath(folder_ + "/unreadable");
+    QDir().mkpath(home_.AppDir() + "/backup");
+    ASSERT_EQ(::link(QFile::encodeName(folder_ + "/ipat240601100000.log").constData(),
+                     QFile::encodeName(folder_ + "/unreadable/ipat240601100000.log").constData()),
+              0);
+    ASSERT_EQ(::link(QFile::encodeName(folder_ + "/ipat240601100001.log").constData(),
+                     QFile::encodeName(home_.AppDir() + "/backup/ipat240601100001.log").constData()),
+              0);
+
+    TTorikomiReport report;
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt"), QList<QByteArray>{Sjis::Encode(kept)});
+    EXPECT_EQ(QDir(folder_ + "/unreadable").entryList(QDir::Files), QStringList{"ipat240601100000.log"});
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/unreadable/ipat240601100000.log"), QList<QByteArray>{Sjis::Encode(aside)});
+    EXPECT_TRUE(QDir(folder_).entryList({"*.log"}, QDir::Files).isEmpty());
+    ASSERT_EQ(report.MovedAside.size(), 1);
+    EXPECT_EQ(report.MovedAside.at(0).first, QStringLiteral("ipat240601100000.log"));
+    EXPECT_EQ(RirekiDayFile::ReadLines(home_.AppDir() + "/backup/ipat240601100001.log"), QList<QByteArray>{Sjis::Encode(kept)});
+}
+
 // The child of the next test: one fold under a memory cap far below what reading /dev/zero
 // or an 8 GB log would take. It says what the fold answered and set aside, then waits
 // while the test checks that the folder's lock is free.
@@ -813,6 +1027,7 @@ TEST(TorikomiHostileChild, DISABLED_FoldsUnderAMemoryCap) {
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &cap), 0);
     // What the window asks before any fold: no day file is unfinished by a journal it cannot read.
     EXPECT_EQ(TTorikomiTohyoLog::UnfinishedDayFile(folder), QString());
+    FileWrite::RefuseNoReplaceForTests(qEnvironmentVariableIsSet("HANAREI_TEST_REFUSE_NOREPLACE"));
     TErrorLog log;
     TTorikomiTohyoLog fold(folder, log);
     const int result = fold.Run();
@@ -902,10 +1117,6 @@ TEST_F(TorikomiTest, HostileFilesAreSetAsideOnceAndTheFoldGoesOn) {
 
 namespace {
 
-QByteArray Bytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A fold stopped half-way through line 1 of 2, then a search, then a fold: the day file
 // that the unfinished fold names is neither judged nor rewritten, and the next fold puts
