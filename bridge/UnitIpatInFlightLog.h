@@ -4,9 +4,9 @@
 // records are noted in the in-flight record before anything else ("nothing appended
 // yet", a write that needs no lock), then, under the locks, noted again with the place
 // they go to and appended; so a call killed at any point, a folder that refuses them or a
-// lock held by another writer past its limit leaves them noted in the record, and the next
-// logging call reads from the vote log itself whether the append happened and writes them
-// once when it did not.
+// lock held by another writer past its limit leaves them noted in the record, and whichever
+// writer comes next (the next logging call, the program's start) reads from the vote log
+// itself whether the append happened and writes them once when it did not (FinishBooked).
 //
 // The in-flight records' folder is locked (its own lock file, IpatInFlight::LockFileName)
 // while a page is logged and while leftovers are settled, so two hosts never settle one

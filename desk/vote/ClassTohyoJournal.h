@@ -26,10 +26,11 @@
 //
 // Exactly once: every append to a vote log of lines a journal keeps is noted in the
 // journal first (on the disk whole, under the vote-log folder's lock), and whoever reads the
-// journal later resolves the note from the vote log itself before anything else: the lines
-// there whole are logged ("L"); not there, they are as they were; when it cannot be told
-// now (another writer holds the folder past the wait, the file cannot be read), the note
-// stays as it is for the next write or start and nothing else is done with the journal;
+// journal later resolves the note from the vote log itself before anything else, through
+// the one resolver the library's records use too: the lines there whole are logged ("L");
+// not there (or only a torn part of them), what is missing is appended once; when it cannot
+// be done now (another writer holds the folder past the wait, the file cannot be read), the
+// note stays for the next write or start and nothing else is done with the journal;
 // when the vote log can no longer tell (the file gone, shortened, replaced), they become
 // "U", never appended again by anyone. So a crash between any two writes logs a placed bet
 // once, or leaves it open for the user, never twice.

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <memory>
 
 namespace TohyoSettle {
@@ -310,7 +311,8 @@ int SettleAtStart(const TConfig &config, TErrorLog &log, QObject *parent) {
         TakeLocks(locks, port, config.AppDir, true, TohyoJournal::NeedVoteLogs(found), budget);
         if (locks.votes && !locks.VotesHad()) {
             // Nothing is done now: every note stays for the next start or write.
-            TellWaiting(locks.Error(), int(found.size()), locks.records != nullptr, log, parent);
+            const auto readable = std::count_if(found.cbegin(), found.cend(), [](const TTohyoJournalEntry &e) { return e.Readable; });
+            TellWaiting(locks.Error(), int(readable), locks.records != nullptr, log, parent);
             return 0;
         }
         pending = TohyoJournal::PendingAtStart(config, log, locks.votes.get());
