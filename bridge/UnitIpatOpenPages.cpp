@@ -40,6 +40,16 @@ TOpenPage Page(const QString &path, const IpatInFlight::TRecord &r) {
     return page;
 }
 
+// The records' lock: the one the caller holds, or one taken here (into own) within the
+// call's limit.
+const TFolderLock *RecordsLock(const QString &folder, const THeld &held, std::unique_ptr<TFolderLock> &own) {
+    if (held.records)
+        return held.records;
+    IpatLockWait::TWait wait;
+    own = std::make_unique<TFolderLock>(folder, IpatInFlight::LockFileName(), wait.Ms());
+    return own.get();
+}
+
 Settled Close(const QString &path, QString *error) {
     return IpatInFlight::MoveTo(path, QStringLiteral("settled"), nullptr, error) ? Settled::Done : Settled::KeptOpen;
 }
@@ -60,13 +70,7 @@ QList<TOpenPage> List(const QString &appDir, const THeld &held) {
     {
         // What cannot be read is moved aside once, under the records' lock, and named.
         std::unique_ptr<TFolderLock> own;
-        const TFolderLock *lock = held.records;
-        if (!lock) {
-            IpatLockWait::TWait wait;
-            own = std::make_unique<TFolderLock>(folder, IpatInFlight::LockFileName(), wait.Ms());
-            lock = own.get();
-        }
-        if (lock->Locked()) {
+        if (RecordsLock(folder, held, own)->Locked()) {
             const auto setAside = [&](const QString &path) {
                 QString moved;
                 if (IpatInFlight::MoveTo(path, QStringLiteral("unreadable"), &moved)) {
@@ -139,12 +143,7 @@ Settled Settle(const TOpenPage &page, Answer answer, QString *error, const THeld
     const QString appDir = QFileInfo(folder).absolutePath();
     const QString voteLogs = VoteLogNames::Folder(appDir);
     std::unique_ptr<TFolderLock> own;
-    const TFolderLock *lock = held.records;
-    if (!lock) {
-        IpatLockWait::TWait wait;
-        own = std::make_unique<TFolderLock>(folder, IpatInFlight::LockFileName(), wait.Ms());
-        lock = own.get();
-    }
+    const TFolderLock *lock = RecordsLock(folder, held, own);
     if (!lock->Locked()) {
         Tell(error, lock->Error());
         return Settled::KeptOpen;
