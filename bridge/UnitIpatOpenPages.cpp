@@ -125,11 +125,13 @@ QList<TOpenPage> Finish(const QString &appDir, const THeld &held) {
         return logged;
     IpatInFlight::FinishBooked(VoteLogNames::InFlightFolder(appDir), VoteLogNames::Folder(appDir), held.votes, true,
                                [&](const QString &path, const IpatInFlight::TRecord &record,
-                                   NotedAppend::Outcome outcome, const QString &) {
-                                   if (outcome != NotedAppend::Outcome::Logged)
+                                   NotedAppend::Outcome outcome, const QString &error) {
+                                   if (outcome == NotedAppend::Outcome::Unknowable)
                                        return;
                                    TOpenPage page = Page(path, record);
-                                   page.logged = true;
+                                   page.logged = outcome == NotedAppend::Outcome::Logged;
+                                   if (!page.logged)
+                                       page.waiting = error.isEmpty() ? QStringLiteral("not logged now") : error;
                                    logged.append(page);
                                });
     return logged;

@@ -57,6 +57,9 @@ struct TOpenPage {
     bool confirmed = false;
     // Logged now (by Finish), without a question: its bets were known bought.
     bool logged = false;
+    // Known bought, but not logged now (by Finish): why. Kept noted for the next start or
+    // logging call.
+    QString waiting;
 };
 
 // The lock of the records' folder of appDir, taken within waitMs; null when that folder
@@ -68,9 +71,9 @@ QList<TOpenPage> List(const QString &appDir, const THeld &held = {});
 
 // Logs once, through the one resolver, every record of appDir whose lines are known bought
 // and that no live writer holds (IpatInFlight::FinishBooked), and moves each so logged to
-// "IpatLog/settled/"; held holds both locks. The pages logged (logged set). One it cannot
-// log now keeps its note for the next start or logging call; one whose vote log can no
-// longer tell is left to List.
+// "IpatLog/settled/"; held holds both locks. The pages logged (logged set), and those it
+// could not log now (waiting set: each keeps its note for the next start or logging call);
+// one whose vote log can no longer tell is left to List.
 QList<TOpenPage> Finish(const QString &appDir, const THeld &held);
 
 enum class Answer { Bought, NotBought };

@@ -92,6 +92,8 @@ struct TOpenPage {
     bool Confirmed = false;
     // Logged by the start without a question (its bets were known bought): the user is told.
     bool Logged = false;
+    // Known bought, but the start could not log it now: why (kept for the next start or call).
+    QString Waiting;
 
     bool operator==(const TOpenPage &other) const { return Path == other.Path; }
 };
@@ -107,8 +109,8 @@ public:
     virtual std::unique_ptr<TFolderLock> LockRecords(const QString &appDir, int waitMs) = 0;
     // Logs once, without a question, every page whose bets are known bought (the site
     // confirmed them, the user answered bought, or a host's call kept them noted) that no
-    // live writer holds, and gives them (Logged set). One that cannot be logged now stays
-    // for the next start or call.
+    // live writer holds, and gives them (Logged set), with those it could not log now
+    // (Waiting set: kept for the next start or call).
     virtual QList<TOpenPage> Finish(const QString &appDir, const TFolderLock &records, const TFolderLock &votes) = 0;
     // The open pages of the data folder appDir, oldest first.
     virtual QList<TOpenPage> List(const QString &appDir, const TFolderLock &records, const TFolderLock &votes) = 0;

@@ -18,6 +18,7 @@ IpatOpenPages::TOpenPage ToBridge(const TOpenPage &page) {
     p.logUnknowable = page.LogUnknowable;
     p.confirmed = page.Confirmed;
     p.logged = page.Logged;
+    p.waiting = page.Waiting;
     return p;
 }
 
@@ -36,6 +37,7 @@ QList<TOpenPage> FromBridge(const QList<IpatOpenPages::TOpenPage> &bridged) {
         page.LogUnknowable = p.logUnknowable;
         page.Confirmed = p.confirmed;
         page.Logged = p.logged;
+        page.Waiting = p.waiting;
         pages.append(page);
     }
     return pages;

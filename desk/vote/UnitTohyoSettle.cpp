@@ -323,11 +323,19 @@ int SettleAtStart(const TConfig &config, TErrorLog &log, QObject *parent) {
             TellWaiting(locks.Error(), 0, true, log, parent);
         }
     }
-    // The pages logged without a question: the user is told.
+    // The pages logged without a question: the user is told; those known bought that could
+    // not be logged now are said once.
+    QString notLogged;
     for (const TOpenPage &page : logged) {
+        if (!page.Waiting.isEmpty()) {
+            notLogged = page.Waiting;
+            continue;
+        }
         log.WriteErrorNoDialog(kSettleFailed, kRoutine, PageQuestionText(page), page.Path);
         MessageBox::Information(parent, kTitle, PageQuestionText(page));
     }
+    if (!notLogged.isEmpty())
+        TellWaiting(notLogged, 0, true, log, parent);
 
     // The questions; the count of all of them is known before the first.
     TQuestions questions;

@@ -2,8 +2,9 @@
 // the user answered "はい", a host's call kept them after -3300897), as the program's start
 // finishes them through the real bridge: killed at every file-changing step of settling
 // one, the next starts alone log its bets exactly once and ask nothing of a page known
-// bought; and a start while another program holds the vote logs waits once, says so once
-// and keeps everything for the next start.
+// bought; one the vote log refuses now is said once and logged by the next start; and a
+// start while another program holds the vote logs waits once, says so once and keeps
+// everything for the next start.
 #include "tests/desk/vote/support/VoteFixture.h"
 
 #include <QCoreApplication>
@@ -185,6 +186,38 @@ TEST_F(TohyoOpenPagesStartTest, AStartKilledAtEveryStepOfSettlingAPageIsFinished
             }
         }
     }
+}
+
+// Pages known bought whose vote log refuses them now (a folder stands in the log's place):
+// the start says once that they wait, asks nothing and shows no failure per page; they stay
+// noted, and once the log can be written the next start logs each once and tells of it.
+TEST_F(TohyoOpenPagesStartTest, PagesKnownBoughtThatCannotBeLoggedNowAreSaidOnceAndLoggedNextTime) {
+    ExpectMessages();
+    TTolvaOpenPagesPort port;
+    SetOpenPagesPort(&port);
+    const auto unset = qScopeGuard([] { SetOpenPagesPort(nullptr); });
+    const TPages pages(Config->AppDir);
+    pages.Lay(Left::Confirmed, 1);
+    pages.Lay(Left::Kept, 2);
+    const QString blocker = TohyoDir() + "/ipat240602143005.log";
+    ASSERT_TRUE(QDir().mkpath(blocker));
+
+    EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 0);
+    ASSERT_EQ(Dialogs().messages.size(), 1);
+    EXPECT_EQ(Dialogs().messages.first().icon, QMessageBox::Information);
+    EXPECT_TRUE(Dialogs().messages.first().text.contains("他のプログラムが残した送信記録"))
+        << Dialogs().messages.first().text.toStdString();
+    EXPECT_EQ(pages.Open().size(), 2);
+    EXPECT_TRUE(pages.Logged().isEmpty());
+
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    ResetDialogs();
+    TohyoSettle::SettleAtStart(*Config, *ErrorLog);
+    ASSERT_EQ(Dialogs().messages.size(), 2);
+    for (const auto &m : Dialogs().messages)
+        EXPECT_TRUE(m.text.contains("投票ログに一度だけ記録しました")) << m.text.toStdString();
+    EXPECT_TRUE(pages.Open().isEmpty());
+    EXPECT_EQ(pages.Logged(), Sorted(PageRecords(1) + PageRecords(2)));
 }
 
 // The child of the next test: another writer of the vote logs that holds their folder.
