@@ -17,11 +17,14 @@ namespace {
 
 QString VoteLogFolder() { return VoteLogNames::Folder(AppPaths::AppDir()); }
 
-// The records of a page are logged: its record goes, or, when the page stays open, loses
-// its vote-log note. When that fails the next call finds the records whole and tries again.
-void Logged(const QString &recordPath, bool keepOpen) {
+// The records of a page are logged: its record goes (removed, or moved to "settled/"), or,
+// when the page stays open, loses its vote-log note. When that fails the next call finds
+// the records whole and tries again.
+void Logged(const QString &recordPath, bool keepOpen, bool settled = false) {
     if (keepOpen)
         Unnote(recordPath);
+    else if (settled)
+        MoveTo(recordPath, QStringLiteral("settled"));
     else
         Settle(recordPath);
 }
@@ -34,8 +37,27 @@ NotedAppend::Outcome ResolveRecord(const QString &recordPath, const TRecord &rec
     return outcome;
 }
 
-// Whether the record holds lines this call logs by itself, with their note in record->note.
-bool ToLog(TRecord *record) {
+} // namespace
+
+NotedAppend::Outcome ResolveNote(const QString &recordPath, const TRecord &record, const QString &voteLogFolder,
+                                 QString *error, const TFolderLock *votes) {
+    const NotedAppend::Noter noter = [&](const NotedAppend::TNote &note) {
+        return Note(recordPath, note, record.keepOpen, error);
+    };
+    std::unique_ptr<TFolderLock> own;
+    if (!votes) {
+        own = LockVoteLogs(voteLogFolder);
+        if (!own->Locked()) {
+            if (error)
+                *error = own->Error();
+            return NotedAppend::Outcome::Waiting; // the note as it is, for the next call
+        }
+        votes = own.get();
+    }
+    return NotedAppend::Resolve(voteLogFolder, record.note, noter, error, votes);
+}
+
+bool BookedLines(TRecord *record) {
     if (record->noted)
         return true;
     if (!record->resultRead || record->lines.isEmpty())
@@ -49,20 +71,22 @@ bool ToLog(TRecord *record) {
     return true;
 }
 
-} // namespace
-
-NotedAppend::Outcome ResolveNote(const QString &recordPath, const TRecord &record, const QString &voteLogFolder,
-                                 QString *error) {
-    const NotedAppend::Noter noter = [&](const NotedAppend::TNote &note) {
-        return Note(recordPath, note, record.keepOpen, error);
-    };
-    const std::unique_ptr<TFolderLock> votes = LockVoteLogs(voteLogFolder);
-    if (!votes->Locked()) {
-        if (error)
-            *error = votes->Error();
-        return NotedAppend::Outcome::Waiting; // the note as it is, for the next call
+void FinishBooked(const QString &folder, const QString &voteLogFolder, const TFolderLock *votes, bool settled,
+                  const Told &told) {
+    for (const QString &path : Leftovers(folder)) {
+        THold hold;
+        if (!hold.Take(path))
+            continue; // another program is still sending it: its writer settles it
+        TRecord record;
+        if (ReadRecord(path, &record) != Read::Ok || !BookedLines(&record))
+            continue; // sent, outcome unknown: only the user can settle it
+        QString error;
+        const NotedAppend::Outcome outcome = ResolveNote(path, record, voteLogFolder, &error, votes);
+        if (outcome == NotedAppend::Outcome::Logged)
+            Logged(path, record.keepOpen, settled);
+        if (told)
+            told(path, record, outcome, error);
     }
-    return NotedAppend::Resolve(voteLogFolder, record.note, noter, error, votes.get());
 }
 
 std::unique_ptr<TFolderLock> LockVoteLogs(const QString &voteLogFolder) {
@@ -160,31 +184,24 @@ void SettleLeftovers(TIpatLog &log) {
         return;
     }
     SetAsideUnreadable(log);
-    for (const QString &path : Leftovers(Folder())) {
-        THold hold;
-        if (!hold.Take(path))
-            continue; // another program is still sending it: its writer settles it
-        TRecord record;
-        if (ReadRecord(path, &record) != Read::Ok || !ToLog(&record))
-            continue; // sent, outcome unknown: only the user can settle it
-        const QString name = QFileInfo(path).fileName();
-        const bool started = record.note.Started();
-        QString error;
-        switch (ResolveRecord(path, record, &error)) {
-        case NotedAppend::Outcome::Logged:
-            log.WriteLog((started ? QStringLiteral("送信記録の投票は投票ログに記録済みか、出力しました：")
-                                  : QStringLiteral("送信記録の投票を投票ログに出力しました："))
-                         + name);
-            break;
-        case NotedAppend::Outcome::Waiting:
-            log.WriteLog(QStringLiteral("送信記録の投票を投票ログに出力できません。次の投票の前に記録します …… ") + error);
-            break;
-        case NotedAppend::Outcome::Unknowable:
-            log.WriteLog(QStringLiteral("送信記録の投票が投票ログにあるか確かめられません。ＩＰＡＴ照会メニューで投票内容を必ずご確認下さい：")
-                         + name + QStringLiteral(" …… ") + error);
-            break;
-        }
-    }
+    FinishBooked(Folder(), VoteLogFolder(), nullptr, false,
+                 [&](const QString &path, const TRecord &record, NotedAppend::Outcome outcome, const QString &error) {
+                     const QString name = QFileInfo(path).fileName();
+                     switch (outcome) {
+                     case NotedAppend::Outcome::Logged:
+                         log.WriteLog((record.note.Started() ? QStringLiteral("送信記録の投票は投票ログに記録済みか、出力しました：")
+                                                             : QStringLiteral("送信記録の投票を投票ログに出力しました："))
+                                      + name);
+                         break;
+                     case NotedAppend::Outcome::Waiting:
+                         log.WriteLog(QStringLiteral("送信記録の投票を投票ログに出力できません。次の投票の前に記録します …… ") + error);
+                         break;
+                     case NotedAppend::Outcome::Unknowable:
+                         log.WriteLog(QStringLiteral("送信記録の投票が投票ログにあるか確かめられません。ＩＰＡＴ照会メニューで投票内容を必ずご確認下さい：")
+                                      + name + QStringLiteral(" …… ") + error);
+                         break;
+                     }
+                 });
 }
 
 } // namespace IpatInFlight

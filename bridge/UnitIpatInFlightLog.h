@@ -4,9 +4,9 @@
 // records are noted in the in-flight record before anything else ("nothing appended
 // yet", a write that needs no lock), then, under the locks, noted again with the place
 // they go to and appended; so a call killed at any point, a folder that refuses them or a
-// lock held by another writer past its limit leaves them noted in the record, and the next
-// logging call reads from the vote log itself whether the append happened and writes them
-// once when it did not.
+// lock held by another writer past its limit leaves them noted in the record, and whichever
+// writer comes next (the next logging call, the program's start) reads from the vote log
+// itself whether the append happened and writes them once when it did not (FinishBooked).
 //
 // The in-flight records' folder is locked (its own lock file, IpatInFlight::LockFileName)
 // while a page is logged and while leftovers are settled, so two hosts never settle one
@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TFolderLock;
@@ -58,13 +59,33 @@ void SettleLeftovers(TIpatLog &log);
 struct TRecord;
 
 // Resolves the vote-log note of the in-flight record at recordPath as read into record (the
-// caller holds the in-flight folder's lock and the record): a started note is checked in the vote log
-// itself (found whole: Logged; cannot be read now: Waiting, the note as it is; can no
-// longer tell: Unknowable); lines not there are appended, noted in the record first with
-// their place. An append that added nothing leaves the note "nothing appended yet"
-// (Waiting); one torn part-way gives Unknowable. The record itself is left in place.
+// caller holds the in-flight folder's lock and the record) through the one resolver
+// (NotedAppend::Resolve), the record only mapping its form onto it: a started note is
+// checked in the vote log itself (found whole: Logged; cannot be read now: Waiting, the
+// note as it is; can no longer tell: Unknowable); lines not there are appended, noted in
+// the record first with their place. An append that added nothing leaves the note "nothing
+// appended yet", one torn part-way its note with the place (both Waiting). The record
+// itself is left in place. votes: the vote-log folder's lock the caller holds (null: taken
+// here within the call's limit).
 NotedAppend::Outcome ResolveNote(const QString &recordPath, const TRecord &record, const QString &voteLogFolder,
-                                 QString *error);
+                                 QString *error, const TFolderLock *votes = nullptr);
+
+// The lines a record holds that are known bought and so are logged without a question,
+// with their note in record->note: a noted record's (answered bought, or kept by a call),
+// or those of a page the site confirmed whole (state "R") that could not be noted, as a
+// note of nothing appended yet would have them. False when it holds none.
+bool BookedLines(TRecord *record);
+
+// Every record of the in-flight folder whose lines are known bought (BookedLines) and that
+// no live writer holds, resolved once (ResolveNote) under the records' lock the caller
+// holds: whichever writer comes next (a logging call, the program's start) finishes them.
+// A record whose lines are logged is removed, or (settled true, the program's start) moved
+// to "settled/"; a page kept open for the user loses its note instead. told gets each
+// record tried, with the outcome and why.
+using Told = std::function<void(const QString &path, const TRecord &record, NotedAppend::Outcome outcome,
+                                const QString &error)>;
+void FinishBooked(const QString &folder, const QString &voteLogFolder, const TFolderLock *votes, bool settled,
+                  const Told &told);
 
 // Takes the vote-log folder's lock (the folder made when missing, as an append makes it),
 // waiting at most what is left of the call's limit: the one wait for that folder of a

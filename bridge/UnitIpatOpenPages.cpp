@@ -4,11 +4,9 @@
 #include "bridge/ClassIpatLockWait.h"
 #include "bridge/UnitIpatInFlightLog.h"
 #include <QFileInfo>
-#include "platform/AtomicSave.h"
 #include "platform/Clock.h"
 #include "platform/FolderLock.h"
 #include "platform/NotedAppend.h"
-#include "platform/RegularFile.h"
 #include "platform/Sjis.h"
 #include "platform/VoteLogNames.h"
 
@@ -42,22 +40,37 @@ TOpenPage Page(const QString &path, const IpatInFlight::TRecord &r) {
     return page;
 }
 
+// The records' lock: the one the caller holds, or one taken here (into own) within the
+// call's limit.
+const TFolderLock *RecordsLock(const QString &folder, const THeld &held, std::unique_ptr<TFolderLock> &own) {
+    if (held.records)
+        return held.records;
+    IpatLockWait::TWait wait;
+    own = std::make_unique<TFolderLock>(folder, IpatInFlight::LockFileName(), wait.Ms());
+    return own.get();
+}
+
 Settled Close(const QString &path, QString *error) {
     return IpatInFlight::MoveTo(path, QStringLiteral("settled"), nullptr, error) ? Settled::Done : Settled::KeptOpen;
 }
 
 } // namespace
 
-QList<TOpenPage> List(const QString &appDir) {
+std::unique_ptr<TFolderLock> LockRecords(const QString &appDir, int waitMs) {
+    const QString folder = VoteLogNames::InFlightFolder(appDir);
+    if (IpatInFlight::Leftovers(folder).isEmpty() && IpatInFlight::Strangers(folder).isEmpty())
+        return nullptr;
+    return std::make_unique<TFolderLock>(folder, IpatInFlight::LockFileName(), waitMs);
+}
+
+QList<TOpenPage> List(const QString &appDir, const THeld &held) {
     const IpatLockWait::TCall call;
     const QString folder = VoteLogNames::InFlightFolder(appDir);
     QList<TOpenPage> pages;
     {
         // What cannot be read is moved aside once, under the records' lock, and named.
-        IpatLockWait::TWait wait;
-        const TFolderLock lock(folder, IpatInFlight::LockFileName(), wait.Ms());
-        wait.Stop();
-        if (lock.Locked()) {
+        std::unique_ptr<TFolderLock> own;
+        if (RecordsLock(folder, held, own)->Locked()) {
             const auto setAside = [&](const QString &path) {
                 QString moved;
                 if (IpatInFlight::MoveTo(path, QStringLiteral("unreadable"), &moved)) {
@@ -91,8 +104,13 @@ QList<TOpenPage> List(const QString &appDir) {
         }
         if (!r.note.Started())
             continue;
-        const std::unique_ptr<TFolderLock> votes = IpatInFlight::LockVoteLogs(voteLogs);
-        if (votes->Locked() && NotedAppend::Check(voteLogs, r.note, nullptr, votes.get()) == NotedAppend::Found::Unknowable) {
+        std::unique_ptr<TFolderLock> own;
+        const TFolderLock *votes = held.votes;
+        if (!votes) {
+            own = IpatInFlight::LockVoteLogs(voteLogs);
+            votes = own.get();
+        }
+        if (votes->Locked() && NotedAppend::Check(voteLogs, r.note, nullptr, votes) == NotedAppend::Found::Unknowable) {
             TOpenPage page = Page(path, r);
             page.logUnknowable = true;
             pages.append(page);
@@ -101,18 +119,35 @@ QList<TOpenPage> List(const QString &appDir) {
     return pages;
 }
 
-Settled Settle(const TOpenPage &page, Answer answer, QString *error) {
+QList<TOpenPage> Finish(const QString &appDir, const THeld &held) {
+    QList<TOpenPage> logged;
+    if (!held.records || !held.records->Locked() || !held.votes || !held.votes->Locked())
+        return logged;
+    IpatInFlight::FinishBooked(VoteLogNames::InFlightFolder(appDir), VoteLogNames::Folder(appDir), held.votes, true,
+                               [&](const QString &path, const IpatInFlight::TRecord &record,
+                                   NotedAppend::Outcome outcome, const QString &error) {
+                                   if (outcome == NotedAppend::Outcome::Unknowable)
+                                       return;
+                                   TOpenPage page = Page(path, record);
+                                   page.logged = outcome == NotedAppend::Outcome::Logged;
+                                   if (!page.logged)
+                                       page.waiting = error.isEmpty() ? QStringLiteral("not logged now") : error;
+                                   logged.append(page);
+                               });
+    return logged;
+}
+
+Settled Settle(const TOpenPage &page, Answer answer, QString *error, const THeld &held) {
     if (!page.readable)
         return Settled::Done; // moved aside when it was listed: nothing of it can be logged
     const IpatLockWait::TCall call;
     const QString folder = QFileInfo(page.path).absolutePath();
     const QString appDir = QFileInfo(folder).absolutePath();
     const QString voteLogs = VoteLogNames::Folder(appDir);
-    IpatLockWait::TWait wait;
-    const TFolderLock lock(folder, IpatInFlight::LockFileName(), wait.Ms());
-    wait.Stop();
-    if (!lock.Locked()) {
-        Tell(error, lock.Error());
+    std::unique_ptr<TFolderLock> own;
+    const TFolderLock *lock = RecordsLock(folder, held, own);
+    if (!lock->Locked()) {
+        Tell(error, lock->Error());
         return Settled::KeptOpen;
     }
     IpatInFlight::THold hold;
@@ -131,54 +166,30 @@ Settled Settle(const TOpenPage &page, Answer answer, QString *error) {
     case IpatInFlight::Read::Ok:
         break;
     }
-    const NotedAppend::Noter noter = [&](const NotedAppend::TNote &note) {
-        return IpatInFlight::Note(page.path, note, false, error);
-    };
-    if (r.noted) {
-        // Its lines were booked (its result page was read): logged once whatever the answer,
-        // unless the vote log can no longer tell.
-        switch (IpatInFlight::ResolveNote(page.path, r, voteLogs, error)) {
-        case NotedAppend::Outcome::Waiting:
-            return Settled::KeptOpen;
-        case NotedAppend::Outcome::Logged:
-        case NotedAppend::Outcome::Unknowable:
-            break;
-        }
-        return Close(page.path, error);
+    if (!r.noted) {
+        // A page the site confirmed (its result page read) is bought whatever the answer: its
+        // records are logged, never dropped.
+        if ((answer == Answer::NotBought && !r.resultRead) || r.lines.isEmpty())
+            return Close(page.path, error);
+        // Bought: its lines are known bought from here on, to the log the page names.
+        r.note = NotedAppend::TNote();
+        r.note.file = VoteLogNames::IsLogName(page.voteLog)
+                          ? page.voteLog
+                          : VoteLogNames::FileName(IpatInFlight::LogPrefix(r.kind), Clock::Now());
+        r.note.bytes = r.lines;
+        r.noted = true;
     }
-    // A page the site confirmed (its result page read) is bought whatever the answer: its
-    // records are logged, never dropped.
-    if ((answer == Answer::NotBought && !r.resultRead) || r.lines.isEmpty())
-        return Close(page.path, error);
-    QByteArray before, now;
-    if (RegularFile::ReadAll(page.path, RegularFile::kNoteFileLimit, &before) != RegularFile::Read::Ok) {
-        Tell(error, page.path + QStringLiteral(": the record cannot be read"));
+    // Its lines are known bought: logged once through the one resolver whatever the answer,
+    // unless the vote log can no longer tell (then only closed). Not logged now, the note
+    // stays for the next start or logging call, which logs them once without asking.
+    switch (IpatInFlight::ResolveNote(page.path, r, voteLogs, error, held.votes)) {
+    case NotedAppend::Outcome::Waiting:
         return Settled::KeptOpen;
-    }
-    NotedAppend::TNote note;
-    note.file = VoteLogNames::IsLogName(page.voteLog)
-                    ? page.voteLog
-                    : VoteLogNames::FileName(IpatInFlight::LogPrefix(r.kind), Clock::Now());
-    const std::unique_ptr<TFolderLock> votes = IpatInFlight::LockVoteLogs(voteLogs);
-    if (!votes->Locked()) {
-        Tell(error, votes->Error());
-        return Settled::KeptOpen;
-    }
-    switch (NotedAppend::Append(voteLogs, note.file, r.lines, noter, error, votes.get())) {
-    case DurableAppend::Result::Written:
-        return Close(page.path, error);
-    case DurableAppend::Result::NotWritten:
-    case DurableAppend::Result::LockNotHad:
-        // Nothing was added: the record goes back to what it was, and the user is asked again.
-        if (RegularFile::ReadAll(page.path, RegularFile::kNoteFileLimit, &now) == RegularFile::Read::Ok && now != before)
-            AtomicSave::Write(page.path, before);
-        return Settled::KeptOpen;
-    case DurableAppend::Result::Torn:
+    case NotedAppend::Outcome::Logged:
+    case NotedAppend::Outcome::Unknowable:
         break;
     }
-    // Noted and torn: the note knows the part for ours, and the library's next logging call
-    // logs the rest once after it.
-    return Settled::KeptOpen;
+    return Close(page.path, error);
 }
 
 } // namespace IpatOpenPages

@@ -388,9 +388,11 @@ Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QS
         }
         return Outcome::Waiting;
     case DurableAppend::Result::Torn:
-        break;
+        // Torn now, its cut-back failed: the note on the disk knows the torn part for ours,
+        // and the next resolve appends only what it lacks.
+        return Outcome::Waiting;
     }
-    return Outcome::Unknowable;
+    return Outcome::Waiting;
 }
 
 QSet<QString> NamedLogs(const QStringList &noteFiles) {

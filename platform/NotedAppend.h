@@ -117,16 +117,19 @@ Found Check(const QString &folder, const TNote &note, QString *error = nullptr, 
 
 enum class Outcome {
     Logged,     // the lines are in the log (found whole, or appended now)
-    Waiting,    // not in the log, not appended now: the note stays (after an append that
-                // added nothing, noted again through noter as "nothing appended yet")
-    Unknowable, // Found::Unknowable: tell the user; never append them again. Or an append
-                // torn now (its cut-back failed): the note stays, and a later resolve reads
-                // the torn part as ours and appends only what it lacks
+    Waiting,    // not in the log, not appended now: the note stays for the next writer (after
+                // an append that added nothing, noted again through noter as "nothing
+                // appended yet"; after an append torn now, its cut-back failed, as noted
+                // with the place: the next resolve reads the torn part as ours and appends
+                // only what it lacks)
+    Unknowable, // Found::Unknowable: tell the user; never append them again
 };
-// Resolves a note: a started one is checked and, when absent, appended again (noting
-// through noter first), when a part of it is there, the lines after its whole ones are
-// appended (the new note holds only those); one not started is appended. NotNow gives
-// Waiting with the note left untouched.
+// The one resolver of a note, for the program's journals and the library's records alike:
+// each owner maps its own form onto the outcome (and writes the new note through noter).
+// A started note is checked and, when absent, appended again (noting through noter first),
+// when a part of it is there, the lines after its whole ones are appended (the new note
+// holds only those); one not started is appended. NotNow gives Waiting with the note left
+// untouched.
 Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QString *error = nullptr,
                 const TFolderLock *held = nullptr, int lockWaitMs = kLockWaitMs);
 

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/NotedAppend.h"
 #include "platform/FileWrite.h"
+#include "platform/FolderLock.h"
 #include "platform/CommaText.h"
 #include "platform/RegularFile.h"
 #include "platform/Sjis.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -164,17 +166,18 @@ enum class Step { Open, Waiting, Closed };
 
 // Resolves the note of e, logs its deferred bets and removes or closes it when nothing is
 // left; *logged counts the bets logged.
-Step Advance(TTohyoJournalEntry &e, TTohyoLogWriter &writer, const QDateTime &now, QString *error, int *logged) {
+Step Advance(TTohyoJournalEntry &e, TTohyoLogWriter &writer, const QDateTime &now, QString *error, int *logged,
+             const TFolderLock *held) {
     if (!e.Readable)
         return Step::Open;
-    TohyoJournal::Resolve(e, error);
+    TohyoJournal::Resolve(e, error, held);
     if (e.HasIntent())
         return Step::Waiting;
     if (e.Deferred()) {
         const QStringList records = RecordsOf(e, QStringLiteral("0"), now);
         QString done = e.Marks;
         done.replace(QLatin1Char('0'), QLatin1Char('L'));
-        if (!TohyoJournal::Log(e, done, records, writer, now, error))
+        if (!TohyoJournal::Log(e, done, records, writer, now, error, nullptr, held))
             return Step::Open;
         if (logged)
             *logged += int(records.size());
@@ -264,51 +267,38 @@ QList<TTohyoJournalEntry> FindAll(const QString &folder) {
     return all;
 }
 
-bool Resolve(TTohyoJournalEntry &entry, QString *error) {
+bool Resolve(TTohyoJournalEntry &entry, QString *error, const TFolderLock *held) {
     if (!entry.Readable || !entry.HasIntent())
         return true;
+    // The lines the note keeps are known placed: the one resolver logs them once (what a
+    // torn append left whole stays, the rest goes after it), each new note written into the
+    // journal with the marks it gives once logged.
+    const QString marksOnceLogged = entry.IntentMarks;
+    const NotedAppend::Noter noter = [&](const NotedAppend::TNote &note) {
+        TTohyoJournalEntry noted = entry;
+        noted.Intent = note;
+        noted.IntentMarks = marksOnceLogged;
+        if (!Rewrite(noted))
+            return false;
+        entry.Intent = note;
+        return true;
+    };
+    const NotedAppend::TNote note = entry.Intent;
     QString reason;
-    qsizetype whole = 0;
-    const NotedAppend::Found found =
-        entry.Intent.Started()
-            ? NotedAppend::Check(QFileInfo(entry.Path).absolutePath(), entry.Intent, &reason, nullptr,
-                                  NotedAppend::kLockWaitMs, &whole)
-            : NotedAppend::Found::Absent;
-    switch (found) {
-    case NotedAppend::Found::Whole:
-        entry.Marks = entry.IntentMarks;
+    switch (NotedAppend::Resolve(QFileInfo(entry.Path).absolutePath(), note, noter, &reason, held)) {
+    case NotedAppend::Outcome::Logged:
+        entry.Marks = marksOnceLogged;
         break;
-    case NotedAppend::Found::Absent:
-        break;
-    case NotedAppend::Found::Part: {
-        // A crash tore the append: its first records stand whole and are logged; the others
-        // are as they were, logged by the next write (their fragment is never read as a bet).
-        // The records went in the order of their lines, one for each line the append marks
-        // logged that can make one.
-        qsizetype records = entry.Intent.bytes.left(whole).count('\n');
-        QString marks = FullMarks(entry);
-        for (qsizetype i = 0; i < marks.size() && i < entry.IntentMarks.size() && records > 0; ++i) {
-            if (entry.IntentMarks.at(i) != QLatin1Char('L') || marks.at(i) == QLatin1Char('L') ||
-                TohyoLog::Records(entry.Ipat, {entry.Lines.value(i)}, QStringLiteral("0"), QStringLiteral("0"),
-                                  entry.RaceDate, entry.Account, entry.Slot, QDateTime())
-                    .isEmpty())
-                continue;
-            marks[i] = QLatin1Char('L');
-            --records;
-        }
-        entry.Marks = marks;
-        break;
-    }
-    case NotedAppend::Found::NotNow:
-        // Kept as it is: the next write or start resolves it.
+    case NotedAppend::Outcome::Waiting:
+        // Kept as noted: the next write or start resolves it.
         if (error)
             *error = reason;
         return false;
-    case NotedAppend::Found::Unknowable: {
+    case NotedAppend::Outcome::Unknowable: {
         // Placed, appended once, and the vote log can no longer tell: never appended again.
         QString marks = FullMarks(entry);
-        for (qsizetype i = 0; i < marks.size() && i < entry.IntentMarks.size(); ++i) {
-            if (entry.IntentMarks.at(i) == QLatin1Char('L') && marks.at(i) != QLatin1Char('L'))
+        for (qsizetype i = 0; i < marks.size() && i < marksOnceLogged.size(); ++i) {
+            if (marksOnceLogged.at(i) == QLatin1Char('L') && marks.at(i) != QLatin1Char('L'))
                 marks[i] = QLatin1Char('U');
         }
         entry.Marks = marks;
@@ -320,7 +310,7 @@ bool Resolve(TTohyoJournalEntry &entry, QString *error) {
 }
 
 bool Log(TTohyoJournalEntry &entry, const QString &done, const QStringList &records, TTohyoLogWriter &writer,
-         const QDateTime &now, QString *error, bool *noted) {
+         const QDateTime &now, QString *error, bool *noted, const TFolderLock *held) {
     if (noted)
         *noted = false;
     if (entry.HasIntent()) {
@@ -340,7 +330,7 @@ bool Log(TTohyoJournalEntry &entry, const QString &done, const QStringList &reco
         return true;
     };
     QString reason;
-    const bool logged = writer.Write(entry.Ipat, records, now, &reason, note);
+    const bool logged = writer.Write(entry.Ipat, records, now, &reason, note, held);
     // Nothing was appended without a note: the marks alone (a smaller file than the note,
     // which a full disk may still take) keep what the entry knows.
     if (!logged && !wasNoted)
@@ -359,22 +349,44 @@ bool Log(TTohyoJournalEntry &entry, const QString &done, const QStringList &reco
 
 bool Close(const TTohyoJournalEntry &entry, QString *error) { return MoveInto(entry.Path, QStringLiteral("settled"), error); }
 
+bool NeedVoteLogs(const QList<TTohyoJournalEntry> &journals) {
+    for (const TTohyoJournalEntry &e : journals) {
+        if (e.Readable && (e.HasIntent() || e.Deferred()))
+            return true;
+    }
+    return false;
+}
+
 int WriteDeferred(const QString &folder, TTohyoLogWriter &writer, const QDateTime &now, QString *error) {
+    QList<TTohyoJournalEntry> journals = FindAll(folder);
+    // One wait for the vote logs' lock for every journal: not had, each stays as it is for
+    // the next write or start.
+    std::unique_ptr<TFolderLock> lock;
+    if (NeedVoteLogs(journals)) {
+        lock = std::make_unique<TFolderLock>(folder);
+        if (!lock->Locked()) {
+            if (error)
+                *error = lock->Error();
+            return 0;
+        }
+    }
     int logged = 0;
-    for (TTohyoJournalEntry &e : FindAll(folder))
-        Advance(e, writer, now, error, &logged);
+    for (TTohyoJournalEntry &e : journals)
+        Advance(e, writer, now, error, &logged, lock.get());
     return logged;
 }
 
 Settled Settle(const TTohyoJournalEntry &entry, Settlement settlement, TTohyoLogWriter &writer, const QDateTime &now,
-               QString *error) {
+               QString *error, const TFolderLock *held, int *logged) {
+    if (logged)
+        *logged = 0;
     if (!entry.Readable) {
         if (error)
             *error = QStringLiteral("%1: the journal cannot be read").arg(entry.Path);
         return Settled::KeptOpen;
     }
     TTohyoJournalEntry e = entry;
-    if (e.HasIntent() && (!Resolve(e, error) || e.HasIntent()))
+    if (e.HasIntent() && (!Resolve(e, error, held) || e.HasIntent()))
         return Settled::KeptOpen;
     // Once logged, every line is closed: logged, or not placed, or told about.
     const QString placed = PlacedMarks(settlement);
@@ -383,8 +395,11 @@ Settled Settle(const TTohyoJournalEntry &entry, Settlement settlement, TTohyoLog
         m = m == QLatin1Char('U') || m == QLatin1Char('T') ? QLatin1Char('T')
             : placed.contains(m) || m == QLatin1Char('L') ? QLatin1Char('L')
                                                            : QLatin1Char('1');
-    if (!Log(e, done, RecordsOf(e, placed, now), writer, now, error))
+    const QStringList records = RecordsOf(e, placed, now);
+    if (!Log(e, done, records, writer, now, error, nullptr, held))
         return Settled::KeptOpen;
+    if (logged)
+        *logged = int(records.size());
     QString reason;
     if (Close(e, &reason))
         return Settled::Done;
@@ -452,12 +467,25 @@ QString ReportText(const TTohyoJournalEntry &e) {
     return text;
 }
 
-QList<TTohyoJournalEntry> PendingAtStart(const TConfig &config, TErrorLog &log) {
+QList<TTohyoJournalEntry> PendingAtStart(const TConfig &config, TErrorLog &log, const TFolderLock *held) {
     const QString folder = TohyoLog::Folder(config.AppDir);
     TTohyoLogWriter writer(folder);
     const QDateTime now = Clock::Now();
+    QList<TTohyoJournalEntry> journals = FindAll(folder);
+    // One wait for the vote logs' lock for every journal (none when the caller holds it).
+    std::unique_ptr<TFolderLock> own;
+    if (!held && NeedVoteLogs(journals)) {
+        own = std::make_unique<TFolderLock>(folder);
+        held = own.get();
+    }
+    if (held && !held->Locked()) {
+        log.WriteErrorNoDialog(kLeftoverCode, QStringLiteral("投票 - 未記録の投票"),
+                               QStringLiteral("投票の控えの記録をまだ確かめられません（次の書込みか起動時に確かめます）"),
+                               held->Error());
+        return journals;
+    }
     QList<TTohyoJournalEntry> left;
-    for (TTohyoJournalEntry &e : FindAll(folder)) {
+    for (TTohyoJournalEntry &e : journals) {
         QString error;
         if (!e.Readable) {
             // Told about once: set aside, never read again.
@@ -469,7 +497,7 @@ QList<TTohyoJournalEntry> PendingAtStart(const TConfig &config, TErrorLog &log) 
             left.append(e);
             continue;
         }
-        const Step step = Advance(e, writer, now, &error, nullptr);
+        const Step step = Advance(e, writer, now, &error, nullptr, held);
         if (step == Step::Closed)
             continue;
         if (step == Step::Waiting)

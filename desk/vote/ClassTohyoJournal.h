@@ -26,10 +26,11 @@
 //
 // Exactly once: every append to a vote log of lines a journal keeps is noted in the
 // journal first (on the disk whole, under the vote-log folder's lock), and whoever reads the
-// journal later resolves the note from the vote log itself before anything else: the lines
-// there whole are logged ("L"); not there, they are as they were; when it cannot be told
-// now (another writer holds the folder past the wait, the file cannot be read), the note
-// stays as it is for the next write or start and nothing else is done with the journal;
+// journal later resolves the note from the vote log itself before anything else, through
+// the one resolver the library's records use too: the lines there whole are logged ("L");
+// not there (or only a torn part of them), what is missing is appended once; when it cannot
+// be done now (another writer holds the folder past the wait, the file cannot be read), the
+// note stays for the next write or start and nothing else is done with the journal;
 // when the vote log can no longer tell (the file gone, shortened, replaced), they become
 // "U", never appended again by anyone. So a crash between any two writes logs a placed bet
 // once, or leaves it open for the user, never twice.
@@ -43,6 +44,7 @@
 
 class TConfig;
 class TErrorLog;
+class TFolderLock;
 class TTohyoLogWriter;
 
 struct TTohyoJournalEntry {
@@ -97,15 +99,17 @@ bool Remove(const QString &path, QString *error = nullptr);
 // The journals in folder (regular files "pending-*.jnl" only, read up to a size no journal
 // reaches), oldest first, as they are on the disk.
 QList<TTohyoJournalEntry> FindAll(const QString &folder);
-// Resolves the noted append of a journal from the vote log itself (NotedAppend::Check):
-// whole, the entry takes the noted marks; absent, its marks stay; torn by a crash, the lines
-// whose records stand whole become "L" and the others stay as they were (the next write logs
-// them); the vote log can no longer tell, each line the append would have logged becomes "U". The entry is written
-// back without the note; false with *error when that failed (the entry is resolved all the
-// same, the note stays on the disk and resolves again later). When it cannot be told now
-// (the lock not had within lockWaitMs, the log unreadable) nothing changes: false with
-// *error, the entry keeps its note. True at once for a journal without a note.
-bool Resolve(TTohyoJournalEntry &entry, QString *error = nullptr);
+// Resolves the noted append of a journal through the one resolver (NotedAppend::Resolve),
+// the journal only mapping its form onto it: its lines are known placed, so they are logged
+// once (found whole; appended when absent; after what a torn append left whole, the rest),
+// and the entry takes the noted marks; the vote log can no longer tell, each line the
+// append would have logged becomes "U". The entry is written back without the note; false
+// with *error when that failed (the entry is resolved all the same, the note stays on the
+// disk and resolves again later). When it cannot be done now (the lock not had, the log
+// unreadable or refusing) the note stays (each new note written into the journal first):
+// false with *error, the entry keeps its note. True at once for a journal without a note.
+// held: the vote-log folder's lock the caller holds (null: waited for here).
+bool Resolve(TTohyoJournalEntry &entry, QString *error = nullptr, const TFolderLock *held = nullptr);
 
 // Appends records (the lines of the entry going to the vote log) through writer, the
 // journal noting first, in its own file, where they go and what they are together with its
@@ -113,8 +117,9 @@ bool Resolve(TTohyoJournalEntry &entry, QString *error = nullptr);
 // entry's marks are then done (its file may still hold the note, which resolves so).
 // *noted tells whether the journal with its marks reached the disk. An entry that still
 // holds an unresolved note is refused (its note is never written over).
+// held: the vote-log folder's lock the caller holds (null: waited for here).
 bool Log(TTohyoJournalEntry &entry, const QString &done, const QStringList &records, TTohyoLogWriter &writer,
-         const QDateTime &now, QString *error = nullptr, bool *noted = nullptr);
+         const QDateTime &now, QString *error = nullptr, bool *noted = nullptr, const TFolderLock *held = nullptr);
 
 // Moves a journal to "settled/" in its folder (kept for the user's own records); false with
 // *error (the folder and why) when it stays where it is.
@@ -128,8 +133,9 @@ bool SetAside(TTohyoJournalEntry &entry, QString *error = nullptr);
 
 // Resolves the journals of folder (Resolve), appends the placed bets that deferred ones
 // keep (see Deferred) to the vote log through writer (Log) and removes each journal so
-// logged. The number of bets logged; a
-// journal whose write fails stays, with *error.
+// logged, waiting once for the vote logs' lock for them all (when one needs it): not had,
+// every journal stays as it is for the next write or start, with *error. The number of
+// bets logged; a journal whose write fails stays, with *error.
 int WriteDeferred(const QString &folder, TTohyoLogWriter &writer, const QDateTime &now, QString *error = nullptr);
 
 // How the user settled a pending batch after checking the service's own history.
@@ -145,9 +151,10 @@ enum class Settled {
 };
 // Settles a pending journal: the bets that the settlement counts as placed and are not yet
 // logged are appended to the vote log (noted in the journal first, see Log), then the
-// journal is moved to "settled/" in its folder.
+// journal is moved to "settled/" in its folder. held: the vote-log folder's lock the caller
+// holds (null: waited for here). *logged: how many bets this settling logged.
 Settled Settle(const TTohyoJournalEntry &entry, Settlement settlement, TTohyoLogWriter &writer, const QDateTime &now,
-               QString *error = nullptr);
+               QString *error = nullptr, const TFolderLock *held = nullptr, int *logged = nullptr);
 
 // The report of one journal: service, race, bets, amount, time, account, what is known of
 // the send, what to check and where.
@@ -157,7 +164,13 @@ QString ReportText(const TTohyoJournalEntry &entry);
 // noted append is resolved, each deferred journal logged, each closed one moved to
 // "settled/", each unreadable one set aside (SetAside); every journal left open (those
 // whose note cannot be resolved now among them, with their note) and every journal set
-// aside is written to the error log (no dialog) with its report and given back.
-QList<TTohyoJournalEntry> PendingAtStart(const TConfig &config, TErrorLog &log);
+// aside is written to the error log (no dialog) with its report and given back. held: the
+// vote-log folder's lock the start holds; null: waited for here once for every journal
+// (not had, every journal is given back as it is, with one line in the error log).
+QList<TTohyoJournalEntry> PendingAtStart(const TConfig &config, TErrorLog &log, const TFolderLock *held = nullptr);
+
+// Whether any of the journals has something for the vote logs (a note to resolve, placed
+// bets to log): only then is the vote logs' lock needed.
+bool NeedVoteLogs(const QList<TTohyoJournalEntry> &journals);
 
 } // namespace TohyoJournal

@@ -174,19 +174,19 @@ TTohyoLogWriter::TTohyoLogWriter(QString folder, AppendFunction append)
     : folder_(std::move(folder)),
       append_(append ? std::move(append)
                      : AppendFunction([](const QString &folder, const QString &file, const QByteArray &bytes,
-                                         QString *error, const NotedAppend::Noter &noter) {
-                           return NotedAppend::Append(folder, file, bytes, noter, error);
+                                         QString *error, const NotedAppend::Noter &noter, const TFolderLock *held) {
+                           return NotedAppend::Append(folder, file, bytes, noter, error, held);
                        })) {}
 
 bool TTohyoLogWriter::Write(bool ipat, const QStringList &records, const QDateTime &now, QString *error,
-                            const BeforeWrite &beforeWrite) {
+                            const BeforeWrite &beforeWrite, const TFolderLock *held) {
     if (records.isEmpty())
         return true;
     QByteArray bytes;
     for (const QString &record : records)
         bytes += Sjis::EncodeLossy(record) + "\r\n";
     QString reason;
-    if (append_(folder_, TohyoLog::FileName(ipat, now), bytes, &reason, beforeWrite) == DurableAppend::Result::Written)
+    if (append_(folder_, TohyoLog::FileName(ipat, now), bytes, &reason, beforeWrite, held) == DurableAppend::Result::Written)
         return true;
     if (error)
         *error = reason;

@@ -66,9 +66,11 @@ QStringList Records(bool ipat, const QStringList &lines, const QString &marks, c
 class TTohyoLogWriter {
 public:
     // The append of bytes to the vote log file of folder (see NotedAppend::Append).
+    // held: the folder's lock the caller holds (see NotedAppend::Append), or null.
     using AppendFunction = std::function<DurableAppend::Result(const QString &folder, const QString &file,
                                                                const QByteArray &bytes, QString *error,
-                                                               const NotedAppend::Noter &noter)>;
+                                                               const NotedAppend::Noter &noter,
+                                                               const TFolderLock *held)>;
     // Called under the folder's lock with the note of the append before the bytes go to the
     // file (see NotedAppend::Noter): false writes nothing.
     using BeforeWrite = NotedAppend::Noter;
@@ -82,9 +84,10 @@ public:
     // program held for the whole wait is not waited for again, one that could not be cut
     // back never again over the torn end). False with the reason in *error; the
     // caller keeps the records on the disk (the vote's journal) for a later write.
-    // beforeWrite (when given) notes each attempt first. Never throws.
+    // beforeWrite (when given) notes each attempt first. held: the folder's lock the caller
+    // already holds (nothing is waited for then). Never throws.
     bool Write(bool ipat, const QStringList &records, const QDateTime &now, QString *error = nullptr,
-               const BeforeWrite &beforeWrite = {});
+               const BeforeWrite &beforeWrite = {}, const TFolderLock *held = nullptr);
 
 private:
     QString folder_;

@@ -14,9 +14,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "data/ClassRakuten.h"
 
+class TFolderLock;
 struct TIpatCodes;
 class TRakutenGateway;
 
@@ -88,18 +90,34 @@ struct TOpenPage {
     // The service's result page was read (the page was booked), but its lines are not yet
     // in the vote log: the user is told it was bought.
     bool Confirmed = false;
+    // Logged by the start without a question (its bets were known bought): the user is told.
+    bool Logged = false;
+    // Known bought, but the start could not log it now: why (kept for the next start or call).
+    QString Waiting;
 
     bool operator==(const TOpenPage &other) const { return Path == other.Path; }
 };
 
+// The start takes the locks these calls need once, in the library's order (its records'
+// folder, LockRecords, then the vote-log folder), and passes them to every call, which then
+// waits for nothing.
 class TOpenPagesPort {
 public:
     virtual ~TOpenPagesPort() = default;
+    // The lock of the library's records' folder of appDir, taken within waitMs; null when
+    // that folder holds no record (nothing to settle). Not Locked() when not had.
+    virtual std::unique_ptr<TFolderLock> LockRecords(const QString &appDir, int waitMs) = 0;
+    // Logs once, without a question, every page whose bets are known bought (the site
+    // confirmed them, the user answered bought, or a host's call kept them noted) that no
+    // live writer holds, and gives them (Logged set), with those it could not log now
+    // (Waiting set: kept for the next start or call).
+    virtual QList<TOpenPage> Finish(const QString &appDir, const TFolderLock &records, const TFolderLock &votes) = 0;
     // The open pages of the data folder appDir, oldest first.
-    virtual QList<TOpenPage> List(const QString &appDir) = 0;
+    virtual QList<TOpenPage> List(const QString &appDir, const TFolderLock &records, const TFolderLock &votes) = 0;
     // Settles a page as the user answered (bought: its lines go to the vote log once; not
     // bought: nothing is logged); false with *error when it stays open.
-    virtual bool Settle(const TOpenPage &page, bool bought, QString *error) = 0;
+    virtual bool Settle(const TOpenPage &page, bool bought, const TFolderLock &records, const TFolderLock &votes,
+                        QString *error) = 0;
 };
 // The port of the open pages the start-up question lists (null: none). Not owned.
 TOpenPagesPort *OpenPagesPort();

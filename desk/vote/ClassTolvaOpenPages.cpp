@@ -1,6 +1,7 @@
 #include "desk/vote/ClassTolvaOpenPages.h"
 
 #include "bridge/UnitIpatOpenPages.h"
+#include "platform/FolderLock.h"
 
 namespace {
 
@@ -16,14 +17,14 @@ IpatOpenPages::TOpenPage ToBridge(const TOpenPage &page) {
     p.voteLog = page.VoteLog;
     p.logUnknowable = page.LogUnknowable;
     p.confirmed = page.Confirmed;
+    p.logged = page.Logged;
+    p.waiting = page.Waiting;
     return p;
 }
 
-} // namespace
-
-QList<TOpenPage> TTolvaOpenPagesPort::List(const QString &appDir) {
+QList<TOpenPage> FromBridge(const QList<IpatOpenPages::TOpenPage> &bridged) {
     QList<TOpenPage> pages;
-    for (const IpatOpenPages::TOpenPage &p : IpatOpenPages::List(appDir)) {
+    for (const IpatOpenPages::TOpenPage &p : bridged) {
         TOpenPage page;
         page.Path = p.path;
         page.Readable = p.readable;
@@ -35,13 +36,29 @@ QList<TOpenPage> TTolvaOpenPagesPort::List(const QString &appDir) {
         page.VoteLog = p.voteLog;
         page.LogUnknowable = p.logUnknowable;
         page.Confirmed = p.confirmed;
+        page.Logged = p.logged;
+        page.Waiting = p.waiting;
         pages.append(page);
     }
     return pages;
 }
 
-bool TTolvaOpenPagesPort::Settle(const TOpenPage &page, bool bought, QString *error) {
-    const IpatOpenPages::TOpenPage p = ToBridge(page);
-    return IpatOpenPages::Settle(p, bought ? IpatOpenPages::Answer::Bought : IpatOpenPages::Answer::NotBought, error) ==
-           IpatOpenPages::Settled::Done;
+} // namespace
+
+std::unique_ptr<TFolderLock> TTolvaOpenPagesPort::LockRecords(const QString &appDir, int waitMs) {
+    return IpatOpenPages::LockRecords(appDir, waitMs);
+}
+
+QList<TOpenPage> TTolvaOpenPagesPort::Finish(const QString &appDir, const TFolderLock &records, const TFolderLock &votes) {
+    return FromBridge(IpatOpenPages::Finish(appDir, {&records, &votes}));
+}
+
+QList<TOpenPage> TTolvaOpenPagesPort::List(const QString &appDir, const TFolderLock &records, const TFolderLock &votes) {
+    return FromBridge(IpatOpenPages::List(appDir, {&records, &votes}));
+}
+
+bool TTolvaOpenPagesPort::Settle(const TOpenPage &page, bool bought, const TFolderLock &records,
+                                 const TFolderLock &votes, QString *error) {
+    return IpatOpenPages::Settle(ToBridge(page), bought ? IpatOpenPages::Answer::Bought : IpatOpenPages::Answer::NotBought,
+                                 error, {&records, &votes}) == IpatOpenPages::Settled::Done;
 }

@@ -5,6 +5,9 @@
 
 class TTolvaOpenPagesPort : public TOpenPagesPort {
 public:
-    QList<TOpenPage> List(const QString &appDir) override;
-    bool Settle(const TOpenPage &page, bool bought, QString *error) override;
+    std::unique_ptr<TFolderLock> LockRecords(const QString &appDir, int waitMs) override;
+    QList<TOpenPage> Finish(const QString &appDir, const TFolderLock &records, const TFolderLock &votes) override;
+    QList<TOpenPage> List(const QString &appDir, const TFolderLock &records, const TFolderLock &votes) override;
+    bool Settle(const TOpenPage &page, bool bought, const TFolderLock &records, const TFolderLock &votes,
+                QString *error) override;
 };

@@ -110,7 +110,7 @@ TEST_F(TohyoExactlyOnceTest, ANotedAppendIsResolvedFromTheVoteLog) {
         TTohyoJournalEntry e = TwoBetJournal(TohyoDir(), "00");
         // The crash: the note is on the disk, the append made or not, nothing after it.
         TTohyoLogWriter crashing(TohyoDir(), [&](const QString &folder, const QString &file, const QByteArray &bytes,
-                                                 QString *error, const NotedAppend::Noter &note) {
+                                                 QString *error, const NotedAppend::Noter &note, const TFolderLock *) {
             if (c.appended)
                 NotedAppend::Append(folder, file, bytes, note, error);
             else
@@ -182,7 +182,7 @@ TEST_F(TohyoExactlyOnceTest, AnAppendTornByACrashIsLoggedOnceAtTheNextStart) {
         TTohyoJournalEntry e = TwoBetJournal(TohyoDir(), "00");
         // The note whole in the journal, then a crash cuts the write after cut bytes.
         TTohyoLogWriter torn(TohyoDir(), [&](const QString &folder, const QString &file, const QByteArray &written,
-                                             QString *, const NotedAppend::Noter &note) {
+                                             QString *, const NotedAppend::Noter &note, const TFolderLock *) {
             QFile f(folder + "/" + file);
             EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
             NotedAppend::TNote n;
@@ -278,13 +278,14 @@ TEST_F(TohyoExactlyOnceTest, DISABLED_HoldTheVoteLogs) {
 }
 
 // A vote killed right after its append; a start while another writer holds the vote logs
-// past the wait (said while it waits), then a start with the folder free: the note is kept
-// as it is, nothing is asked, and the two bets stand in the vote log once.
+// past the wait (said while it waits, and once after it), then a start with the folder
+// free: the note is kept as it is, nothing is asked, and the two bets stand in the vote log
+// once.
 TEST_F(TohyoExactlyOnceTest, ANoteThatCannotBeReadNowWaitsForTheNextStart) {
     ExpectMessages();
     TTohyoJournalEntry e = TwoBetJournal(TohyoDir(), "00");
     TTohyoLogWriter killed(TohyoDir(), [&](const QString &folder, const QString &file, const QByteArray &bytes,
-                                           QString *error, const NotedAppend::Noter &note) {
+                                           QString *error, const NotedAppend::Noter &note, const TFolderLock *) {
         NotedAppend::Append(folder, file, bytes, note, error);
         return DurableAppend::Result::Torn; // nothing after the append
     });
@@ -312,7 +313,10 @@ TEST_F(TohyoExactlyOnceTest, ANoteThatCannotBeReadNowWaitsForTheNextStart) {
         TFolderLock::SetWaitHook({});
         EXPECT_GT(waits, 100); // told all along the wait, from its first moments
         EXPECT_TRUE(ended);
-        EXPECT_TRUE(Dialogs().messages.isEmpty());
+        // Said once, asking nothing: what waits, and that the next start or write logs it.
+        ASSERT_EQ(Dialogs().messages.size(), 1);
+        EXPECT_EQ(Dialogs().messages.first().icon, QMessageBox::Information);
+        EXPECT_TRUE(Dialogs().messages.first().text.contains("投票の控え1件")) << Dialogs().messages.first().text.toStdString();
         // The journal as the killed vote left it.
         QFile f(e.Path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -553,36 +557,58 @@ TEST_F(TohyoExactlyOnceTest, AFullDiskAfterTheAnswerKeepsTheConfirmedBetsWhereIt
     }
 }
 
-// "はい" logs every line, but settled/ cannot be made (a file of that name): the journal
-// stays where it is, closed, the user is told why, and no later start asks about it.
+// An answer logs what it says, but settled/ cannot be made (a file of that name): the
+// journal stays where it is, closed, the user is told what the answer logged and why the
+// journal stays, and no later start asks about it. "いいえ" with no bet confirmed logs
+// nothing, and its message does not say it did.
 TEST_F(TohyoExactlyOnceTest, ASettledJournalThatCannotBeMovedIsNotAskedAgain) {
     ExpectMessages();
-    TwoBetJournal(TohyoDir(), "0?");
-    QFile blocker(TohyoDir() + "/settled");
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    Dialogs().answer = QMessageBox::Yes;
-    EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 1);
-    ASSERT_EQ(Dialogs().messages.size(), 2); // the question, then why the journal stays
-    const QString why = Dialogs().messages.at(1).text;
-    EXPECT_TRUE(why.contains("a file of that name")) << why.toStdString();
-    EXPECT_TRUE(why.contains("次回からはお尋ねしません")) << why.toStdString();
-    EXPECT_EQ(LoggedBets(TohyoDir()), BetsOf(kTwo));
-    ASSERT_EQ(Files("pending-*.jnl").size(), 1);
-    EXPECT_TRUE(TohyoJournal::FindAll(TohyoDir()).first().Closed());
-
-    for (int start = 0; start < 2; ++start) {
+    struct Case {
+        const char *name;
+        const char *marks;
+        QMessageBox::StandardButton answer;
+        int logged;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"yes", "0?", QMessageBox::Yes, 2, "買い目は投票ログに記録しましたが"},
+        {"no, one bet confirmed", "0?", QMessageBox::No, 1, "購入が確認された1点だけを投票ログに記録しましたが"},
+        {"no, none confirmed", "??", QMessageBox::No, 0, "投票ログには何も記録していませんが"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(TohyoDir()).removeRecursively();
         ResetDialogs();
-        EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 0);
-        EXPECT_TRUE(Dialogs().messages.isEmpty());
-    }
-    EXPECT_EQ(LoggedBets(TohyoDir()), BetsOf(kTwo));
+        TwoBetJournal(TohyoDir(), c.marks);
+        QFile blocker(TohyoDir() + "/settled");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Dialogs().answer = c.answer;
+        EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 1);
+        ASSERT_EQ(Dialogs().messages.size(), 2); // the question, then why the journal stays
+        const QString why = Dialogs().messages.at(1).text;
+        EXPECT_TRUE(why.startsWith(QString::fromUtf8(c.said))) << why.toStdString();
+        EXPECT_EQ(why.contains("記録しました"), c.logged > 0) << why.toStdString();
+        EXPECT_TRUE(why.contains("a file of that name")) << why.toStdString();
+        EXPECT_TRUE(why.contains("次回からはお尋ねしません")) << why.toStdString();
+        const QStringList logged = c.answer == QMessageBox::Yes ? BetsOf(kTwo) : BetsOf(kTwo.mid(0, c.logged));
+        EXPECT_EQ(LoggedBets(TohyoDir()), logged);
+        ASSERT_EQ(Files("pending-*.jnl").size(), 1);
+        EXPECT_TRUE(TohyoJournal::FindAll(TohyoDir()).first().Closed());
 
-    // Once settled/ can be made, the closed journal goes there at the next start.
-    ASSERT_TRUE(QFile::remove(TohyoDir() + "/settled"));
-    TohyoSettle::SettleAtStart(*Config, *ErrorLog);
-    EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
-    EXPECT_EQ(QDir(TohyoDir() + "/settled").entryList(QDir::Files).size(), 1);
+        for (int start = 0; start < 2; ++start) {
+            ResetDialogs();
+            EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 0);
+            EXPECT_TRUE(Dialogs().messages.isEmpty());
+        }
+        EXPECT_EQ(LoggedBets(TohyoDir()), logged);
+
+        // Once settled/ can be made, the closed journal goes there at the next start.
+        ASSERT_TRUE(QFile::remove(TohyoDir() + "/settled"));
+        TohyoSettle::SettleAtStart(*Config, *ErrorLog);
+        EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
+        EXPECT_EQ(QDir(TohyoDir() + "/settled").entryList(QDir::Files).size(), 1);
+    }
 }
 
 } // namespace

@@ -96,9 +96,10 @@ TEST_F(TohyoJournalFilesTest, EveryVersionsNoteResolvesFromTheVoteLogAsNoted) {
         TohyoSettle::SettleAtStart(*Config, *ErrorLog);
         EXPECT_TRUE(Dialogs().messages.isEmpty());
         EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
-        // Appended: the noted bytes once. Not: the two records once, after the other line.
+        // Appended or not: the noted bytes once, after the other line (the one resolver
+        // appends what the note holds, as the library's records have it).
         const QByteArray all = ReadFile(TohyoDir() + "/" + log);
-        EXPECT_EQ(all, before + (c.appended ? noted : Records()));
+        EXPECT_EQ(all, before + noted);
     }
 }
 

@@ -117,15 +117,25 @@ TEST_F(TohyoQuestionsTest, APageSaysOnlyWhatIsKnownAndPromisesOnlyWhatItsAnswers
         for (const QString &part : c.hasNot)
             EXPECT_FALSE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
 
-        // "No" would drop a bought page: a confirmed one is not asked, and goes as bought.
+        // "No" would drop a bought page: a confirmed one is not asked, and goes as bought;
+        // one with lines is logged first, and the user told so.
         port.pages = {page};
         port.settled.clear();
         ResetDialogs();
         Dialogs().answer = QMessageBox::No;
-        EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), 1);
+        const bool loggedFirst = c.confirmed && c.lines;
+        EXPECT_EQ(TohyoSettle::SettleAtStart(*Config, *ErrorLog), loggedFirst ? 0 : 1);
         ASSERT_EQ(Dialogs().messages.size(), 1);
         EXPECT_EQ(Dialogs().messages.first().icon, c.asked ? QMessageBox::Question : QMessageBox::Information);
-        EXPECT_EQ(Dialogs().messages.first().text, text);
+        TOpenPage told = page;
+        told.Logged = loggedFirst;
+        EXPECT_EQ(Dialogs().messages.first().text, TohyoSettle::PageQuestionText(told));
+        if (loggedFirst) {
+            const QString said = Dialogs().messages.first().text;
+            for (const char *part : {"投票ログに一度だけ記録しました", "送信した買い目：2点（合計600円）", "IpatLog/settled"})
+                EXPECT_TRUE(said.contains(QString::fromUtf8(part))) << part << "\n" << said.toStdString();
+            EXPECT_FALSE(said.contains("「はい」")) << said.toStdString();
+        }
         ASSERT_EQ(port.settled.size(), 1);
         EXPECT_EQ(port.settled.first().second, c.confirmed);
     }
@@ -137,7 +147,8 @@ TEST_F(TohyoQuestionsTest, AConfirmedPageThatCannotBeLoggedNowIsKeptForTheNextSt
     ExpectMessages();
     class TRefusing : public TFakeOpenPages {
     public:
-        bool Settle(const TOpenPage &, bool, QString *error) override {
+        QList<TOpenPage> Finish(const QString &, const TFolderLock &, const TFolderLock &) override { return {}; }
+        bool Settle(const TOpenPage &, bool, const TFolderLock &, const TFolderLock &, QString *error) override {
             *error = QStringLiteral("IpatLog: held by another program");
             return false;
         }

@@ -111,7 +111,7 @@ TEST_F(TohyoLogTest, AWriteThatAddedNothingIsTriedOnceMoreATornOneNever) {
     // A write whose part could not be cut back is never tried again over the torn end.
     int calls = 0;
     TTohyoLogWriter torn(TohyoDir(), [&](const QString &, const QString &, const QByteArray &, QString *error,
-                                         const NotedAppend::Noter &) {
+                                         const NotedAppend::Noter &, const TFolderLock *) {
         ++calls;
         *error = "torn";
         return DurableAppend::Result::Torn;

@@ -5,6 +5,7 @@
 #include "desk/vote/UnitTohyoRecord.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/FolderLock.h"
 #include "platform/Sjis.h"
 #include "platform/datalink/NVLink.h"
 #include "tests/support/DialogRecorder.h"
@@ -23,6 +24,28 @@ const TIpatCodes kIpatCodes{QStringLiteral("AB12CD34"), QStringLiteral("98765432
 
 QString NarLine(int units, int a, int b) {
     return *RakutenTohyoRecord({QDate(2024, 6, 2), QStringLiteral("44"), 11, 5, a, b, 0, units});
+}
+
+std::unique_ptr<TFolderLock> TFakeOpenPages::LockRecords(const QString &appDir, int waitMs) {
+    if (pages.isEmpty())
+        return nullptr;
+    const QString folder = appDir + QStringLiteral("/IpatLog");
+    QDir().mkpath(folder);
+    return std::make_unique<TFolderLock>(folder, QStringLiteral("fake.lock"), waitMs);
+}
+
+QList<TOpenPage> TFakeOpenPages::Finish(const QString &, const TFolderLock &, const TFolderLock &) {
+    QList<TOpenPage> logged;
+    for (const TOpenPage &page : QList<TOpenPage>(pages)) {
+        if (!page.Readable || page.LogUnknowable || !page.Confirmed || page.Records.isEmpty())
+            continue;
+        TOpenPage done = page;
+        done.Logged = true;
+        logged.append(done);
+        settled.append({page.Path, true});
+        pages.removeAll(page);
+    }
+    return logged;
 }
 
 QString JraLine(int units, int a) { return *TohyoRecord({QDate(2024, 6, 2), QStringLiteral("05"), 11, 1, a, 0, 0, units}); }

@@ -53,12 +53,15 @@ public:
 
 // The pages the library's other hosts left open, as a list the test fills; each settled
 // page is recorded (path, bought) and leaves the list.
+// A confirmed page is logged by Finish, as bought, without a question.
 class TFakeOpenPages : public TOpenPagesPort {
 public:
     QList<TOpenPage> pages;
     QList<QPair<QString, bool>> settled;
-    QList<TOpenPage> List(const QString &) override { return pages; }
-    bool Settle(const TOpenPage &page, bool bought, QString *) override {
+    std::unique_ptr<TFolderLock> LockRecords(const QString &appDir, int waitMs) override;
+    QList<TOpenPage> Finish(const QString &, const TFolderLock &, const TFolderLock &) override;
+    QList<TOpenPage> List(const QString &, const TFolderLock &, const TFolderLock &) override { return pages; }
+    bool Settle(const TOpenPage &page, bool bought, const TFolderLock &, const TFolderLock &, QString *) override {
         settled.append({page.Path, bought});
         pages.removeAll(page);
         return true;
