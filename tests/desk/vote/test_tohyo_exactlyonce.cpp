@@ -233,7 +233,7 @@ TEST_F(TohyoExactlyOnceTest, AVoteTornAtARecordsEndAndAnotherWritersSameRecordAr
         QDir(TohyoDir()).removeRecursively();
         TTohyoJournalEntry e = TwoBetJournal(TohyoDir(), "000", three);
         TTohyoLogWriter killed(TohyoDir(), [&](const QString &folder, const QString &file, const QByteArray &written,
-                                               QString *, const NotedAppend::Noter &note) {
+                                               QString *, const NotedAppend::Noter &note, const TFolderLock *) {
             QFile f(folder + "/" + file);
             EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
             NotedAppend::TNote n;
