@@ -12,6 +12,7 @@ TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
 bool TIniFile::Load(QString *error) {
     sections_.clear();
     sectionIndex_.clear();
+    lastSection_ = QString();
     unreadable_.clear();
     QFile in(fileName_);
     if (!in.exists())
@@ -71,6 +72,7 @@ QString ToString(QLatin1StringView t) { return QString(t); }
 void TIniFile::SetBytes(const QByteArray &bytes) {
     sections_.clear();
     sectionIndex_.clear();
+    lastSection_ = QString();
     unreadable_.clear();
     qsizetype current = -1;
     bool merging = false; // inside a repeated section, whose keys join the first one's
@@ -158,6 +160,13 @@ void TIniFile::SetText(const QString &text) { SetBytes(Sjis::EncodeLossy(text));
 
 QByteArray TIniFile::Bytes() const {
     QByteArray out;
+    qsizetype size = 0;
+    for (const Section &sec : sections_) {
+        size += sec.raw.size() + 2;
+        for (const Line &line : sec.lines)
+            size += line.raw.size() + 2;
+    }
+    out.reserve(size);
     for (const Section &sec : sections_) {
         if (sec.header)
             out += (sec.raw.isEmpty() ? Sjis::EncodeLossy(QLatin1Char('[') + sec.name + QLatin1Char(']')) : sec.raw) +
@@ -176,8 +185,12 @@ QByteArray TIniFile::Bytes() const {
 QString TIniFile::Text() const { return Sjis::DecodeLossy(Bytes()); }
 
 TIniFile::Section *TIniFile::FindSection(const QString &name) {
-    const qsizetype at = sectionIndex_.value(Folded(name), -1);
-    return at >= 0 ? &sections_[at] : nullptr;
+    // Keys are read and written section by section: the last name asked is asked again.
+    if (lastSection_.isNull() || name != lastSection_) {
+        lastSectionAt_ = sectionIndex_.value(Folded(name), -1);
+        lastSection_ = name.isNull() ? QStringLiteral("") : name;
+    }
+    return lastSectionAt_ >= 0 ? &sections_[lastSectionAt_] : nullptr;
 }
 
 const TIniFile::Section *TIniFile::FindSection(const QString &name) const {
@@ -187,11 +200,13 @@ const TIniFile::Section *TIniFile::FindSection(const QString &name) const {
 TIniFile::Section &TIniFile::AddSection(const QString &name, const QByteArray &raw) {
     sections_.append(Section{name, raw, true, {}, {}, false});
     sectionIndex_.insert(Folded(name), sections_.size() - 1);
+    lastSection_ = QString();
     return sections_.last();
 }
 
 void TIniFile::IndexSections() {
     sectionIndex_.clear();
+    lastSection_ = QString();
     for (qsizetype i = 0; i < sections_.size(); ++i) {
         if (sections_[i].header)
             sectionIndex_.insert(Folded(sections_[i].name), i);
