@@ -117,9 +117,13 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
         target.lines.append(Line{raw, QString(), QString()});
     };
 
+    // The lines' bytes are views of one copy of the file's bytes, owned here and never
+    // changed, which outlives them: it is replaced only here, after they were cleared.
+    source_ = bytes;
+    source_.detach();
     // A line break is CR LF, CR or LF; CP932 never uses these bytes inside a character.
-    const char *data = bytes.constData();
-    const qsizetype size = bytes.size();
+    const char *data = source_.constData();
+    const qsizetype size = source_.size();
     qsizetype from = 0;
     while (from < size) {
         ++number;
@@ -135,7 +139,7 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
             else if ((u < 0x20 && u != '\t') || u == 0x7F)
                 control = true;
         }
-        const QByteArray raw(data + from, end - from);
+        const QByteArray raw = QByteArray::fromRawData(data + from, end - from);
         from = end + (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
         // ASCII reads the same in CP932: only other lines need the converter.
         if (ascii) {

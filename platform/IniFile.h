@@ -77,6 +77,7 @@ private:
                           const QByteArray &raw = QByteArray());
 
     QString fileName_;
+    QByteArray source_; // the bytes of the last SetBytes, which the lines read view
     QList<Section> sections_;
     // The case-folded name of each section with a header and its place in sections_.
     QHash<QString, qsizetype> sectionIndex_;
