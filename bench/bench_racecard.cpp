@@ -55,4 +55,41 @@ void BM_OpenRaceCard18(benchmark::State &state) {
 }
 BENCHMARK(BM_OpenRaceCard18)->Unit(benchmark::kMillisecond);
 
+// Every JRA race of the day opened one after another, each with its odds: every card brings
+// texts the grid has not measured lately (its horses, rates, odds), as a user going through
+// the day's races meets them.
+void BM_OpenEveryRaceCardInTurn(benchmark::State &state) {
+    TSampleOptions options;
+    options.date = kDay;
+    options.time = QTime(9, 0);
+    options.jraMeetings = 10;
+    options.narMeetings = 14;
+    const TSampleDay sample(options);
+    TestSupport::TCardDay day(sample, QDateTime(kDay, QTime(9, 0)));
+    Config->DenmaFukuImageVisible = true;
+    QList<QByteArray> keys;
+    for (const TSampleRace &race : sample.Races()) {
+        if (race.date == kDay && !race.IsNAR()) {
+            keys.append(race.Key() + "KS00000");
+            frmJVLink->RequestSokuhoOdds(QString::fromLatin1(race.Key().mid(8, 2)), race.number, kDay);
+        }
+    }
+    TestSupport::TCardWindow window(day.Race());
+    if (!day.Imported() || keys.size() < 2 || !window.frame->Card()) {
+        state.SkipWithError("fewer than two races");
+        return;
+    }
+    TAdvGrid *grid = window.c.grdDenmaMain;
+    for (const QByteArray &key : keys)
+        window.frame->ShowDenma(key); // the silks pictures are fetched once here
+    qsizetype next = 0;
+    for (auto _ : state) {
+        window.frame->ShowDenma(keys.at(next));
+        next = (next + 1) % keys.size();
+        benchmark::DoNotOptimize(grid->Cell(12, 18));
+    }
+    state.counters["races"] = static_cast<double>(keys.size());
+}
+BENCHMARK(BM_OpenEveryRaceCardInTurn)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -28,13 +28,6 @@ std::size_t TKaimeCube::Index(int a, int b, int c) {
 
 bool TKaimeCube::IsMarked(int first, int second, int third) const { return cells_[Index(first, second, third)] != 0; }
 
-int TKaimeCube::Count() const {
-    int n = 0;
-    for (std::size_t i = kSize * kSize; i < cells_.size(); ++i)
-        n += cells_[i];
-    return n;
-}
-
 void TKaimeCube::MarkAllOrders(int a, int b, int c) {
     Mark(a, b, c);
     Mark(a, c, b);

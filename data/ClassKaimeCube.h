@@ -24,18 +24,24 @@ public:
     void Clear() {
         cells_.fill(0);
         single_ = false;
+        count_ = 0;
     }
     // Throws std::out_of_range for an index outside 0..18.
     bool IsMarked(int first, int second, int third) const;
-    // Marked cells with the first place 1..18 (the others 0..18).
-    int Count() const;
+    // Marked cells with the first place 1..18 (the others 0..18), kept as they are marked.
+    int Count() const { return count_; }
     // The combinations the bet last expanded is charged for: one for a single (method "0"),
     // every marked combination otherwise. The history counts a bet by it, and the stand-in
     // IPAT site charges it.
     int ChargedCount() const { return single_ ? 1 : Count(); }
 
 private:
-    void Mark(int a, int b, int c) { cells_[Index(a, b, c)] = 1; }
+    void Mark(int a, int b, int c) {
+        unsigned char &cell = cells_[Index(a, b, c)];
+        if (cell == 0 && a > 0)
+            ++count_;
+        cell = 1;
+    }
     static std::size_t Index(int a, int b, int c);
     // Every order of a trio.
     void MarkAllOrders(int a, int b, int c);
@@ -43,4 +49,5 @@ private:
 
     std::array<unsigned char, kSize * kSize * kSize> cells_{};
     bool single_ = false; // the expanded bet's method is "0"
+    int count_ = 0;       // marked cells with a first place
 };

@@ -262,9 +262,9 @@ void TRecordFile::ForEach(const std::function<bool(const QByteArray &)> &fn) con
 
 QByteArray TRecordFile::Lookup(const QByteArray &key) const {
     if (key.size() == keyLength_) {
-        const auto it = staged_.find(Pack(key.constData()));
-        if (it != staged_.end())
-            return it->second;
+        const auto it = stagedAt_.find(Pack(key.constData()));
+        if (it != stagedAt_.end())
+            return staged_[it->second].record;
     }
     return Get(key);
 }
@@ -273,7 +273,12 @@ void TRecordFile::Put(const QByteArray &record) {
     RequireLength(record);
     char key[kMaxKey];
     KeyInto(record.constData(), key);
-    staged_[Pack(key)] = record;
+    const TPackedKey packed = Pack(key);
+    const auto it = stagedAt_.find(packed);
+    if (it != stagedAt_.end())
+        staged_[it->second].record = record;
+    else
+        AddStaged(packed, record);
 }
 
 bool TRecordFile::Commit(QString *error) {
@@ -304,7 +309,13 @@ bool TRecordFile::Commit(QString *error) {
     QByteArray keys(static_cast<qsizetype>((count + static_cast<qint64>(staged_.size())) * keyLength_),
                     Qt::Uninitialized);
     char *nextKey = keys.data();
-    auto staged = staged_.begin();
+    // The staged records in key order (each key is staged once).
+    std::vector<std::pair<TPackedKey, std::size_t>> order;
+    order.reserve(staged_.size());
+    for (std::size_t i = 0; i < staged_.size(); ++i)
+        order.emplace_back(staged_[i].key, i);
+    std::sort(order.begin(), order.end());
+    auto staged = order.cbegin();
     bool ok = true;
     bool readOk = true;
     const auto write = [&](const char *key, const char *rec) {
@@ -314,8 +325,9 @@ bool TRecordFile::Commit(QString *error) {
     };
     char stagedKey[kMaxKey];
     const auto writeStaged = [&] {
-        KeyInto(staged->second.constData(), stagedKey);
-        write(stagedKey, staged->second.constData());
+        const QByteArray &record = staged_[staged->second].record;
+        KeyInto(record.constData(), stagedKey);
+        write(stagedKey, record.constData());
         ++staged;
     };
     if (in.isOpen() && count > 0)
@@ -345,15 +357,15 @@ bool TRecordFile::Commit(QString *error) {
             }
             KeyInto(rec, key);
             const TPackedKey storedKey = Pack(key);
-            while (staged != staged_.end() && staged->first < storedKey)
+            while (staged != order.cend() && staged->first < storedKey)
                 writeStaged();
-            if (staged != staged_.end() && staged->first == storedKey)
+            if (staged != order.cend() && staged->first == storedKey)
                 writeStaged();
             else
                 write(key, rec);
         }
     }
-    while (ok && staged != staged_.end())
+    while (ok && staged != order.cend())
         writeStaged();
     if (ok) {
         if (wasOpen)
@@ -385,7 +397,7 @@ bool TRecordFile::Commit(QString *error) {
         }
         return false;
     }
-    staged_.clear();
+    ClearStaged();
     keys_.clear();
     indexedSize_ = -1;
     if (!wasOpen)

@@ -19,8 +19,9 @@
 #include <QFile>
 #include <QString>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "data/UnitRecord.h"
 
@@ -68,21 +69,22 @@ public:
         char key[kMaxKey];
         KeyInto(record.constData(), key);
         const TPackedKey packed = Pack(key);
-        const auto it = staged_.lower_bound(packed);
-        if (it != staged_.end() && it->first == packed) {
-            if (replaces(std::as_const(it->second)))
-                it->second = record;
+        const auto it = stagedAt_.find(packed);
+        if (it != stagedAt_.end()) {
+            QByteArray &staged = staged_[it->second].record;
+            if (replaces(std::as_const(staged)))
+                staged = record;
             return;
         }
         if (replaces(Get(QByteArrayView(key, keyLength_))))
-            staged_.emplace_hint(it, packed, record);
+            AddStaged(packed, record);
     }
     qsizetype StagedCount() const { return static_cast<qsizetype>(staged_.size()); }
     // Merges the staged records into the file; false (file unchanged) on failure. A stored
     // record that does not start with the file's type letters marks the file as damaged:
     // it is never merged into, and *error names the file and the first bad record.
     bool Commit(QString *error = nullptr);
-    void Discard() { staged_.clear(); }
+    void Discard() { ClearStaged(); }
 
 private:
     // Keys are at most 16 bytes: the staged records are kept by their key packed into one
@@ -90,6 +92,30 @@ private:
     static constexpr int kMaxKey = 16;
     using TPackedKey = unsigned __int128;
     TPackedKey Pack(const char *key) const;
+    struct TKeyHash {
+        std::size_t operator()(TPackedKey key) const {
+            const auto low = static_cast<quint64>(key);
+            const auto high = static_cast<quint64>(key >> 64);
+            return std::hash<quint64>()(low ^ (high * 0x9E3779B97F4A7C15ull));
+        }
+    };
+    struct TStaged {
+        TPackedKey key;
+        QByteArray record;
+    };
+    void AddStaged(TPackedKey key, const QByteArray &record) {
+        staged_.push_back(TStaged{key, record});
+        try {
+            stagedAt_.emplace(key, staged_.size() - 1);
+        } catch (...) {
+            staged_.pop_back(); // a record is staged with its place or not at all
+            throw;
+        }
+    }
+    void ClearStaged() {
+        staged_.clear();
+        stagedAt_.clear();
+    }
 
     void RequireLength(const QByteArray &record) const;
     // The key of a whole record of this file's type, into out (keyLength_ bytes).
@@ -100,7 +126,10 @@ private:
     int length_;
     bool synced_;
     mutable QFile file_;
-    std::map<TPackedKey, QByteArray> staged_;
+    // The staged records in staging order, and where each key's record is; Commit puts
+    // them in key order.
+    std::vector<TStaged> staged_;
+    std::unordered_map<TPackedKey, std::size_t, TKeyHash> stagedAt_;
     JVRecord::TKeyLayout keyLayout_;
 
     // The key index: the keys of the stored records, keyLength_ bytes each, in file order.

@@ -12,6 +12,7 @@ TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
 bool TIniFile::Load(QString *error) {
     sections_.clear();
     sectionIndex_.clear();
+    lastSection_ = QString();
     unreadable_.clear();
     QFile in(fileName_);
     if (!in.exists())
@@ -39,74 +40,56 @@ bool TIniFile::HasNoSettings() const {
 
 namespace {
 
-// A line break is CR LF, CR or LF; CP932 never uses these bytes inside a character.
-QList<QByteArray> SplitLines(const QByteArray &bytes) {
-    QList<QByteArray> lines;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.append(bytes.mid(from, i - from));
-        if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
-            ++i;
-        from = i + 1;
+// The case-folded text by which sections and keys are found. Folding changes no ASCII
+// character but A to Z, so an ASCII text is folded without the Unicode tables.
+QString Folded(const QString &text) {
+    const QChar *chars = text.constData();
+    const qsizetype size = text.size();
+    bool upper = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c >= 0x80)
+            return text.toCaseFolded();
+        upper = upper || (c >= u'A' && c <= u'Z');
     }
-    if (from < bytes.size())
-        lines.append(bytes.mid(from));
-    return lines;
+    if (!upper)
+        return text;
+    QString out(size, Qt::Uninitialized);
+    QChar *to = out.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i].unicode();
+        to[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
+    }
+    return out;
 }
 
-bool IsAscii(const QByteArray &line) {
-    for (const char c : line) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-bool HasControlCharacter(const QByteArray &line) {
-    for (const char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && u != '\t') || u == 0x7F)
-            return true;
-    }
-    return false;
-}
+// The text of a line's part, from its CP932 text or its ASCII bytes.
+QString ToString(QStringView t) { return t.toString(); }
+QString ToString(QLatin1StringView t) { return QString(t); }
 
 } // namespace
 
 void TIniFile::SetBytes(const QByteArray &bytes) {
     sections_.clear();
     sectionIndex_.clear();
+    lastSection_ = QString();
     unreadable_.clear();
     qsizetype current = -1;
     bool merging = false; // inside a repeated section, whose keys join the first one's
     int number = 0;
-    for (const QByteArray &raw : SplitLines(bytes)) {
-        ++number;
-        bool ok = true;
-        QString text;
-        // ASCII reads the same in CP932: only other lines need the converter.
-        if (IsAscii(raw))
-            text = QString::fromLatin1(raw);
-        else if (text = Sjis::Decode(raw, &ok); !ok)
-            text = Sjis::DecodeLossy(raw);
-        // A line with bytes that are not CP932 text is still read (lossily) for what it
-        // is, and reported; its bytes stay as they are unless its key is set anew.
-        if (!ok || HasControlCharacter(raw))
-            unreadable_.append(number);
-        const QString t = std::move(text).trimmed();
+
+    // One line, trimmed: a section header, a key, or a line kept as it stands.
+    const auto read = [&](auto t, const QByteArray &raw) {
         if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
-            const QString name = t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
+            const QString name = ToString(t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed());
             // A repeated section adds to the first of its name, as lookups only see that one.
-            current = sectionIndex_.value(name.toCaseFolded(), -1);
+            current = sectionIndex_.value(Folded(name), -1);
             merging = current >= 0;
             if (current < 0) {
                 AddSection(name, raw);
                 current = sections_.size() - 1;
             }
-            continue;
+            return;
         }
         if (current < 0) {
             sections_.append(Section{QString(), QByteArray(), false, {}, {}, false});
@@ -116,22 +99,64 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         const bool comment = t.isEmpty() || t.startsWith(QLatin1Char(';'));
         if (target.header && eq > 0 && !comment) {
-            const QString key = QStringView(t).left(eq).trimmed().toString();
+            const QString key = ToString(t.left(eq).trimmed());
             // The first of a repeated key wins; the others stay as lines of their own.
-            QString folded = key.toCaseFolded();
+            QString folded = Folded(key);
             if (FindFolded(target, folded) >= 0)
                 target.lines.append(Line{raw, QString(), QString()});
             else if (merging)
-                AppendKey(target, key, QStringView(t).mid(eq + 1).trimmed().toString(), raw);
+                AppendKey(target, key, ToString(t.mid(eq + 1).trimmed()), raw);
             else {
                 target.keys.insert(std::move(folded), target.lines.size());
-                target.lines.append(Line{raw, key, QStringView(t).mid(eq + 1).trimmed().toString()});
+                target.lines.append(Line{raw, key, ToString(t.mid(eq + 1).trimmed())});
             }
-            continue;
+            return;
         }
         if (!comment && (unreadable_.isEmpty() || unreadable_.last() != number))
             unreadable_.append(number);
         target.lines.append(Line{raw, QString(), QString()});
+    };
+
+    // The lines' bytes are views of one copy of the file's bytes, owned here and never
+    // changed, which outlives them: it is replaced only here, after they were cleared.
+    source_ = bytes;
+    source_.detach();
+    // A line break is CR LF, CR or LF; CP932 never uses these bytes inside a character.
+    const char *data = source_.constData();
+    const qsizetype size = source_.size();
+    qsizetype from = 0;
+    while (from < size) {
+        ++number;
+        qsizetype end = from;
+        bool ascii = true;
+        bool control = false;
+        for (; end < size; ++end) {
+            const auto u = static_cast<unsigned char>(data[end]);
+            if (u == '\r' || u == '\n')
+                break;
+            if (u >= 0x80)
+                ascii = false;
+            else if ((u < 0x20 && u != '\t') || u == 0x7F)
+                control = true;
+        }
+        const QByteArray raw = QByteArray::fromRawData(data + from, end - from);
+        from = end + (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
+        // ASCII reads the same in CP932: only other lines need the converter.
+        if (ascii) {
+            if (control)
+                unreadable_.append(number);
+            read(QLatin1StringView(raw).trimmed(), raw);
+            continue;
+        }
+        bool ok = true;
+        QString text = Sjis::Decode(raw, &ok);
+        if (!ok)
+            text = Sjis::DecodeLossy(raw);
+        // A line with bytes that are not CP932 text is still read (lossily) for what it
+        // is, and reported; its bytes stay as they are unless its key is set anew.
+        if (!ok || control)
+            unreadable_.append(number);
+        read(QStringView(text).trimmed(), raw);
     }
 }
 
@@ -139,6 +164,13 @@ void TIniFile::SetText(const QString &text) { SetBytes(Sjis::EncodeLossy(text));
 
 QByteArray TIniFile::Bytes() const {
     QByteArray out;
+    qsizetype size = 0;
+    for (const Section &sec : sections_) {
+        size += sec.raw.size() + 2;
+        for (const Line &line : sec.lines)
+            size += line.raw.size() + 2;
+    }
+    out.reserve(size);
     for (const Section &sec : sections_) {
         if (sec.header)
             out += (sec.raw.isEmpty() ? Sjis::EncodeLossy(QLatin1Char('[') + sec.name + QLatin1Char(']')) : sec.raw) +
@@ -157,8 +189,12 @@ QByteArray TIniFile::Bytes() const {
 QString TIniFile::Text() const { return Sjis::DecodeLossy(Bytes()); }
 
 TIniFile::Section *TIniFile::FindSection(const QString &name) {
-    const qsizetype at = sectionIndex_.value(name.toCaseFolded(), -1);
-    return at >= 0 ? &sections_[at] : nullptr;
+    // Keys are read and written section by section: the last name asked is asked again.
+    if (lastSection_.isNull() || name != lastSection_) {
+        lastSectionAt_ = sectionIndex_.value(Folded(name), -1);
+        lastSection_ = name.isNull() ? QStringLiteral("") : name;
+    }
+    return lastSectionAt_ >= 0 ? &sections_[lastSectionAt_] : nullptr;
 }
 
 const TIniFile::Section *TIniFile::FindSection(const QString &name) const {
@@ -167,20 +203,22 @@ const TIniFile::Section *TIniFile::FindSection(const QString &name) const {
 
 TIniFile::Section &TIniFile::AddSection(const QString &name, const QByteArray &raw) {
     sections_.append(Section{name, raw, true, {}, {}, false});
-    sectionIndex_.insert(name.toCaseFolded(), sections_.size() - 1);
+    sectionIndex_.insert(Folded(name), sections_.size() - 1);
+    lastSection_ = QString();
     return sections_.last();
 }
 
 void TIniFile::IndexSections() {
     sectionIndex_.clear();
+    lastSection_ = QString();
     for (qsizetype i = 0; i < sections_.size(); ++i) {
         if (sections_[i].header)
-            sectionIndex_.insert(sections_[i].name.toCaseFolded(), i);
+            sectionIndex_.insert(Folded(sections_[i].name), i);
     }
 }
 
 qsizetype TIniFile::FindKey(const Section &section, const QString &key) {
-    return FindFolded(section, key.toCaseFolded());
+    return FindFolded(section, Folded(key));
 }
 
 qsizetype TIniFile::FindFolded(const Section &section, const QString &folded) {
@@ -188,7 +226,7 @@ qsizetype TIniFile::FindFolded(const Section &section, const QString &folded) {
         section.keys.clear();
         for (qsizetype i = 0; i < section.lines.size(); ++i) {
             if (!section.lines[i].key.isEmpty())
-                section.keys.insert(section.lines[i].key.toCaseFolded(), i);
+                section.keys.insert(Folded(section.lines[i].key), i);
         }
         section.keysStale = false;
     }
@@ -238,7 +276,7 @@ void TIniFile::AppendKey(Section &section, const QString &key, const QString &va
     // Only blank lines follow: no key line changes its place.
     section.lines.insert(at, Line{raw, key, value});
     if (!section.keysStale)
-        section.keys.insert(key.toCaseFolded(), at);
+        section.keys.insert(Folded(key), at);
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &key) {

@@ -77,8 +77,13 @@ private:
                           const QByteArray &raw = QByteArray());
 
     QString fileName_;
+    QByteArray source_; // the bytes of the last SetBytes, which the lines read view
     QList<Section> sections_;
     // The case-folded name of each section with a header and its place in sections_.
     QHash<QString, qsizetype> sectionIndex_;
+    // The name last asked for and its place in sections_ (-1: none); null when the index
+    // changed since.
+    mutable QString lastSection_;
+    mutable qsizetype lastSectionAt_ = -1;
     QList<int> unreadable_;
 };

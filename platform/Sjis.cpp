@@ -43,6 +43,21 @@ private:
 
 const QByteArray kSjisQuestion("\x81\x48", 2); // "？"
 
+// ASCII is the same in CP932 both ways: such text needs no converter.
+bool IsAscii(const QByteArray &bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsAscii(const QString &text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 namespace Sjis {
@@ -68,6 +83,11 @@ QString MapLookAlikes(const QString &text) {
 }
 
 QByteArray Encode(const QString &text, bool *ok) {
+    if (IsAscii(text)) {
+        if (ok)
+            *ok = true;
+        return text.toLatin1();
+    }
     Converter conv("CP932", "UTF-8");
     QByteArray out;
     const bool good = conv.Convert(MapLookAlikes(text).toUtf8(), out);
@@ -97,6 +117,11 @@ QByteArray EncodeLossy(const QString &text) {
 }
 
 QString Decode(const QByteArray &bytes, bool *ok) {
+    if (IsAscii(bytes)) {
+        if (ok)
+            *ok = true;
+        return QString::fromLatin1(bytes);
+    }
     Converter conv("UTF-8", "CP932");
     QByteArray out;
     const bool good = conv.Convert(bytes, out);

@@ -5,6 +5,7 @@
 #include "data/ClassRaceTextFile.h"
 #include "data/UnitRecord.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -14,6 +15,16 @@ QByteArray Key(const QByteArray &ymd, int course, int race) {
     key.append(static_cast<char>(course));
     key.append(static_cast<char>(race));
     return key;
+}
+
+// The race date as the payout record writes it, yyyymmdd; empty for a date that has no such
+// text (no record's key is empty).
+QByteArray Ymd(const QDate &date) {
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return QByteArray();
+    char text[9];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year(), date.month(), date.day());
+    return QByteArray(text, 8);
 }
 
 } // namespace
@@ -70,7 +81,7 @@ int THaraimodoshiIndex::Read(const QDate &raceDate, const QString &courseCode, i
     Service &s = Load(course > 10, raceDate, courseCode, raceNo);
     if (s.result != 0)
         return s.result;
-    const auto it = s.lines.constFind(Key(raceDate.toString(QStringLiteral("yyyyMMdd")).toLatin1(), course, raceNo));
+    const auto it = s.lines.constFind(Key(Ymd(raceDate), course, raceNo));
     if (it == s.lines.constEnd())
         return -902;
     const QByteArrayView line = it.value();

@@ -104,7 +104,7 @@ QString TTekichuHantei::Judge(const QString &line, QString &refusal) {
     if (f.at(kJudged) == QLatin1String("1"))
         return CommaText::Join(f);
 
-    const QDate raceDate = QDate::fromString(f.at(kRaceDate), QStringLiteral("yyyyMMdd"));
+    const QDate raceDate = RaceDateOf(f.at(kRaceDate));
     const int betType = f.at(kBetType).toInt();
     const qint64 units = ToNumber(f.at(kUnits), "stake units");
     const int multi = f.at(kMulti).toInt();

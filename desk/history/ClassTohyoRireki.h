@@ -47,6 +47,10 @@ QString DayFileRelativePath(DayKind kind, const QDate &raceDate);
 // <folder>/<yyyy>/<mm>/<prefix><yyyymmdd>.txt
 QString DayFilePath(const QString &folder, DayKind kind, const QDate &raceDate);
 
+// The date of a race-date field: exactly eight digits yyyymmdd naming a real day; a null
+// date for anything else.
+QDate RaceDateOf(const QString &text);
+
 // The bounds of a bet's fields.
 constexpr qint64 kMaxUnits = 99999;   // stake 100 to 9,999,900 yen a combination
 constexpr int kMaxRaceNo = 12;

@@ -27,7 +27,10 @@ QString Why(RegularFile::Read result, const QString &reason, qint64 limit) {
     return QStringLiteral("読み込めません（%1）").arg(reason);
 }
 
-QList<QByteArray> ReadLines(const QString &path) {
+namespace {
+
+// The bytes of a file read as ReadLines reads it; empty for a missing file.
+QByteArray ReadBytes(const QString &path) {
     QByteArray bytes;
     QString reason;
     const RegularFile::Read read = RegularFile::ReadAll(path, kFileLimit, &bytes, &reason);
@@ -35,6 +38,10 @@ QList<QByteArray> ReadLines(const QString &path) {
         return {};
     if (read != RegularFile::Read::Ok)
         throw TUnreadableFile(path, RirekiDayFile::Why(read, reason));
+    return bytes;
+}
+
+QList<QByteArray> SplitLines(const QByteArray &bytes) {
     QList<QByteArray> lines = bytes.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -45,14 +52,19 @@ QList<QByteArray> ReadLines(const QString &path) {
     return lines;
 }
 
+} // namespace
+
+QList<QByteArray> ReadLines(const QString &path) { return SplitLines(ReadBytes(path)); }
+
 QStringList JudgeDayFile(const QString &path, TTekichuHantei &hantei, QStringList *refusals) {
-    const QList<QByteArray> lines = ReadLines(path);
+    const QByteArray stored = ReadBytes(path);
+    const QList<QByteArray> lines = SplitLines(stored);
     QStringList out;
     out.reserve(lines.size());
     if (refusals)
         refusals->clear();
     QByteArray bytes;
-    bool changed = false;
+    bytes.reserve(stored.size() + stored.size() / 4);
     for (const QByteArray &raw : lines) {
         bool ok = false;
         const QString line = Sjis::Decode(raw, &ok);
@@ -68,14 +80,13 @@ QStringList JudgeDayFile(const QString &path, TTekichuHantei &hantei, QStringLis
         out.append(judged);
         if (refusals)
             refusals->append(refusal);
-        if (judged == line) {
+        if (judged == line)
             bytes += raw + "\r\n";
-            continue;
-        }
-        changed = true;
-        bytes += Sjis::Encode(judged) + "\r\n";
+        else
+            bytes += Sjis::Encode(judged) + "\r\n";
     }
-    if (changed) {
+    // A file that already holds what would be written is left alone.
+    if (bytes != stored) {
         QString error;
         if (!AtomicSave::Write(path, bytes, &error))
             throw std::runtime_error(error.toStdString());

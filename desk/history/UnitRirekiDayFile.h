@@ -39,11 +39,11 @@ QString Why(RegularFile::Read result, const QString &reason, qint64 limit = kFil
 // TUnreadableFile.
 QList<QByteArray> ReadLines(const QString &path);
 
-// Judges every line of a day file with the judging run's object and, when any line
-// changed, replaces the file atomically (CP932, CR LF). A line that is not valid CP932 is
-// kept as it is. Returns the lines as they now stand (decoded), and in *refusals, line for
-// line, why a line cannot be totalled as it stands (empty for a sound one; see
-// TTekichuHantei::HanteiTekichu). Throws std::runtime_error when the file cannot be read
+// Judges every line of a day file with the judging run's object and, unless the file
+// already holds exactly the bytes it would be given, replaces it atomically (CP932, CR LF).
+// A line that is not valid CP932 is kept as it is. Returns the lines as they now stand
+// (decoded), and in *refusals, line for line, why a line cannot be totalled as it stands
+// (empty for a sound one; see TTekichuHantei::HanteiTekichu). Throws std::runtime_error when the file cannot be read
 // (TUnreadableFile) or written; the file is then unchanged.
 QStringList JudgeDayFile(const QString &path, TTekichuHantei &hantei, QStringList *refusals = nullptr);
 

@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kTextMargin = 2;
 constexpr int kHtmlCacheSize = 4000;
+constexpr int kSizeCacheSize = 8000;
 
 // Where a cell's text is drawn inside the cell.
 QRect TextArea(const QRect &cell) { return cell.adjusted(kTextMargin, 1, -kTextMargin, -1); }
@@ -68,13 +69,46 @@ bool ReadNumber(const QString &text, double *value) {
 
 } // namespace
 
-// Cached documents of the markup cells, keyed by everything that changes their layout.
+// Cached documents of the markup cells, keyed by everything that changes their layout, and
+// the measured sizes of cell texts.
 struct TAdvGrid::HtmlCache {
     struct Entry {
         QTextDocument doc;
         AdvGridHtml::Layout layout{{}, {}};
     };
     mutable QCache<QString, Entry> cache{kHtmlCacheSize};
+
+    // The size a text needs in a font, unwrapped: plain text by the font's metrics, markup
+    // by its document's layout (alignment given for the paragraphs without one). Each
+    // distinct text is measured once per font and alignment.
+    QSizeF Measure(const QString &text, const QFont &font, Qt::Alignment alignment) {
+        if (fontKey.isEmpty() || !(font == lastFont)) {
+            lastFont = font;
+            fontKey = font.key();
+        }
+        const bool html = AdvGridHtml::IsHtml(text);
+        const QString key = fontKey + QChar(0x1F) + QString::number(html ? int(alignment) : 0) + QChar(0x1F) + text;
+        if (const auto it = sizes.constFind(key); it != sizes.cend())
+            return *it;
+        QSizeF need;
+        if (!html) {
+            QString shown = text;
+            shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            need = QFontMetrics(font).size(0, shown);
+        } else {
+            AdvGridHtml::Build(measuring, text, font, QColor(Qt::black), alignment);
+            need = QSizeF(measuring.idealWidth(), measuring.size().height());
+        }
+        if (sizes.size() >= kSizeCacheSize)
+            sizes.clear();
+        sizes.insert(key, need);
+        return need;
+    }
+
+    QFont lastFont;
+    QString fontKey; // of lastFont; empty until the first measure
+    QHash<QString, QSizeF> sizes;
+    QTextDocument measuring;
 };
 
 // Draws every data cell through the grid, toggles check boxes on click and offers the
@@ -725,17 +759,9 @@ QSize TAdvGrid::TextSize(int col, int row) const {
     if (!cell || cell->text.isEmpty())
         return QSize(0, 0);
     const QFont font = (row == 0 && fixedFont_) ? *fixedFont_ : this->font();
-    QSizeF need;
-    if (!AdvGridHtml::IsHtml(cell->text)) {
-        QString shown = cell->text;
-        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        need = QFontMetrics(font).size(0, shown);
-    } else {
-        QTextDocument doc;
-        const TAdvCellStyle style = CellStyle(col, row);
-        AdvGridHtml::Build(doc, cell->text, font, style.foreground, style.alignment & Qt::AlignHorizontal_Mask);
-        need = QSizeF(doc.idealWidth(), doc.size().height());
-    }
+    const Qt::Alignment alignment =
+        AdvGridHtml::IsHtml(cell->text) ? CellStyle(col, row).alignment & Qt::AlignHorizontal_Mask : Qt::Alignment();
+    const QSizeF need = html_->Measure(cell->text, font, alignment);
     // A cell is drawn inside the grid line at its right and bottom edge.
     const int line = showGrid() ? 1 : 0;
     return QSize(qCeil(need.width()) + 2 * kTextMargin + line, qCeil(need.height()) + 2 + line);

@@ -178,6 +178,8 @@ bool IsHtml(const QString &text) {
 
 Layout Build(QTextDocument &doc, const QString &markup, const QFont &baseFont, const QColor &color,
              Qt::Alignment defaultAlignment) {
+    // The document is drawn and measured, never edited: no undo history is kept.
+    doc.setUndoRedoEnabled(false);
     doc.clear();
     doc.setDefaultFont(baseFont);
     doc.setDocumentMargin(0);

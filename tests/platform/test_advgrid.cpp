@@ -315,6 +315,53 @@ TEST_F(AdvGridTest, SortMovesWholeRowsAndComparesNumbersAsNumbers) {
     EXPECT_EQ(grid.Cell(1, 4), "c");
 }
 
+// Each distinct text is measured once per font; the size a cell needs follows its text,
+// its alignment and the font it is drawn in (the header's own, the grid's after a change),
+// and is what a grid that never measured anything before answers.
+TEST_F(AdvGridTest, TextSizeFollowsTheTextTheAlignmentAndTheFont) {
+    const QStringList texts = {U("12"), U("1234\r\n5"), U("<body><p align=\"right\"><font size=\"14\">12</font></p></body>"),
+                               U("<body><b>騎手</b><br><font size=\"9\">10.0%</font></body>"), U("  <i>x</i>")};
+    const auto fill = [&texts](TAdvGrid &g) {
+        for (int col = 0; col < 5; ++col) {
+            g.SetCell(col, 0, texts.at(col));
+            g.SetCell(col, 1, texts.at(col));
+            g.SetCell(col, 2, texts.at((col + 1) % 5));
+        }
+        g.SetColAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    QFont header = grid.font();
+    header.setPointSizeF(header.pointSizeF() * 2);
+    const auto expectFresh = [&](const char *when) {
+        SCOPED_TRACE(when);
+        TAdvGrid fresh;
+        fresh.SetColCount(5);
+        fresh.SetRowCount(5);
+        fresh.setFont(grid.font());
+        fresh.SetFixedFont(header);
+        fill(fresh);
+        for (int col = 0; col < 5; ++col)
+            for (int row = 0; row < 3; ++row)
+                EXPECT_EQ(grid.TextSize(col, row), fresh.TextSize(col, row)) << col << "," << row;
+    };
+    grid.SetFixedFont(header);
+    fill(grid);
+    const QSize small = grid.TextSize(0, 1);
+    EXPECT_GT(grid.TextSize(0, 0).width(), small.width()); // the header's larger font
+    EXPECT_EQ(grid.TextSize(4, 2), small);                  // the same text, measured the same
+    expectFresh("first measure");
+    expectFresh("measured again");
+
+    grid.SetCell(0, 1, U("123456"));
+    EXPECT_GT(grid.TextSize(0, 1).width(), small.width());
+    grid.SetCell(0, 1, texts.at(0));
+
+    QFont larger = grid.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    grid.setFont(larger);
+    EXPECT_GT(grid.TextSize(0, 1).width(), small.width());
+    expectFresh("after the grid's font grew");
+}
+
 TEST_F(AdvGridTest, PaintsMarkupPicturesAndCheckBoxes) {
     grid.SetCell(0, 0, U("枠\r\n番"));
     grid.SetCell(1, 1, U("<body><p align=\"right\"><font size =\"12\">1</p></font></body>"));

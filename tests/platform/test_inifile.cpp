@@ -165,6 +165,20 @@ TEST(IniFile, LookupsFollowEveryEdit) {
     EXPECT_EQ(ini.Keys("A"), QStringList({"y", "z", "v", "n"}));
     EXPECT_EQ(ini.Sections(), QStringList({"A", "C", "D"}));
     EXPECT_EQ(ini.Text(), "[A]\r\ny=7\r\nz=3\r\nv=5\r\n\r\nx=9\r\nn=6\r\n[C]\r\nq=2\r\n[D]\r\nk=9\r\n");
+
+    // One name asked again and again while its section comes, moves, goes and comes back.
+    EXPECT_EQ(ini.ReadString("E", "k", "none"), "none");
+    ini.WriteString("E", "k", "1");
+    EXPECT_EQ(ini.ReadString("E", "k", "none"), "1");
+    EXPECT_EQ(ini.ReadString("e", "K", "none"), "1");
+    ini.EraseSection("A");
+    EXPECT_EQ(ini.ReadString("E", "k", "none"), "1");
+    EXPECT_EQ(ini.ReadString("C", "q"), "2");
+    ini.EraseSection("E");
+    EXPECT_EQ(ini.ReadString("E", "k", "none"), "none");
+    ini.SetText("[E]\r\nk=2\r\n");
+    EXPECT_EQ(ini.ReadString("E", "k", "none"), "2");
+    EXPECT_EQ(ini.ReadString("C", "q", "none"), "none");
 }
 
 } // namespace

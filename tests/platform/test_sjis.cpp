@@ -29,3 +29,21 @@ TEST(Sjis, StrictFailsAndLossyReplaces) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(Sjis::DecodeLossy(QByteArray("a\xA0" "b")), QString::fromUtf8("a？b"));
 }
+
+// ASCII text, read and written without the converter, is what the converter makes of it:
+// every ASCII byte alone reads as the converter reads it beside a two-byte character.
+TEST(Sjis, AsciiIsTheSameWithAndWithoutTheConverter) {
+    QByteArray ascii;
+    for (int c = 0; c < 0x80; ++c)
+        ascii.append(static_cast<char>(c));
+    const QByteArray kanji("\x8E\x52", 2); // 山
+    bool ok = false;
+    const QString throughConverter = Sjis::Decode(ascii + kanji, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(throughConverter.size(), 0x81);
+    EXPECT_EQ(Sjis::Decode(ascii, &ok), throughConverter.chopped(1));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Sjis::Encode(throughConverter.chopped(1), &ok), ascii);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Sjis::Encode(throughConverter, &ok), ascii + kanji);
+}

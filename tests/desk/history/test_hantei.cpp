@@ -14,11 +14,24 @@
 
 #include <QFile>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace HistoryFixture;
 using namespace TohyoRireki;
 
 namespace {
+
+// The file's inode: a new one after every atomic replacement, the same while the file is
+// left alone.
+quint64 Inode(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+QByteArray Bytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class HanteiTest : public ::testing::Test {
 protected:
@@ -301,6 +314,47 @@ TEST_F(HanteiTest, PayoutIndexAnswersAsThePayoutReaderAndReadsEachFileOnce) {
     EXPECT_EQ(index.ScanCount(), 2); // one scan per service, not per race
 }
 
+// The race date is read digit by digit; its answers are the platform date parser's on
+// exactly eight ASCII digits, and a null date for anything else.
+TEST(RaceDateOf, AnswersAsTheDateParserOnEightDigits) {
+    const auto parser = [](const QString &t) {
+        if (t.size() != 8)
+            return QDate();
+        for (QChar c : t)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return QDate();
+        return QDate::fromString(t, QStringLiteral("yyyyMMdd"));
+    };
+    const struct {
+        const char16_t *text;
+        QDate date;
+    } cases[] = {
+        {u"20240602", QDate(2024, 6, 2)},  {u"20240229", QDate(2024, 2, 29)}, {u"20000229", QDate(2000, 2, 29)},
+        {u"99991231", QDate(9999, 12, 31)}, {u"00010101", QDate(1, 1, 1)},    {u"20230229", {}},
+        {u"19000229", {}},                  {u"20240231", {}},                {u"20241301", {}},
+        {u"20240001", {}},                  {u"20240100", {}},                {u"00000101", {}},
+        {u"2024062", {}},                   {u"202406021", {}},               {u"", {}},
+        {u"2024-6-2", {}},                  {u" 2024060", {}},                {u"2024060a", {}},
+        {u"+2024060", {}},                  {u"-2024060", {}},                {u"２０２４０６０２", {}},
+        {u"202406\u06602", {}}, // an Arabic-Indic digit
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(RaceDateOf(text), c.date);
+        EXPECT_EQ(RaceDateOf(text), parser(text));
+    }
+    // Every month and day field of a few years, leap and common.
+    for (const int year : {1, 4, 100, 1900, 1999, 2000, 2023, 2024, 2100, 9999}) {
+        for (int month = 0; month <= 99; ++month) {
+            for (int day = 0; day <= 99; ++day) {
+                const QString text = QString::asprintf("%04d%02d%02d", year, month, day);
+                ASSERT_EQ(RaceDateOf(text), parser(text)) << text.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(HanteiTest, DayFileIsJudgedAndReplacedAsAWhole) {
     WritePayoutFile(DbDir(), false, {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {1, 4}, 880).Line()});
     TBet hit;
@@ -332,6 +386,79 @@ TEST_F(HanteiTest, DayFileIsJudgedAndReplacedAsAWhole) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().endsWith("\r\n"));
+}
+
+// A judging run writes a day file only when the file does not already hold what it would
+// write: judged again with nothing new, no file is written and the lines stay as they were;
+// a payout that arrives rewrites the day file it judges and no other; a file of the right
+// lines with LF ends is written once with CR LF.
+TEST_F(HanteiTest, DayFileIsWrittenOnlyWhenItsBytesWouldChange) {
+    const auto payouts = [&](bool secondDay) {
+        QList<QByteArray> lines = {TPayoutRecord("20240602", 5, 11).Runners(16).Slot(4, 0, {1, 4}, 880).Line()};
+        if (secondDay)
+            lines.append(TPayoutRecord("20240603", 5, 12).Runners(16).Slot(4, 0, {2, 7}, 1230).Line());
+        WritePayoutFile(DbDir(), false, lines);
+    };
+    payouts(false);
+    TBet hit;
+    hit.m1 = Mask({1});
+    hit.m2 = Mask({4});
+    TBet miss = hit;
+    miss.m2 = Mask({5});
+    TBet waiting;
+    waiting.raceDate = QStringLiteral("20240603");
+    waiting.race = QStringLiteral("12");
+    waiting.method = QStringLiteral("2");
+    waiting.m1 = Mask({2, 7, 9});
+    waiting.units = 2;
+    const QString folder = home_.AppDir() + QStringLiteral("/TohyoLog");
+    const QString first = DayFilePath(folder, DayKind::Jra, QDate(2024, 6, 2));
+    const QString second = DayFilePath(folder, DayKind::Jra, QDate(2024, 6, 3));
+    ASSERT_TRUE(AtomicSave::Write(first, Sjis::Encode(hit.Line()) + "\r\n" + Sjis::Encode(miss.Line()) + "\r\n"));
+    ASSERT_TRUE(AtomicSave::Write(second, Sjis::Encode(waiting.Line()) + "\r\n"));
+    const auto judge = [&](const QString &path) {
+        TTekichuHantei hantei(*log_, DbDir());
+        return RirekiDayFile::JudgeDayFile(path, hantei);
+    };
+
+    quint64 inodes[2] = {Inode(first), Inode(second)};
+    const QStringList judgedFirst = judge(first);
+    const QStringList countedSecond = judge(second);
+    EXPECT_NE(Inode(first), inodes[0]);
+    EXPECT_NE(Inode(second), inodes[1]);
+    EXPECT_EQ(Outcome(CommaText::Split(judgedFirst.at(0))), QStringList({"1", "100", "1", "1", "880", "0", "0"}));
+    EXPECT_EQ(Outcome(CommaText::Split(countedSecond.at(0))), QStringList({"3", "600", "0", "0", "0", "0", "0"}));
+    const QByteArray bytesFirst = Bytes(first);
+    const QByteArray bytesSecond = Bytes(second);
+
+    // Again with nothing new: nothing is written, the figures are the same.
+    inodes[0] = Inode(first);
+    inodes[1] = Inode(second);
+    EXPECT_EQ(judge(first), judgedFirst);
+    EXPECT_EQ(judge(second), countedSecond);
+    EXPECT_EQ(Inode(first), inodes[0]);
+    EXPECT_EQ(Inode(second), inodes[1]);
+    EXPECT_EQ(Bytes(first), bytesFirst);
+    EXPECT_EQ(Bytes(second), bytesSecond);
+
+    // The second day's payout arrives: only its file is written.
+    payouts(true);
+    EXPECT_EQ(judge(first), judgedFirst);
+    const QStringList judgedSecond = judge(second);
+    EXPECT_EQ(Inode(first), inodes[0]);
+    EXPECT_NE(Inode(second), inodes[1]);
+    EXPECT_EQ(Outcome(CommaText::Split(judgedSecond.at(0))), QStringList({"3", "600", "1", "1", "2460", "0", "0"}));
+    EXPECT_EQ(RirekiDayFile::ReadLines(second), QList<QByteArray>{Sjis::Encode(judgedSecond.at(0))});
+
+    // The same lines with LF ends are written once, as a save writes them.
+    QByteArray lf = bytesFirst;
+    lf.replace("\r\n", "\n");
+    ASSERT_TRUE(AtomicSave::Write(first, lf));
+    EXPECT_EQ(judge(first), judgedFirst);
+    EXPECT_EQ(Bytes(first), bytesFirst);
+    inodes[0] = Inode(first);
+    EXPECT_EQ(judge(first), judgedFirst);
+    EXPECT_EQ(Inode(first), inodes[0]);
 }
 
 } // namespace
