@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QStringView>
+#include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "platform/AtomicSave.h"
@@ -31,7 +33,7 @@ bool TIniFile::Save(QString *error) const { return AtomicSave::Write(fileName_, 
 bool TIniFile::HasNoSettings() const {
     for (const Section &sec : sections_) {
         for (const Line &line : sec.lines) {
-            if (sec.header && !line.key.isEmpty())
+            if (sec.header && IsKey(line))
                 return false;
         }
     }
@@ -67,7 +69,66 @@ QString Folded(const QString &text) {
 QString ToString(QStringView t) { return t.toString(); }
 QString ToString(QLatin1StringView t) { return QString(t); }
 
+char16_t FoldedAscii(char c) { return char16_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
+
+// FNV-1a over the folded UTF-16 units, so both forms of one key hash alike.
+constexpr quint64 kHashStart = 14695981039346656037ULL;
+quint64 HashUnit(quint64 h, char16_t unit) { return (h ^ unit) * 1099511628211ULL; }
+size_t HashEnd(quint64 h) { return size_t(h ^ (h >> 32)); }
+
+// Whether a text is the folded form of ASCII bytes of the same length.
+bool SameFolded(QLatin1StringView ascii, const QString &text) {
+    for (qsizetype i = ascii.size() - 1; i >= 0; --i) {
+        if (FoldedAscii(ascii.at(i).toLatin1()) != text.at(i).unicode())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+TIniFile::FoldedKey::FoldedKey(QLatin1StringView asciiKey) : ascii(asciiKey) {
+    quint64 h = kHashStart;
+    for (const char c : ascii)
+        h = HashUnit(h, FoldedAscii(c));
+    hash = HashEnd(h);
+}
+
+TIniFile::FoldedKey::FoldedKey(QString foldedText) : text(std::move(foldedText)) {
+    quint64 h = kHashStart;
+    for (const QChar c : text)
+        h = HashUnit(h, c.unicode());
+    hash = HashEnd(h);
+}
+
+bool TIniFile::FoldedKey::operator==(const FoldedKey &other) const {
+    if (hash != other.hash)
+        return false;
+    const qsizetype size = ascii.isNull() ? text.size() : ascii.size();
+    if (size != (other.ascii.isNull() ? other.text.size() : other.ascii.size()))
+        return false;
+    // Keys that differ mostly differ at their ends (numbered keys).
+    if (ascii.isNull())
+        return other.ascii.isNull() ? text == other.text : SameFolded(other.ascii, text);
+    if (!other.ascii.isNull())
+        return ascii.compare(other.ascii, Qt::CaseInsensitive) == 0;
+    return SameFolded(ascii, other.text);
+}
+
+QString TIniFile::KeyOf(const Line &line) {
+    return line.inRaw ? QString(QLatin1StringView(line.raw.constData() + line.keyAt, line.keyLength)) : line.key;
+}
+
+QString TIniFile::ValueOf(const Line &line) {
+    return line.inRaw ? QString(QLatin1StringView(line.raw.constData() + line.valueAt, line.valueLength))
+                      : line.value;
+}
+
+TIniFile::FoldedKey TIniFile::FoldedKeyOf(const Line &line) {
+    if (line.inRaw)
+        return FoldedKey(QLatin1StringView(line.raw.constData() + line.keyAt, line.keyLength));
+    return FoldedKey(Folded(line.key));
+}
 
 void TIniFile::SetBytes(const QByteArray &bytes) {
     sections_.clear();
@@ -99,16 +160,32 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         const bool comment = t.isEmpty() || t.startsWith(QLatin1Char(';'));
         if (target.header && eq > 0 && !comment) {
-            const QString key = ToString(t.left(eq).trimmed());
+            const auto key = t.left(eq).trimmed();
+            const auto value = t.mid(eq + 1).trimmed();
+            Line line{raw, QString(), QString()};
+            // ASCII bytes are kept as places in raw; their text is made when asked for.
+            if constexpr (std::is_same_v<decltype(t), QLatin1StringView>) {
+                if (raw.size() <= std::numeric_limits<qint32>::max()) {
+                    line.keyAt = qint32(key.data() - raw.constData());
+                    line.keyLength = qint32(key.size());
+                    line.valueAt = value.isEmpty() ? 0 : qint32(value.data() - raw.constData());
+                    line.valueLength = qint32(value.size());
+                    line.inRaw = true;
+                }
+            }
+            if (!line.inRaw) {
+                line.key = ToString(key);
+                line.value = ToString(value);
+            }
             // The first of a repeated key wins; the others stay as lines of their own.
-            QString folded = Folded(key);
+            FoldedKey folded = FoldedKeyOf(line);
             if (FindFolded(target, folded) >= 0)
                 target.lines.append(Line{raw, QString(), QString()});
             else if (merging)
-                AppendKey(target, key, ToString(t.mid(eq + 1).trimmed()), raw);
+                AppendKey(target, std::move(line));
             else {
                 target.keys.insert(std::move(folded), target.lines.size());
-                target.lines.append(Line{raw, key, ToString(t.mid(eq + 1).trimmed())});
+                target.lines.append(std::move(line));
             }
             return;
         }
@@ -117,10 +194,13 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
         target.lines.append(Line{raw, QString(), QString()});
     };
 
-    // The lines' bytes are views of one copy of the file's bytes, owned here and never
-    // changed, which outlives them: it is replaced only here, after they were cleared.
+    // The lines' bytes are views of the file's bytes, held here and never changed, which
+    // outlive them: they are replaced only here, after the lines were cleared. Bytes that
+    // Qt owns are shared (whoever changes them gets a copy of their own); bytes that it
+    // does not own (fromRawData) are copied, as their owner may change or free them.
     source_ = bytes;
-    source_.detach();
+    if (!source_.data_ptr().isMutable())
+        source_.detach();
     // A line break is CR LF, CR or LF; CP932 never uses these bytes inside a character.
     const char *data = source_.constData();
     const qsizetype size = source_.size();
@@ -176,7 +256,7 @@ QByteArray TIniFile::Bytes() const {
             out += (sec.raw.isEmpty() ? Sjis::EncodeLossy(QLatin1Char('[') + sec.name + QLatin1Char(']')) : sec.raw) +
                    "\r\n";
         for (const Line &line : sec.lines) {
-            if (!line.raw.isEmpty() || line.key.isEmpty())
+            if (!line.raw.isEmpty() || !IsKey(line))
                 out += line.raw;
             else
                 out += Sjis::EncodeLossy(line.key + QLatin1Char('=') + line.value);
@@ -218,15 +298,15 @@ void TIniFile::IndexSections() {
 }
 
 qsizetype TIniFile::FindKey(const Section &section, const QString &key) {
-    return FindFolded(section, Folded(key));
+    return FindFolded(section, FoldedKey(Folded(key)));
 }
 
-qsizetype TIniFile::FindFolded(const Section &section, const QString &folded) {
+qsizetype TIniFile::FindFolded(const Section &section, const FoldedKey &folded) {
     if (section.keysStale) {
         section.keys.clear();
         for (qsizetype i = 0; i < section.lines.size(); ++i) {
-            if (!section.lines[i].key.isEmpty())
-                section.keys.insert(Folded(section.lines[i].key), i);
+            if (IsKey(section.lines[i]))
+                section.keys.insert(FoldedKeyOf(section.lines[i]), i);
         }
         section.keysStale = false;
     }
@@ -245,7 +325,7 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     if (!sec)
         return def;
     const qsizetype at = FindKey(*sec, key);
-    return at >= 0 ? sec->lines[at].value : def;
+    return at >= 0 ? ValueOf(sec->lines[at]) : def;
 }
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value) {
@@ -260,23 +340,26 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     if (at >= 0) {
         Line &line = sec->lines[at];
         // The same value keeps the line as it stands, byte for byte.
-        if (line.value != v) {
+        if (ValueOf(line) != v) {
+            line.key = KeyOf(line);
             line.value = v;
+            line.inRaw = false;
             line.raw.clear();
         }
     } else
-        AppendKey(*sec, key, v);
+        AppendKey(*sec, Line{QByteArray(), key, v});
 }
 
-void TIniFile::AppendKey(Section &section, const QString &key, const QString &value, const QByteArray &raw) {
+void TIniFile::AppendKey(Section &section, Line line) {
     // Before any trailing blank lines, so they stay between the sections.
     qsizetype at = section.lines.size();
-    while (at > 0 && section.lines[at - 1].key.isEmpty() && section.lines[at - 1].raw.trimmed().isEmpty())
+    while (at > 0 && !IsKey(section.lines[at - 1]) && section.lines[at - 1].raw.trimmed().isEmpty())
         --at;
     // Only blank lines follow: no key line changes its place.
-    section.lines.insert(at, Line{raw, key, value});
+    FoldedKey folded = FoldedKeyOf(line);
+    section.lines.insert(at, std::move(line));
     if (!section.keysStale)
-        section.keys.insert(Folded(key), at);
+        section.keys.insert(std::move(folded), at);
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &key) {
@@ -313,8 +396,8 @@ QStringList TIniFile::Keys(const QString &section) const {
     QStringList out;
     if (const Section *sec = FindSection(section)) {
         for (const Line &line : sec->lines) {
-            if (!line.key.isEmpty())
-                out << line.key;
+            if (IsKey(line))
+                out << KeyOf(line);
         }
     }
     return out;

@@ -8,6 +8,7 @@
 // written anew. Sections and keys are found through an index, so reading a file and
 // looking its keys up take time in proportion to its size.
 #include <QHash>
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,30 +52,51 @@ public:
     void SetText(const QString &text);
 
 private:
+    // A key line of ASCII bytes keeps its key and value as places in raw and makes their
+    // text only when asked; other key lines (and keys set anew) keep their text.
     struct Line {
         QByteArray raw; // the line's bytes as read; empty once a key line is set anew
-        QString key;    // empty for other lines
+        QString key;    // empty for other lines and for keys kept as places in raw
         QString value;
+        qint32 keyAt = 0, keyLength = 0; // the key's place in raw when it is kept there
+        qint32 valueAt = 0, valueLength = 0;
+        bool inRaw = false; // the key and value are kept as places in raw
+    };
+    // A case-folded key by which a key line is found: the key's ASCII bytes (folded as
+    // they are compared and hashed) or a folded text, and its hash, made once.
+    struct FoldedKey {
+        explicit FoldedKey(QLatin1StringView asciiKey);
+        explicit FoldedKey(QString foldedText);
+        bool operator==(const FoldedKey &other) const;
+        friend size_t qHash(const FoldedKey &key, size_t seed) { return key.hash ^ seed; }
+
+        QLatin1StringView ascii;
+        QString text; // used when ascii is null
+        size_t hash = 0;
     };
     struct Section {
         QString name;
         QByteArray raw;     // the header line's bytes
         bool header = true; // false for the lines before the first section
         QList<Line> lines;
-        // The case-folded key of each key line and its place in lines; rebuilt when a line
-        // was removed.
-        mutable QHash<QString, qsizetype> keys;
+        // The folded key of each key line and its place in lines; rebuilt when a line was
+        // removed.
+        mutable QHash<FoldedKey, qsizetype> keys;
         mutable bool keysStale = false;
     };
+
+    static bool IsKey(const Line &line) { return line.inRaw || !line.key.isEmpty(); }
+    static QString KeyOf(const Line &line);
+    static QString ValueOf(const Line &line);
+    static FoldedKey FoldedKeyOf(const Line &line);
 
     Section *FindSection(const QString &name);
     const Section *FindSection(const QString &name) const;
     Section &AddSection(const QString &name, const QByteArray &raw);
     void IndexSections();
     static qsizetype FindKey(const Section &section, const QString &key);
-    static qsizetype FindFolded(const Section &section, const QString &folded);
-    static void AppendKey(Section &section, const QString &key, const QString &value,
-                          const QByteArray &raw = QByteArray());
+    static qsizetype FindFolded(const Section &section, const FoldedKey &folded);
+    static void AppendKey(Section &section, Line line);
 
     QString fileName_;
     QByteArray source_; // the bytes of the last SetBytes, which the lines read view

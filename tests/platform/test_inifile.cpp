@@ -117,6 +117,54 @@ TEST(IniFile, RandomBytesAreReportedAndKept) {
     EXPECT_EQ(settings.UnreadableLines(), QList<int>{1});
 }
 
+// A key is found the same way whether its line is ASCII (read from its bytes) or not
+// (read as CP932 text), and a repeated key is told apart across the two.
+TEST(IniFile, KeysOfAsciiAndOtherLinesMeet) {
+    TIniFile ini("unused");
+    ini.SetText(QString::fromUtf8("[A]\r\nＫｅｙ=1\r\nkey=2\r\nKEY=3\r\nｋｅｙ=4\r\nname=日本\r\nNAME=x\r\n"
+                                  "kelvin=K\r\n  Spaced  =  a b  \r\nempty=\r\nblank=   \r\n"));
+    const struct {
+        const char *key;
+        const char *value;
+    } cases[] = {
+        {"Key", "2"},           {"ｋｅｙ", "1"},  {"ＫＥＹ", "1"},    {"Name", "日本"}, {"\u212Aelvin", "K"},
+        {"spaced", "a b"},      {"EMPTY", ""},     {"Blank", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ini.ReadString("a", QString::fromUtf8(c.key), "none"), QString::fromUtf8(c.value)) << c.key;
+    EXPECT_EQ(ini.ReadString("A", "Spaced ", "none"), "none");
+    EXPECT_EQ(ini.Keys("A"), QStringList({QString::fromUtf8("Ｋｅｙ"), "key", "name", "kelvin", "Spaced", "empty",
+                                          "blank"}));
+
+    // Set anew, then found again after another key's removal rebuilt the index.
+    ini.WriteString("A", "KEY", "20");
+    ini.WriteString("A", "NAME", QString::fromUtf8("日本"));
+    ini.DeleteKey("A", "kelvin");
+    EXPECT_EQ(ini.ReadString("A", "key"), "20");
+    EXPECT_EQ(ini.ReadString("A", "Spaced"), "a b");
+    EXPECT_EQ(ini.Text(), QString::fromUtf8("[A]\r\nＫｅｙ=1\r\nkey=20\r\nKEY=3\r\nｋｅｙ=4\r\nname=日本\r\nNAME=x\r\n"
+                                            "  Spaced  =  a b  \r\nempty=\r\nblank=   \r\n"));
+}
+
+// The bytes given are the caller's: changing or freeing them afterwards changes nothing.
+TEST(IniFile, GivenBytesStayTheCallers) {
+    const QByteArray text = "[A]\r\nk=1\r\n";
+    char buffer[16] = {};
+    memcpy(buffer, text.constData(), text.size());
+    TIniFile ini("unused");
+    ini.SetBytes(QByteArray::fromRawData(buffer, text.size()));
+    memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(ini.ReadString("A", "k"), "1");
+    EXPECT_EQ(ini.Bytes(), text);
+
+    QByteArray owned = text;
+    ini.SetBytes(owned);
+    owned.replace('1', '2');
+    owned.clear();
+    EXPECT_EQ(ini.ReadString("A", "k"), "1");
+    EXPECT_EQ(ini.Bytes(), text);
+}
+
 TEST(IniFile, FailuresAreReported) {
     QTemporaryDir dir;
     // A folder where the file should be: neither readable nor writable as a file.
