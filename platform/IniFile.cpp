@@ -115,19 +115,24 @@ bool TIniFile::FoldedKey::operator==(const FoldedKey &other) const {
     return SameFolded(ascii, other.text);
 }
 
+TIniFile::Line TIniFile::TextLine(const QByteArray &raw, const QString &key, const QString &value) {
+    return Line{raw, key + value, 0, qint32(key.size()), qint32(key.size()), qint32(value.size()), false};
+}
+
 QString TIniFile::KeyOf(const Line &line) {
-    return line.inRaw ? QString(QLatin1StringView(line.raw.constData() + line.keyAt, line.keyLength)) : line.key;
+    return line.inRaw ? QString(QLatin1StringView(line.raw.constData() + line.keyAt, line.keyLength))
+                      : line.text.left(line.keyLength);
 }
 
 QString TIniFile::ValueOf(const Line &line) {
     return line.inRaw ? QString(QLatin1StringView(line.raw.constData() + line.valueAt, line.valueLength))
-                      : line.value;
+                      : line.text.mid(line.valueAt, line.valueLength);
 }
 
 TIniFile::FoldedKey TIniFile::FoldedKeyOf(const Line &line) {
     if (line.inRaw)
         return FoldedKey(QLatin1StringView(line.raw.constData() + line.keyAt, line.keyLength));
-    return FoldedKey(Folded(line.key));
+    return FoldedKey(Folded(KeyOf(line)));
 }
 
 void TIniFile::SetBytes(const QByteArray &bytes) {
@@ -162,36 +167,39 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
         if (target.header && eq > 0 && !comment) {
             const auto key = t.left(eq).trimmed();
             const auto value = t.mid(eq + 1).trimmed();
-            Line line{raw, QString(), QString()};
+            Line line;
             // ASCII bytes are kept as places in raw; their text is made when asked for.
             if constexpr (std::is_same_v<decltype(t), QLatin1StringView>) {
                 if (raw.size() <= std::numeric_limits<qint32>::max()) {
-                    line.keyAt = qint32(key.data() - raw.constData());
-                    line.keyLength = qint32(key.size());
-                    line.valueAt = value.isEmpty() ? 0 : qint32(value.data() - raw.constData());
-                    line.valueLength = qint32(value.size());
-                    line.inRaw = true;
+                    line = Line{raw, QString(), qint32(key.data() - raw.constData()), qint32(key.size()),
+                                value.isEmpty() ? 0 : qint32(value.data() - raw.constData()), qint32(value.size()),
+                                true};
                 }
             }
-            if (!line.inRaw) {
-                line.key = ToString(key);
-                line.value = ToString(value);
-            }
+            if (!line.inRaw)
+                line = TextLine(raw, ToString(key), ToString(value));
             // The first of a repeated key wins; the others stay as lines of their own.
             FoldedKey folded = FoldedKeyOf(line);
-            if (FindFolded(target, folded) >= 0)
-                target.lines.append(Line{raw, QString(), QString()});
-            else if (merging)
-                AppendKey(target, std::move(line));
-            else {
-                target.keys.insert(std::move(folded), target.lines.size());
-                target.lines.append(std::move(line));
+            if (merging) {
+                if (FindFolded(target, folded) >= 0)
+                    target.lines.append(Line{raw, QString()});
+                else
+                    AppendKey(target, std::move(line));
+                return;
             }
+            // One probe of the index both finds a repeated key and adds a new one.
+            const qsizetype known = target.keys.size();
+            qsizetype &at = target.keys[folded];
+            if (target.keys.size() == known)
+                line = Line{raw, QString()};
+            else
+                at = target.lines.size();
+            target.lines.append(std::move(line));
             return;
         }
         if (!comment && (unreadable_.isEmpty() || unreadable_.last() != number))
             unreadable_.append(number);
-        target.lines.append(Line{raw, QString(), QString()});
+        target.lines.append(Line{raw, QString()});
     };
 
     // The lines' bytes are views of the file's bytes, held here and never changed, which
@@ -259,7 +267,7 @@ QByteArray TIniFile::Bytes() const {
             if (!line.raw.isEmpty() || !IsKey(line))
                 out += line.raw;
             else
-                out += Sjis::EncodeLossy(line.key + QLatin1Char('=') + line.value);
+                out += Sjis::EncodeLossy(KeyOf(line) + QLatin1Char('=') + ValueOf(line));
             out += "\r\n";
         }
     }
@@ -340,14 +348,10 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     if (at >= 0) {
         Line &line = sec->lines[at];
         // The same value keeps the line as it stands, byte for byte.
-        if (ValueOf(line) != v) {
-            line.key = KeyOf(line);
-            line.value = v;
-            line.inRaw = false;
-            line.raw.clear();
-        }
+        if (ValueOf(line) != v)
+            line = TextLine(QByteArray(), KeyOf(line), v);
     } else
-        AppendKey(*sec, Line{QByteArray(), key, v});
+        AppendKey(*sec, TextLine(QByteArray(), key, v));
 }
 
 void TIniFile::AppendKey(Section &section, Line line) {

@@ -56,11 +56,10 @@ private:
     // text only when asked; other key lines (and keys set anew) keep their text.
     struct Line {
         QByteArray raw; // the line's bytes as read; empty once a key line is set anew
-        QString key;    // empty for other lines and for keys kept as places in raw
-        QString value;
-        qint32 keyAt = 0, keyLength = 0; // the key's place in raw when it is kept there
+        QString text;   // the key followed by the value, unless they are kept in raw
+        qint32 keyAt = 0, keyLength = 0; // the key's place in raw or text; 0: no key
         qint32 valueAt = 0, valueLength = 0;
-        bool inRaw = false; // the key and value are kept as places in raw
+        bool inRaw = false; // the key and value are places in raw
     };
     // A case-folded key by which a key line is found: the key's ASCII bytes (folded as
     // they are compared and hashed) or a folded text, and its hash, made once.
@@ -85,7 +84,8 @@ private:
         mutable bool keysStale = false;
     };
 
-    static bool IsKey(const Line &line) { return line.inRaw || !line.key.isEmpty(); }
+    static bool IsKey(const Line &line) { return line.keyLength > 0; }
+    static Line TextLine(const QByteArray &raw, const QString &key, const QString &value);
     static QString KeyOf(const Line &line);
     static QString ValueOf(const Line &line);
     static FoldedKey FoldedKeyOf(const Line &line);
