@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStringView>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -71,13 +72,9 @@ QString ToString(QLatin1StringView t) { return QString(t); }
 
 char16_t FoldedAscii(char c) { return char16_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
 
-// FNV-1a over the folded UTF-16 units, so both forms of one key hash alike.
-constexpr quint64 kHashStart = 14695981039346656037ULL;
-quint64 HashUnit(quint64 h, char16_t unit) { return (h ^ unit) * 1099511628211ULL; }
-size_t HashEnd(quint64 h) { return size_t(h ^ (h >> 32)); }
-
 // Whether a text is the folded form of ASCII bytes of the same length.
 bool SameFolded(QLatin1StringView ascii, const QString &text) {
+    // Keys that differ mostly differ at their ends (numbered keys).
     for (qsizetype i = ascii.size() - 1; i >= 0; --i) {
         if (FoldedAscii(ascii.at(i).toLatin1()) != text.at(i).unicode())
             return false;
@@ -85,34 +82,37 @@ bool SameFolded(QLatin1StringView ascii, const QString &text) {
     return true;
 }
 
+// The hash of a folded text, seeded as Qt seeds its own hashes, so that no file can be
+// made whose keys all meet in one place of the index.
+size_t HashFolded(QStringView folded) { return qHash(folded, QHashSeed::globalSeed()); }
+
 } // namespace
 
 TIniFile::FoldedKey::FoldedKey(QLatin1StringView asciiKey) : ascii(asciiKey) {
-    quint64 h = kHashStart;
-    for (const char c : ascii)
-        h = HashUnit(h, FoldedAscii(c));
-    hash = HashEnd(h);
+    // Hashed as the folded text it reads as, so both forms of one key hash alike.
+    constexpr qsizetype kShort = 64;
+    if (ascii.size() > kShort) {
+        hash = HashFolded(Folded(QString(ascii)));
+        return;
+    }
+    char16_t units[kShort];
+    for (qsizetype i = 0; i < ascii.size(); ++i)
+        units[i] = FoldedAscii(ascii.at(i).toLatin1());
+    hash = HashFolded(QStringView(units, ascii.size()));
 }
 
-TIniFile::FoldedKey::FoldedKey(QString foldedText) : text(std::move(foldedText)) {
-    quint64 h = kHashStart;
-    for (const QChar c : text)
-        h = HashUnit(h, c.unicode());
-    hash = HashEnd(h);
+TIniFile::FoldedKey::FoldedKey(QString foldedText) : text(std::move(foldedText)), hash(HashFolded(text)) {}
+
+bool TIniFile::FoldedKey::SameText(QLatin1StringView asciiKey) const {
+    if (!ascii.isNull())
+        return ascii.size() == asciiKey.size() && ascii.compare(asciiKey, Qt::CaseInsensitive) == 0;
+    return text.size() == asciiKey.size() && SameFolded(asciiKey, text);
 }
 
-bool TIniFile::FoldedKey::operator==(const FoldedKey &other) const {
-    if (hash != other.hash)
-        return false;
-    const qsizetype size = ascii.isNull() ? text.size() : ascii.size();
-    if (size != (other.ascii.isNull() ? other.text.size() : other.ascii.size()))
-        return false;
-    // Keys that differ mostly differ at their ends (numbered keys).
-    if (ascii.isNull())
-        return other.ascii.isNull() ? text == other.text : SameFolded(other.ascii, text);
-    if (!other.ascii.isNull())
-        return ascii.compare(other.ascii, Qt::CaseInsensitive) == 0;
-    return SameFolded(ascii, other.text);
+bool TIniFile::FoldedKey::SameText(const QString &foldedText) const {
+    if (!ascii.isNull())
+        return ascii.size() == foldedText.size() && SameFolded(ascii, foldedText);
+    return text == foldedText;
 }
 
 TIniFile::Line TIniFile::TextLine(const QByteArray &raw, const QString &key, const QString &value) {
@@ -188,12 +188,8 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
                 return;
             }
             // One probe of the index both finds a repeated key and adds a new one.
-            const qsizetype known = target.keys.size();
-            qsizetype &at = target.keys[folded];
-            if (target.keys.size() == known)
+            if (IndexKey(target, folded, target.lines.size()) != target.lines.size())
                 line = Line{raw, QString()};
-            else
-                at = target.lines.size();
             target.lines.append(std::move(line));
             return;
         }
@@ -251,26 +247,39 @@ void TIniFile::SetBytes(const QByteArray &bytes) {
 void TIniFile::SetText(const QString &text) { SetBytes(Sjis::EncodeLossy(text)); }
 
 QByteArray TIniFile::Bytes() const {
-    QByteArray out;
     qsizetype size = 0;
     for (const Section &sec : sections_) {
         size += sec.raw.size() + 2;
         for (const Line &line : sec.lines)
             size += line.raw.size() + 2;
     }
-    out.reserve(size);
+    // Copied straight into place: a file's lines are many and most are short. Lines made
+    // anew were not counted and make room as they come.
+    QByteArray out(size, Qt::Uninitialized);
+    char *to = out.data();
+    qsizetype used = 0;
+    const auto put = [&](const QByteArray &bytes) {
+        if (used + bytes.size() + 2 > out.size()) {
+            out.resize(qMax(out.size() * 2, used + bytes.size() + 2));
+            to = out.data();
+        }
+        if (!bytes.isEmpty())
+            std::memcpy(to + used, bytes.constData(), size_t(bytes.size()));
+        used += bytes.size();
+        to[used++] = '\r';
+        to[used++] = '\n';
+    };
     for (const Section &sec : sections_) {
         if (sec.header)
-            out += (sec.raw.isEmpty() ? Sjis::EncodeLossy(QLatin1Char('[') + sec.name + QLatin1Char(']')) : sec.raw) +
-                   "\r\n";
+            put(sec.raw.isEmpty() ? Sjis::EncodeLossy(QLatin1Char('[') + sec.name + QLatin1Char(']')) : sec.raw);
         for (const Line &line : sec.lines) {
             if (!line.raw.isEmpty() || !IsKey(line))
-                out += line.raw;
+                put(line.raw);
             else
-                out += Sjis::EncodeLossy(KeyOf(line) + QLatin1Char('=') + ValueOf(line));
-            out += "\r\n";
+                put(Sjis::EncodeLossy(KeyOf(line) + QLatin1Char('=') + ValueOf(line)));
         }
     }
+    out.resize(used);
     return out;
 }
 
@@ -312,13 +321,53 @@ qsizetype TIniFile::FindKey(const Section &section, const QString &key) {
 qsizetype TIniFile::FindFolded(const Section &section, const FoldedKey &folded) {
     if (section.keysStale) {
         section.keys.clear();
+        section.keyCount = 0;
         for (qsizetype i = 0; i < section.lines.size(); ++i) {
             if (IsKey(section.lines[i]))
-                section.keys.insert(FoldedKeyOf(section.lines[i]), i);
+                IndexKey(section, FoldedKeyOf(section.lines[i]), i);
         }
         section.keysStale = false;
     }
-    return section.keys.value(folded, -1);
+    if (section.keys.isEmpty())
+        return -1;
+    return section.keys.at(SlotOf(section, folded)).line;
+}
+
+qsizetype TIniFile::SlotOf(const Section &section, const FoldedKey &folded) {
+    const qsizetype mask = section.keys.size() - 1;
+    for (qsizetype at = qsizetype(folded.hash) & mask;; at = (at + 1) & mask) {
+        const KeySlot &slot = section.keys.at(at);
+        if (slot.line < 0)
+            return at;
+        if (slot.hash != quint32(folded.hash))
+            continue;
+        const Line &line = section.lines.at(slot.line);
+        if (line.inRaw ? folded.SameText(QLatin1StringView(line.raw.constData() + line.keyAt, line.keyLength))
+                       : folded.SameText(Folded(KeyOf(line))))
+            return at;
+    }
+}
+
+qsizetype TIniFile::IndexKey(const Section &section, const FoldedKey &folded, qsizetype line) {
+    // At most half full: grown to twice its size, every key moved to its new place.
+    if ((section.keyCount + 1) * 2 > section.keys.size()) {
+        const QList<KeySlot> old = std::exchange(section.keys, QList<KeySlot>(qMax<qsizetype>(16, section.keys.size() * 2)));
+        const qsizetype mask = section.keys.size() - 1;
+        for (const KeySlot &slot : old) {
+            if (slot.line < 0)
+                continue;
+            qsizetype at = qsizetype(slot.hash) & mask;
+            while (section.keys[at].line >= 0)
+                at = (at + 1) & mask;
+            section.keys[at] = slot;
+        }
+    }
+    KeySlot &slot = section.keys[SlotOf(section, folded)];
+    if (slot.line < 0) {
+        slot = KeySlot{quint32(folded.hash), qint32(line)};
+        ++section.keyCount;
+    }
+    return slot.line;
 }
 
 bool TIniFile::SectionExists(const QString &section) const { return FindSection(section) != nullptr; }
@@ -360,10 +409,10 @@ void TIniFile::AppendKey(Section &section, Line line) {
     while (at > 0 && !IsKey(section.lines[at - 1]) && section.lines[at - 1].raw.trimmed().isEmpty())
         --at;
     // Only blank lines follow: no key line changes its place.
-    FoldedKey folded = FoldedKeyOf(line);
+    const FoldedKey folded = FoldedKeyOf(line);
     section.lines.insert(at, std::move(line));
     if (!section.keysStale)
-        section.keys.insert(std::move(folded), at);
+        IndexKey(section, folded, at);
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &key) {

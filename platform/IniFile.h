@@ -66,21 +66,30 @@ private:
     struct FoldedKey {
         explicit FoldedKey(QLatin1StringView asciiKey);
         explicit FoldedKey(QString foldedText);
-        bool operator==(const FoldedKey &other) const;
-        friend size_t qHash(const FoldedKey &key, size_t seed) { return key.hash ^ seed; }
+        // Whether this is the folded form of a key's ASCII bytes or the same folded text.
+        bool SameText(QLatin1StringView asciiKey) const;
+        bool SameText(const QString &foldedText) const;
 
         QLatin1StringView ascii;
         QString text; // used when ascii is null
         size_t hash = 0;
+    };
+    // A key line in a section's index: its key's hash (the low half) and its place in lines
+    // (-1: a free slot). The index is a table of open addressing, at most half full, so
+    // that a section of many keys stays small in memory; the keys themselves are compared
+    // in the lines. (Lines past 2^31 would take far more memory than any machine has.)
+    struct KeySlot {
+        quint32 hash = 0;
+        qint32 line = -1;
     };
     struct Section {
         QString name;
         QByteArray raw;     // the header line's bytes
         bool header = true; // false for the lines before the first section
         QList<Line> lines;
-        // The folded key of each key line and its place in lines; rebuilt when a line was
-        // removed.
-        mutable QHash<FoldedKey, qsizetype> keys;
+        // Every key line by its folded key; rebuilt when a line was removed.
+        mutable QList<KeySlot> keys;
+        mutable qsizetype keyCount = 0;
         mutable bool keysStale = false;
     };
 
@@ -96,6 +105,10 @@ private:
     void IndexSections();
     static qsizetype FindKey(const Section &section, const QString &key);
     static qsizetype FindFolded(const Section &section, const FoldedKey &folded);
+    // The slot of a key in the section's index: its own, or the free one it would take.
+    static qsizetype SlotOf(const Section &section, const FoldedKey &folded);
+    // Adds a key's line to the index unless the key is there; the line the key has.
+    static qsizetype IndexKey(const Section &section, const FoldedKey &folded, qsizetype line);
     static void AppendKey(Section &section, Line line);
 
     QString fileName_;

@@ -144,6 +144,32 @@ TEST(IniFile, KeysOfAsciiAndOtherLinesMeet) {
     EXPECT_EQ(ini.ReadString("A", "Spaced"), "a b");
     EXPECT_EQ(ini.Text(), QString::fromUtf8("[A]\r\nＫｅｙ=1\r\nkey=20\r\nKEY=3\r\nｋｅｙ=4\r\nname=日本\r\nNAME=x\r\n"
                                             "  Spaced  =  a b  \r\nempty=\r\nblank=   \r\n"));
+
+    // A key longer than most is folded and hashed all the same.
+    const QString longKey = QString("Long").repeated(30);
+    ini.SetText("[A]\r\n" + longKey + "=yes\r\n" + longKey.toLower() + "=no\r\n[B]\r\n" + longKey + "x=2\r\n");
+    EXPECT_EQ(ini.ReadString("a", longKey.toUpper()), "yes");
+    EXPECT_EQ(ini.ReadString("B", longKey.toLower() + "X"), "2");
+    EXPECT_EQ(ini.Keys("A"), QStringList{longKey});
+}
+
+// The index of a section's keys grows and is rebuilt as keys come and go.
+TEST(IniFile, ManyKeysInOneSectionAllFound) {
+    QString text = "[Many]\r\n";
+    for (int k = 0; k < 1000; ++k)
+        text += QStringLiteral("Key%1=%1\r\n").arg(k);
+    TIniFile ini("unused");
+    ini.SetText(text);
+    for (int k = 0; k < 1000; ++k)
+        ASSERT_EQ(ini.ReadString("MANY", QStringLiteral("kEY%1").arg(k)), QString::number(k)) << k;
+    EXPECT_FALSE(ini.ValueExists("many", "Key1000"));
+    for (int k = 0; k < 1000; k += 2)
+        ini.DeleteKey("Many", QStringLiteral("key%1").arg(k));
+    for (int k = 1000; k < 1300; ++k)
+        ini.WriteString("Many", QStringLiteral("KEY%1").arg(k), QString::number(k));
+    for (int k = 0; k < 1300; ++k)
+        ASSERT_EQ(ini.ValueExists("Many", QStringLiteral("Key%1").arg(k)), k % 2 == 1 || k >= 1000) << k;
+    EXPECT_EQ(ini.Keys("Many").size(), 800);
 }
 
 // The bytes given are the caller's: changing or freeing them afterwards changes nothing.
