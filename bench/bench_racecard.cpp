@@ -18,13 +18,18 @@ namespace {
 
 const QDate kDay(2024, 6, 2);
 
-void BM_OpenRaceCard18(benchmark::State &state) {
+// A full day of both services at 9:00, as the card benchmarks open it.
+TSampleOptions DayOptions() {
     TSampleOptions options;
     options.date = kDay;
     options.time = QTime(9, 0);
     options.jraMeetings = 10;
     options.narMeetings = 14;
-    const TSampleDay sample(options);
+    return options;
+}
+
+void BM_OpenRaceCard18(benchmark::State &state) {
+    const TSampleDay sample(DayOptions());
     TestSupport::TCardDay day(sample, QDateTime(kDay, QTime(9, 0)));
     Config->DenmaFukuImageVisible = true; // the setting's default
     // The first JRA race of 18 runners, with the odds of every bet type.
@@ -59,12 +64,7 @@ BENCHMARK(BM_OpenRaceCard18)->Unit(benchmark::kMillisecond);
 // texts the grid has not measured lately (its horses, rates, odds), as a user going through
 // the day's races meets them.
 void BM_OpenEveryRaceCardInTurn(benchmark::State &state) {
-    TSampleOptions options;
-    options.date = kDay;
-    options.time = QTime(9, 0);
-    options.jraMeetings = 10;
-    options.narMeetings = 14;
-    const TSampleDay sample(options);
+    const TSampleDay sample(DayOptions());
     TestSupport::TCardDay day(sample, QDateTime(kDay, QTime(9, 0)));
     Config->DenmaFukuImageVisible = true;
     QList<QByteArray> keys;
