@@ -45,16 +45,13 @@ NotedAppend::Outcome ResolveNote(const QString &recordPath, const TRecord &recor
         return Note(recordPath, note, record.keepOpen, error);
     };
     std::unique_ptr<TFolderLock> own;
-    if (!votes) {
-        own = LockVoteLogs(voteLogFolder);
-        if (!own->Locked()) {
-            if (error)
-                *error = own->Error();
-            return NotedAppend::Outcome::Waiting; // the note as it is, for the next call
-        }
-        votes = own.get();
+    const TFolderLock *lock = VoteLogsLock(voteLogFolder, votes, own);
+    if (!votes && !lock->Locked()) {
+        if (error)
+            *error = lock->Error();
+        return NotedAppend::Outcome::Waiting; // the note as it is, for the next call
     }
-    return NotedAppend::Resolve(voteLogFolder, record.note, noter, error, votes);
+    return NotedAppend::Resolve(voteLogFolder, record.note, noter, error, lock);
 }
 
 bool BookedLines(TRecord *record) {
@@ -93,6 +90,13 @@ std::unique_ptr<TFolderLock> LockVoteLogs(const QString &voteLogFolder) {
     QDir().mkpath(voteLogFolder); // as an append makes it
     IpatLockWait::TWait wait;
     return std::make_unique<TFolderLock>(voteLogFolder, wait.Ms());
+}
+
+const TFolderLock *VoteLogsLock(const QString &voteLogFolder, const TFolderLock *held, std::unique_ptr<TFolderLock> &own) {
+    if (held)
+        return held;
+    own = LockVoteLogs(voteLogFolder);
+    return own.get();
 }
 
 LogResult LogPage(const QString &recordPath, const QString &voteLog, const QByteArray &bytes, bool keepOpen,

@@ -92,6 +92,9 @@ void FinishBooked(const QString &folder, const QString &voteLogFolder, const TFo
 // settling or logging step, whose noted append then runs under it. Not Locked() (its
 // Error() says why) when it could not be had.
 std::unique_ptr<TFolderLock> LockVoteLogs(const QString &voteLogFolder);
+// The vote-log folder's lock for one step: held, the caller's, when it holds it, else one
+// taken here into own (LockVoteLogs).
+const TFolderLock *VoteLogsLock(const QString &voteLogFolder, const TFolderLock *held, std::unique_ptr<TFolderLock> &own);
 
 // Moves the unreadable records of the in-flight folder aside (the caller holds the
 // folder's lock; a record held by its writer stays); each moved one is named once in log. The paths they were moved to.

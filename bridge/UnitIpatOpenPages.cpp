@@ -105,11 +105,7 @@ QList<TOpenPage> List(const QString &appDir, const THeld &held) {
         if (!r.note.Started())
             continue;
         std::unique_ptr<TFolderLock> own;
-        const TFolderLock *votes = held.votes;
-        if (!votes) {
-            own = IpatInFlight::LockVoteLogs(voteLogs);
-            votes = own.get();
-        }
+        const TFolderLock *votes = IpatInFlight::VoteLogsLock(voteLogs, held.votes, own);
         if (votes->Locked() && NotedAppend::Check(voteLogs, r.note, nullptr, votes) == NotedAppend::Found::Unknowable) {
             TOpenPage page = Page(path, r);
             page.logUnknowable = true;

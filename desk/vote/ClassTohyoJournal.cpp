@@ -357,22 +357,33 @@ bool NeedVoteLogs(const QList<TTohyoJournalEntry> &journals) {
     return false;
 }
 
+namespace {
+
+// One wait for the vote logs' lock for every journal: held, the caller's, when it holds it,
+// else one taken here into own when a journal needs the vote logs; null when none does.
+const TFolderLock *JournalsLock(const QString &folder, const QList<TTohyoJournalEntry> &journals, const TFolderLock *held,
+                                std::unique_ptr<TFolderLock> &own) {
+    if (held || !NeedVoteLogs(journals))
+        return held;
+    own = std::make_unique<TFolderLock>(folder);
+    return own.get();
+}
+
+} // namespace
+
 int WriteDeferred(const QString &folder, TTohyoLogWriter &writer, const QDateTime &now, QString *error) {
     QList<TTohyoJournalEntry> journals = FindAll(folder);
-    // One wait for the vote logs' lock for every journal: not had, each stays as it is for
-    // the next write or start.
-    std::unique_ptr<TFolderLock> lock;
-    if (NeedVoteLogs(journals)) {
-        lock = std::make_unique<TFolderLock>(folder);
-        if (!lock->Locked()) {
-            if (error)
-                *error = lock->Error();
-            return 0;
-        }
+    // Not had, each journal stays as it is for the next write or start.
+    std::unique_ptr<TFolderLock> own;
+    const TFolderLock *lock = JournalsLock(folder, journals, nullptr, own);
+    if (lock && !lock->Locked()) {
+        if (error)
+            *error = lock->Error();
+        return 0;
     }
     int logged = 0;
     for (TTohyoJournalEntry &e : journals)
-        Advance(e, writer, now, error, &logged, lock.get());
+        Advance(e, writer, now, error, &logged, lock);
     return logged;
 }
 
@@ -472,12 +483,8 @@ QList<TTohyoJournalEntry> PendingAtStart(const TConfig &config, TErrorLog &log, 
     TTohyoLogWriter writer(folder);
     const QDateTime now = Clock::Now();
     QList<TTohyoJournalEntry> journals = FindAll(folder);
-    // One wait for the vote logs' lock for every journal (none when the caller holds it).
     std::unique_ptr<TFolderLock> own;
-    if (!held && NeedVoteLogs(journals)) {
-        own = std::make_unique<TFolderLock>(folder);
-        held = own.get();
-    }
+    held = JournalsLock(folder, journals, held, own);
     if (held && !held->Locked()) {
         log.WriteErrorNoDialog(kLeftoverCode, QStringLiteral("投票 - 未記録の投票"),
                                QStringLiteral("投票の控えの記録をまだ確かめられません（次の書込みか起動時に確かめます）"),
