@@ -305,16 +305,13 @@ QString MoveInto(const QString &from, const QString &into, QString *reason) {
             return failed(to, error);
         }
         if (linking) {
-            // linkat without AT_SYMLINK_FOLLOW gives a link itself its second name.
-            const qint64 step = StepStart("link", to);
-            const bool ok = ::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) == 0;
-            error = errno;
-            StepDone(step);
-            if (ok) {
+            // link(2) on Linux gives a symbolic link itself its second name, never followed.
+            QString why;
+            bool exists = false;
+            if (LinkNew(from, to, &why, &exists)) {
                 // The second name on the disk before the first goes: a power cut leaves two
                 // names of the file, never none.
                 SyncFolder(into);
-                QString why;
                 if (!Remove(from, &why)) {
                     Remove(to, nullptr); // the file stays where it stood, under its one name
                     Fail(reason, QStringLiteral("%1: %2").arg(from, why));
@@ -322,6 +319,11 @@ QString MoveInto(const QString &from, const QString &into, QString *reason) {
                 }
                 return moved(to);
             }
+            if (!exists) {
+                Fail(reason, QStringLiteral("%1 -> %2: %3").arg(from, to, why));
+                return {};
+            }
+            error = EEXIST;
         }
         if (error != EEXIST)
             return failed(to, error);
