@@ -3,6 +3,7 @@
 #include "platform/CommaText.h"
 #include "platform/FileWrite.h"
 #include "platform/FolderLock.h"
+#include "platform/OpenNotes.h"
 #include "platform/RegularFile.h"
 #include "platform/Sjis.h"
 #include "platform/VoteLogNames.h"
@@ -88,15 +89,10 @@ bool ReadAt(int fd, qint64 offset, qint64 count, QByteArray *bytes, QString *rea
 }
 
 // The open notes, started, that name file of folder: every note file of the application
-// folder above it, each read once.
+// folder above it.
 QList<TNote> NotesOf(const QString &folder, const QString &file) {
-    const QString appDir = QFileInfo(QDir(folder).absolutePath()).absolutePath();
-    QList<TNote> notes;
-    ReadNoteFiles(VoteLogNames::NoteFiles(appDir), [&](const QByteArray &data) {
-        TNote note;
-        if (FindBlock(data, &note) && note.file == file && note.Started())
-            notes.append(note);
-    });
+    QList<TNote> notes = OpenNotes::Started(QFileInfo(QDir(folder).absolutePath()).absolutePath());
+    notes.removeIf([&](const TNote &note) { return note.file != file; });
     return notes;
 }
 

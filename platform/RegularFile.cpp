@@ -11,6 +11,33 @@
 
 namespace RegularFile {
 
+namespace {
+
+// A name pattern: a fixed beginning, one '*' for any run of characters, a fixed end; its
+// letters match in either case, and a hidden name never matches.
+class TPattern {
+public:
+    explicit TPattern(const QString &pattern) {
+        const qsizetype star = pattern.indexOf(QLatin1Char('*'));
+        star_ = star >= 0;
+        head_ = QFile::encodeName(star_ ? pattern.left(star) : pattern);
+        tail_ = star_ ? QFile::encodeName(pattern.mid(star + 1)) : QByteArray();
+    }
+    bool Match(QByteArrayView name) const {
+        return !name.startsWith('.') &&
+               (star_ ? name.size() >= head_.size() + tail_.size() : name.size() == head_.size()) &&
+               qstrnicmp(name.data(), head_.constData(), head_.size()) == 0 &&
+               qstrnicmp(name.data() + name.size() - tail_.size(), tail_.constData(), tail_.size()) == 0;
+    }
+
+private:
+    bool star_ = false;
+    QByteArray head_;
+    QByteArray tail_;
+};
+
+} // namespace
+
 Read ReadAll(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *reason) {
     const auto fail = [&](Read result, int error) {
         if (reason)
@@ -66,22 +93,20 @@ Read ReadAll(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *r
     return result;
 }
 
-QStringList Names(const QString &folder, const QString &pattern) {
+QStringList Names(const QString &folder, const QString &pattern, bool *listed) {
     // The directory's entries as the system lists them, each name matched before anything
     // else is asked of it: a folder of thousands of vote logs costs a read of its entries,
     // not a look at each file.
-    const qsizetype star = pattern.indexOf(QLatin1Char('*'));
-    const QByteArray head = QFile::encodeName(star < 0 ? pattern : pattern.left(star));
-    const QByteArray tail = star < 0 ? QByteArray() : QFile::encodeName(pattern.mid(star + 1));
+    const TPattern match(pattern);
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (listed)
+        *listed = dir != nullptr;
     if (!dir)
         return {};
     QStringList names;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
-        if (name.startsWith('.') || (star < 0 ? name.size() != head.size() : name.size() < head.size() + tail.size()) ||
-            qstrnicmp(name.data(), head.constData(), head.size()) != 0 ||
-            qstrnicmp(name.data() + name.size() - tail.size(), tail.constData(), tail.size()) != 0)
+        if (!match.Match(name))
             continue;
         // A regular file only (no link of any kind, no pipe, socket or device); the kind the
         // listing tells, or, where the file system does not tell it, the file's own.
@@ -96,6 +121,8 @@ QStringList Names(const QString &folder, const QString &pattern) {
     names.sort();
     return names;
 }
+
+bool Matches(QByteArrayView name, const QString &pattern) { return TPattern(pattern).Match(name); }
 
 QString Why(Read result, const QString &reason) {
     switch (result) {

@@ -26,7 +26,12 @@ Read ReadAll(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *r
 // The names of the regular files of folder (links left out, and hidden names) that match
 // pattern, sorted by name. pattern: a fixed beginning, one '*' for any run of characters, a
 // fixed end ("pending-*.jnl"); its letters match in either case.
-QStringList Names(const QString &folder, const QString &pattern);
+// listed: gets whether the folder could be listed (false: not there, or not now).
+QStringList Names(const QString &folder, const QString &pattern, bool *listed = nullptr);
+
+// Whether a name (its bytes as the system spells it) matches pattern as Names matches it:
+// not hidden, the fixed beginning and end in either case.
+bool Matches(QByteArrayView name, const QString &pattern);
 
 // Why a ReadAll answer is not Ok, in words for a log (with *reason when Failed).
 QString Why(Read result, const QString &reason = {});

@@ -22,14 +22,16 @@ bool IsLogName(const QString &name) {
 
 QString InFlightFolder(const QString &appDir) { return appDir + QStringLiteral("/IpatLog"); }
 
+QList<TNoteFolder> NoteFolders(const QString &appDir) {
+    return {{Folder(appDir), QStringLiteral("pending-*.jnl")}, {InFlightFolder(appDir), QStringLiteral("sending-*.jnl")}};
+}
+
 QStringList NoteFiles(const QString &appDir) {
     QStringList files;
-    const QString journals = Folder(appDir);
-    for (const QString &name : RegularFile::Names(journals, QStringLiteral("pending-*.jnl")))
-        files.append(journals + QLatin1Char('/') + name);
-    const QString records = InFlightFolder(appDir);
-    for (const QString &name : RegularFile::Names(records, QStringLiteral("sending-*.jnl")))
-        files.append(records + QLatin1Char('/') + name);
+    for (const TNoteFolder &notes : NoteFolders(appDir)) {
+        for (const QString &name : RegularFile::Names(notes.folder, notes.pattern))
+            files.append(notes.folder + QLatin1Char('/') + name);
+    }
     return files;
 }
 

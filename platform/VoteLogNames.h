@@ -5,6 +5,7 @@
 // notes of appends to them are kept (the program's journals "TohyoLog/pending-*.jnl" and
 // the library's in-flight records "IpatLog/sending-*.jnl").
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,13 @@ bool IsLogName(const QString &name);
 
 // The folder of the library's in-flight records: appDir + "/IpatLog".
 QString InFlightFolder(const QString &appDir);
+// Where the open notes on appends to the vote logs of appDir may be kept: each folder with
+// the name pattern of its note files (RegularFile::Names), the program's journals first.
+struct TNoteFolder {
+    QString folder;
+    QString pattern;
+};
+QList<TNoteFolder> NoteFolders(const QString &appDir);
 // The files that may hold an open note on an append to a vote log of appDir: the
 // program's journals and the library's in-flight records (regular files only).
 QStringList NoteFiles(const QString &appDir);
