@@ -2,8 +2,9 @@
 // (the bare append with its syncs and the note written to the owner's record): alone, beside
 // open notes left by killed writers, and beside vote logs the history has not folded yet.
 // Both are timed in every round on the same disk, one after the other; the counters give the
-// medians of the rounds (milliseconds, wall) and of the per-round ratios noted / bare. The
-// goals: ratio at most 1.2 alone, at most 2 beside 1,000 open notes.
+// medians of the rounds (milliseconds, wall) and of the per-round ratios noted / bare, and
+// the first noted append's time. The goals: ratio at most 1.2 alone, at most 2 beside 1,000
+// open notes.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -131,6 +132,9 @@ void BM_NotedAppend(benchmark::State &state) {
     state.counters["noted_ms"] = Median(notedMs);
     state.counters["bare_ms"] = Median(bareMs);
     state.counters["ratio"] = Median(ratio);
+    // The first noted append of the process reads every note file (later ones only what
+    // changed): what a start's first vote pays.
+    state.counters["first_ms"] = notedMs.empty() ? 0 : notedMs.front();
 }
 // {open notes, unfolded vote logs}
 BENCHMARK(BM_NotedAppend)
