@@ -81,8 +81,8 @@ using Noter = std::function<bool(const TNote &note)>;
 // when missing, and the folder synced), a last line left without its line end by a crash
 // is ended with the torn-line mark (so the fragment stays one line of its own that is never
 // a bet), a blank line goes first for every open note of another writer that claims the
-// end (see above; the notes of OpenNotes::Started for the folder's parent, each file
-// read once in each hold of the lock), the note is written
+// end (see above; the open notes as OpenNotes::Started gives them for the folder's parent,
+// asked once in each hold of the lock), the note is written
 // (noter, with offset and identity), then the bytes are written and synced. A write that
 // added nothing is tried once more (noted again), within what is left of the one wait for
 // the lock. Written: every byte is there. NotWritten: none of the bytes was added (the note

@@ -32,8 +32,9 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | 
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 // File systems whose every change, whoever makes it, is made by this machine's kernel, so
-// that a watch reports it: ext2/3/4, XFS, Btrfs, tmpfs, F2FS. A network or user-space file
-// system may be written by another machine or process the kernel does not see.
+// that a watch reports it: ext2/3/4, XFS, Btrfs, tmpfs, F2FS, and an overlay (a container's
+// own files, changed only through its mount). A network or user-space file system may be
+// written by another machine or process the kernel does not see.
 bool Watchable(const QString &folder) {
     struct statfs fs {};
     if (::statfs(QFile::encodeName(folder).constData(), &fs) != 0)
@@ -44,6 +45,7 @@ bool Watchable(const QString &folder) {
     case 0x9123683EUL: // Btrfs
     case 0x01021994UL: // tmpfs
     case 0xF2F52010UL: // F2FS
+    case 0x794C7630UL: // overlay
         return true;
     default:
         return false;
