@@ -122,8 +122,8 @@ int TTables::ReflectRecord(const QByteArray &record) { return Reflect(record, fa
 int TTables::ReflectSokuhoRecord(const QByteArray &record) { return Reflect(record, true); }
 
 int TTables::Reflect(const QByteArray &record, bool quick) {
-    // A record of a stored file is often not in the cache when it arrives: its lines are
-    // asked for all at once, so the shape check below does not wait for them one by one.
+    // A record may not be in the cache when it arrives (read long before, or a large one):
+    // its lines are asked for all at once, so the shape check does not wait for each in turn.
     RequestLines(record);
     FRecord = record;
     try {
