@@ -153,6 +153,13 @@ TRecordFile::TPackedKey TRecordFile::Pack(const char *key) const {
     return packed;
 }
 
+void TRecordFile::Unpack(TPackedKey packed, char *out) const {
+    for (int i = keyLength_ - 1; i >= 0; --i) {
+        out[i] = static_cast<char>(static_cast<unsigned char>(packed));
+        packed >>= 8;
+    }
+}
+
 TRecordFile::~TRecordFile() { Close(); }
 
 bool TRecordFile::Open() {
@@ -325,9 +332,9 @@ bool TRecordFile::Commit(QString *error) {
     };
     char stagedKey[kMaxKey];
     const auto writeStaged = [&] {
-        const QByteArray &record = staged_[staged->second].record;
-        KeyInto(record.constData(), stagedKey);
-        write(stagedKey, record.constData());
+        // The key from its packed number: the record's bytes are read only by the write.
+        Unpack(staged->first, stagedKey);
+        write(stagedKey, staged_[staged->second].record.constData());
         ++staged;
     };
     if (in.isOpen() && count > 0)

@@ -92,6 +92,7 @@ private:
     static constexpr int kMaxKey = 16;
     using TPackedKey = unsigned __int128;
     TPackedKey Pack(const char *key) const;
+    void Unpack(TPackedKey packed, char *out) const; // keyLength_ bytes
     struct TKeyHash {
         std::size_t operator()(TPackedKey key) const {
             const auto low = static_cast<quint64>(key);

@@ -41,9 +41,15 @@ qint64 DayNumber(const QDate &date) {
     return date.isValid() ? date.toJulianDay() : std::numeric_limits<qint64>::min();
 }
 
+// The creation date field (4-11) of a record or line.
+QByteArrayView CreateDateField(const QByteArray &rec) {
+    const std::string_view field = View(rec, 4, 8);
+    return QByteArrayView(field.data(), static_cast<qsizetype>(field.size()));
+}
+
 QDate LineCreateDate(const QByteArray &line) {
     QDate date;
-    if (!YMDToDate(JVRecord::CreateDate(line), date))
+    if (!YMDToDate(CreateDateField(line), date))
         return QDate();
     return date;
 }
@@ -69,6 +75,16 @@ bool HasLineBreak(QByteArrayView bytes) {
             return true;
     }
     return false;
+}
+
+// Asks the memory for every cache line of a record (up to 16 KiB of it) without waiting.
+void RequestLines(const QByteArray &record) {
+    constexpr qsizetype kLine = 64;
+    constexpr qsizetype kMost = 16 * 1024;
+    const char *p = record.constData();
+    const qsizetype n = std::min(record.size(), kMost);
+    for (qsizetype i = 0; i < n; i += kLine)
+        __builtin_prefetch(p + i);
 }
 
 // Whole lines, ascending, letters compared without regard to case.
@@ -106,14 +122,20 @@ int TTables::ReflectRecord(const QByteArray &record) { return Reflect(record, fa
 int TTables::ReflectSokuhoRecord(const QByteArray &record) { return Reflect(record, true); }
 
 int TTables::Reflect(const QByteArray &record, bool quick) {
+    // A record may not be in the cache when it arrives (read long before, or a large one):
+    // its lines are asked for all at once, so the shape check does not wait for each in turn.
+    RequestLines(record);
     FRecord = record;
     try {
-        // Records of a file share their type: the text is made again only when it changes.
-        if (FRecordType != QByteArrayView(record).first(std::min<qsizetype>(2, record.size())))
+        // Records of a file share their type: the text and its length are found again only
+        // when it changes.
+        if (FRecordType != QByteArrayView(record).first(std::min<qsizetype>(2, record.size()))) {
             FRecordType = JVRecord::RecordType(record);
+            recordLength_ = JVRecord::RecordLength(FRecordType);
+        }
         // Stored data without a valid creation date counts as made on 1 January 1980;
         // quick data keeps a null date, older than any other.
-        if (!YMDToDate(JVRecord::CreateDate(record), FCreateDate))
+        if (!YMDToDate(CreateDateField(record), FCreateDate))
             FCreateDate = quick ? QDate() : QDate(1980, 1, 1);
         if (quick)
             quickFetch_ = true;
@@ -136,7 +158,7 @@ bool TTables::IsSokuhoType(const QByteArray &type) {
 // ---- Record shape ----------------------------------------------------------------------------
 
 void TTables::RequireShape() const {
-    const int fixed = JVRecord::RecordLength(FRecordType);
+    const int fixed = recordLength_;
     if (fixed > 0 && FRecord.size() != fixed) {
         throw std::invalid_argument(QStringLiteral("レコード長が不正です（%1バイト、%2レコードは%3バイト）")
                                         .arg(FRecord.size())
@@ -144,9 +166,13 @@ void TTables::RequireShape() const {
                                         .arg(fixed)
                                         .toStdString());
     }
-    if (!FRecord.endsWith("\r\n"))
+    // The bytes in one pass from the front, the last two when the pass has reached them.
+    const qsizetype size = FRecord.size();
+    const char *bytes = FRecord.constData();
+    const bool brokenInside = size >= 2 && HasLineBreak(QByteArrayView(bytes, size - 2));
+    if (size < 2 || bytes[size - 2] != '\r' || bytes[size - 1] != '\n')
         throw std::invalid_argument(QStringLiteral("レコードが改行（CR LF）で終わっていません").toStdString());
-    if (HasLineBreak(QByteArrayView(FRecord).chopped(2)))
+    if (brokenInside)
         throw std::invalid_argument(QStringLiteral("レコードの途中に改行があります").toStdString());
 }
 

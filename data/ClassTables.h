@@ -126,5 +126,6 @@ private:
     QString Label(bool form, const QByteArray &writer) const;
 
     TTablesRules rules_;
+    int recordLength_ = 0; // the fixed length of FRecordType, 0 for any length
     bool quickFetch_ = false;
 };

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -135,7 +136,20 @@ bool YMDToDate(const QString &ymd, QDate &date) {
     return true;
 }
 
-bool YMDToDate(const QByteArray &ymd, QDate &date) {
+bool YMDToDate(QByteArrayView ymd, QDate &date) {
+    // Eight digits, as the records' dates are: the parts are read without making a text.
+    const auto digit = [&ymd](int i) { return ymd.at(i) - '0'; };
+    if (ymd.size() == 8 && std::all_of(ymd.begin(), ymd.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+        const int month = digit(4) * 10 + digit(5);
+        const int day = digit(6) * 10 + digit(7);
+        if (!IsValidYMD(year, month, day)) {
+            date = QDate();
+            return false;
+        }
+        date = QDate(year, month, day);
+        return true;
+    }
     return YMDToDate(QString::fromLatin1(ymd), date);
 }
 

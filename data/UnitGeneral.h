@@ -5,6 +5,7 @@
 // helpers, the open-window test, and the sentence endings of the three wordings.
 // Free routines without state (the wording's random source aside), on the UI thread.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -60,7 +61,8 @@ QString FormatThousands(qint64 value);
 // "yyyymmdd" to a date; a part that is not a number reads as 0. False, and a null date,
 // when IsValidYMD refuses the parts.
 bool YMDToDate(const QString &ymd, QDate &date);
-bool YMDToDate(const QByteArray &ymd, QDate &date);
+bool YMDToDate(QByteArrayView ymd, QDate &date);
+inline bool YMDToDate(const QByteArray &ymd, QDate &date) { return YMDToDate(QByteArrayView(ymd), date); }
 // False when any part is 0, the month exceeds 12 or the day the month's length.
 bool IsValidYMD(int year, int month, int day);
 // First day of a search period; 0 stands for the whole year, month or period, and a year

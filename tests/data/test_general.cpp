@@ -68,6 +68,7 @@ TEST(GeneralDates, YmdTexts) {
         {"2024ab01", false, QDate()},
         {"00000101", false, QDate()},
         {"2024050", false, QDate()},
+        {"2024 6 1", true, QDate(2024, 6, 1)}, // blanks before a part's digits
         {"", false, QDate()},
     };
     for (const Case &c : cases) {
@@ -77,6 +78,7 @@ TEST(GeneralDates, YmdTexts) {
         EXPECT_EQ(d, c.date);
         QDate b(1999, 9, 9);
         EXPECT_EQ(YMDToDate(QByteArray(c.text), b), c.ok);
+        EXPECT_EQ(b, c.date);
     }
     EXPECT_FALSE(IsValidYMD(1900, 2, 29));
     EXPECT_TRUE(IsValidYMD(2000, 2, 29));

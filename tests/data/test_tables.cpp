@@ -205,20 +205,32 @@ TEST_F(JVTables, MisshapenRecordsAreRefusedWithAnErrorEntry) {
     noCrLf[noCrLf.size() - 2] = ' ';
     QByteArray inner = good;
     inner[40] = '\n';
-    struct Case { const char *name; QByteArray record; QString routine; };
+    QByteArray innerAndNoCrLf = noCrLf;
+    innerAndNoCrLf[40] = '\r';
+    QByteArray crBeforeEnd = good;
+    crBeforeEnd[crBeforeEnd.size() - 3] = '\r';
+    const QString length = QStringLiteral("レコード長が不正です");
+    const QString end = QStringLiteral("レコードが改行（CR LF）で終わっていません");
+    const QString inside = QStringLiteral("レコードの途中に改行があります");
+    struct Case { const char *name; QByteArray record; QString routine; QString reason; };
     const Case cases[] = {
-        {"short runner", good.left(500) + "\r\n", "FormJVLink - ReflectSEText"},
-        {"long runner", good.chopped(2) + "XX\r\n", "FormJVLink - ReflectSEText"},
-        {"no CR LF", noCrLf, "FormJVLink - ReflectSEText"},
-        {"line break inside", inner, "FormJVLink - ReflectSEText"},
-        {"short odds", Odds("O3", "20240602", DaysAgo(0), 5, 1).left(900), "ClassTablesJV - ReflectO3Text"},
-        {"short master", Master("KS", '1', "20240601", "01234").left(4000), "FormJVLink - ReflectKSText"},
+        {"short runner", good.left(500) + "\r\n", "FormJVLink - ReflectSEText", length},
+        {"long runner", good.chopped(2) + "XX\r\n", "FormJVLink - ReflectSEText", length},
+        {"no CR LF", noCrLf, "FormJVLink - ReflectSEText", end},
+        {"line break inside", inner, "FormJVLink - ReflectSEText", inside},
+        {"line break inside, no CR LF", innerAndNoCrLf, "FormJVLink - ReflectSEText", end},
+        {"CR before the CR LF", crBeforeEnd, "FormJVLink - ReflectSEText", inside},
+        {"short odds", Odds("O3", "20240602", DaysAgo(0), 5, 1).left(900), "ClassTablesJV - ReflectO3Text", length},
+        {"short master", Master("KS", '1', "20240601", "01234").left(4000), "FormJVLink - ReflectKSText", length},
     };
     TJVTables t(Store());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const qsizetype before = ErrorLog->Lines.size();
         EXPECT_EQ(t.ReflectRecord(c.record), -900);
-        EXPECT_TRUE(Logged(c.routine));
+        const QString entry = ErrorLog->Lines.mid(before).join(QLatin1Char('\n'));
+        EXPECT_TRUE(entry.contains(c.routine)) << entry.toStdString();
+        EXPECT_TRUE(entry.contains(c.reason)) << entry.toStdString();
     }
     EXPECT_TRUE(t.Commit());
     EXPECT_EQ(Store().SE().Count(), 0);
