@@ -136,19 +136,43 @@ bool YMDToDate(const QString &ymd, QDate &date) {
     return true;
 }
 
+namespace {
+
+char16_t Unit(char c) { return char16_t(static_cast<unsigned char>(c)); }
+char16_t Unit(QChar c) { return c.unicode(); }
+
+template <typename View>
+QDate DigitsDate(View ymd) {
+    if (ymd.size() != 8)
+        return QDate();
+    int digits[8];
+    for (int i = 0; i < 8; ++i) {
+        const char16_t c = Unit(ymd[i]);
+        if (c < u'0' || c > u'9')
+            return QDate();
+        digits[i] = c - u'0';
+    }
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const int month = digits[4] * 10 + digits[5];
+    const int day = digits[6] * 10 + digits[7];
+    return IsValidYMD(year, month, day) ? QDate(year, month, day) : QDate();
+}
+
+bool AllDigits(QByteArrayView ymd) {
+    return std::all_of(ymd.begin(), ymd.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+QDate EightDigitDate(QByteArrayView ymd) { return DigitsDate(ymd); }
+
+QDate EightDigitDate(QStringView ymd) { return DigitsDate(ymd); }
+
 bool YMDToDate(QByteArrayView ymd, QDate &date) {
     // Eight digits, as the records' dates are: the parts are read without making a text.
-    const auto digit = [&ymd](int i) { return ymd.at(i) - '0'; };
-    if (ymd.size() == 8 && std::all_of(ymd.begin(), ymd.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
-        const int month = digit(4) * 10 + digit(5);
-        const int day = digit(6) * 10 + digit(7);
-        if (!IsValidYMD(year, month, day)) {
-            date = QDate();
-            return false;
-        }
-        date = QDate(year, month, day);
-        return true;
+    if (ymd.size() == 8 && AllDigits(ymd)) {
+        date = EightDigitDate(ymd);
+        return date.isValid();
     }
     return YMDToDate(QString::fromLatin1(ymd), date);
 }

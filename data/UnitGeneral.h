@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <QTime>
 #include <QtGlobal>
 
@@ -63,6 +64,10 @@ QString FormatThousands(qint64 value);
 bool YMDToDate(const QString &ymd, QDate &date);
 bool YMDToDate(QByteArrayView ymd, QDate &date);
 inline bool YMDToDate(const QByteArray &ymd, QDate &date) { return YMDToDate(QByteArrayView(ymd), date); }
+// "yyyymmdd" of exactly eight ASCII digits to its date, read digit by digit (no text made);
+// a null date for anything else or a day IsValidYMD refuses.
+QDate EightDigitDate(QByteArrayView ymd);
+QDate EightDigitDate(QStringView ymd);
 // False when any part is 0, the month exceeds 12 or the day the month's length.
 bool IsValidYMD(int year, int month, int day);
 // First day of a search period; 0 stands for the whole year, month or period, and a year

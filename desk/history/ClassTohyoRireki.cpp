@@ -1,5 +1,6 @@
 #include "desk/history/ClassTohyoRireki.h"
 
+#include "data/UnitGeneral.h"
 #include "platform/CommaText.h"
 
 namespace TohyoRireki {
@@ -26,21 +27,7 @@ QString DayFilePath(const QString &folder, DayKind kind, const QDate &raceDate) 
     return folder + QLatin1Char('/') + DayFileRelativePath(kind, raceDate);
 }
 
-QDate RaceDateOf(const QString &text) {
-    if (text.size() != 8)
-        return QDate();
-    int digits[8];
-    for (int i = 0; i < 8; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            return QDate();
-        digits[i] = c - u'0';
-    }
-    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
-    const int month = digits[4] * 10 + digits[5];
-    const int day = digits[6] * 10 + digits[7];
-    return QDate::isValid(year, month, day) ? QDate(year, month, day) : QDate();
-}
+QDate RaceDateOf(const QString &text) { return EightDigitDate(QStringView(text)); }
 
 namespace {
 
