@@ -41,6 +41,15 @@ private:
     iconv_t cd_;
 };
 
+// The converters' modules, loaded when the program (or the library) is loaded, while
+// descriptors are free, and kept for the life of the process: a conversion later never has
+// to load them from the disk, which a process with no descriptor free could not.
+struct TModulesKept {
+    iconv_t toCp932 = iconv_open("CP932", "UTF-8");
+    iconv_t fromCp932 = iconv_open("UTF-8", "CP932");
+};
+const TModulesKept kModulesKept;
+
 const QByteArray kSjisQuestion("\x81\x48", 2); // "？"
 
 // ASCII is the same in CP932 both ways: such text needs no converter.

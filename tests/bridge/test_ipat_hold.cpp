@@ -25,7 +25,6 @@
 #include "bridge/ClassIpatInFlight.h"
 #include "bridge/UnitIpatOpenPages.h"
 #include "platform/Clock.h"
-#include "platform/Sjis.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempHome.h"
 
@@ -89,8 +88,6 @@ void ShareWithEveryone(const TestSupport::TTempHome &home) {
 // holds is taken, and no page is written for a send; with descriptors free again, the
 // record nobody holds is had, and the held one is still the writer's.
 TEST(IpatHoldChild, DISABLED_WithoutAFreeDescriptor) {
-    // A host has written Shift-JIS before (its run log): the converter's module is loaded.
-    Sjis::EncodeLossy(QStringLiteral("送信"));
     // A limit a little above the descriptors open now, and every one below it taken.
     rlim_t highest = 0;
     for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
