@@ -148,7 +148,10 @@ Settled Settle(const TOpenPage &page, Answer answer, QString *error, const THeld
     }
     IpatInFlight::THold hold;
     if (!hold.Take(page.path)) {
-        Tell(error, page.path + QStringLiteral(": another program is still sending this page"));
+        // Held by another: its writer (or another settler) is at it. Otherwise the hold cannot
+        // be had here (no free descriptor, a lock file this account cannot open): why, as it is.
+        Tell(error, hold.HeldByAnother() ? page.path + QStringLiteral(": another program is still sending this page")
+                                         : hold.Error());
         return Settled::KeptOpen;
     }
     IpatInFlight::TRecord r;

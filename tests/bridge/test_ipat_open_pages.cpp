@@ -229,6 +229,27 @@ TEST_F(OpenPagesTest, APageItsWriterHoldsIsNeitherListedNorSettled) {
     EXPECT_FALSE(QFile::exists(record + QStringLiteral(".lock")));
 }
 
+// A page whose hold cannot be had here for another reason than a writer (its lock file a
+// folder, as nothing this system makes): kept open, and the reason given is that one, not a
+// writer that does not exist. Once the lock file is a file again the page is settled once.
+TEST_F(OpenPagesTest, APageWhoseHoldCannotBeHadSaysWhyAndIsKeptOpen) {
+    const QString record = OpenPage();
+    const QString lockFile = record + QStringLiteral(".lock");
+    QFile::remove(lockFile);
+    ASSERT_TRUE(QDir().mkdir(lockFile));
+    QString error;
+    EXPECT_EQ(IpatOpenPages::Settle(PageOf(record), IpatOpenPages::Answer::Bought, &error),
+              IpatOpenPages::Settled::KeptOpen);
+    EXPECT_TRUE(error.startsWith(lockFile + QStringLiteral(": "))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("another program"))) << error.toStdString();
+    EXPECT_TRUE(Logged().isEmpty());
+    EXPECT_TRUE(QFile::exists(record));
+
+    ASSERT_TRUE(QDir().rmdir(lockFile));
+    EXPECT_EQ(IpatOpenPages::Settle(PageOf(record), IpatOpenPages::Answer::Bought), IpatOpenPages::Settled::Done);
+    EXPECT_EQ(Logged(), kBytes);
+}
+
 // The host's note races a start's settling: the settling comes just between the note's
 // read of the record and its write (the rename of the new record over it). The record is
 // the host's, so the settling neither moves nor logs it; the note lands on the record, and
