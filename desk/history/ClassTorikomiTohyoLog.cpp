@@ -43,6 +43,27 @@ QString HeldWhyOf(const QString &reason) {
 // not be told.
 const QString kNotAppended = QStringLiteral("投票履歴ファイルに追記できなかった投票ログ行");
 
+// The first of the folders on the way from folder to its file relative (the year and month
+// folders of a day file) that stands as something other than a folder: a link of any kind
+// (a day file is never written through one), a file, a pipe. Empty when none does (a
+// missing one is made by the append).
+QString FolderInTheWay(const QString &folder, const QString &relative) {
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString way;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        way += (way.isEmpty() ? QString() : QStringLiteral("/")) + parts.at(i);
+        const QFileInfo info(folder + QLatin1Char('/') + way);
+        if (info.isSymLink() || (info.exists() && !info.isDir()))
+            return way;
+    }
+    return {};
+}
+
+// Why a day file below a folder in the way takes no line.
+QString FolderInTheWayWhy(const QString &way) {
+    return QStringLiteral("%1 がフォルダではありません（リンク・ファイル・パイプなど）").arg(way);
+}
+
 } // namespace
 
 // One vote-log line as it will be folded: its target (relative to the folder; empty for
@@ -261,7 +282,10 @@ void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *p
         QFile file(path);
         QByteArray bytes;
         QString why;
-        const RegularFile::Read read = RegularFile::ReadAll(path, RirekiDayFile::kFileLimit, &bytes, &why);
+        // Below a folder in the way the day file is never read (a link would lead outside).
+        const QString way = FolderInTheWay(folder_, c.target);
+        const RegularFile::Read read =
+            way.isEmpty() ? RegularFile::ReadAll(path, RirekiDayFile::kFileLimit, &bytes, &why) : RegularFile::Read::NotRegular;
         // A day file that cannot be read now (replaced by a link, a pipe) cannot tell.
         const bool readable = read == RegularFile::Read::Ok || read == RegularFile::Read::Missing;
         const qint64 now = read == RegularFile::Read::Ok ? bytes.size() : -1;
@@ -285,7 +309,7 @@ void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *p
                                  .arg(c.end)
                                  .arg(c.target);
             if (!readable)
-                detail += QStringLiteral("\r\n理由 = ") + RirekiDayFile::Why(read, why);
+                detail += QStringLiteral("\r\n理由 = ") + (way.isEmpty() ? RirekiDayFile::Why(read, why) : FolderInTheWayWhy(way));
             errorLog_.WriteErrorNoDialog(-900, kRoutine, QStringLiteral("追記の途中で止まった行を保留しました"), detail);
             c.target = AsideName();
             AppendChunk(claimedName, c);
@@ -302,14 +326,18 @@ void TTorikomiTohyoLog::FoldClaimed(const QString &claimedName, const Journal *p
             Fail(QStringLiteral("%1: the journal does not match the log").arg(claimedName));
         Chunk chunk = c;
         const QFileInfo day(Path(c.target));
-        if (c.target != AsideName() && (day.isSymLink() || (day.exists() && !day.isFile()))) {
-            // A day file that is not a file (a link, a pipe) takes no line: its lines are kept.
+        const QString way = c.target == AsideName() ? QString() : FolderInTheWay(folder_, c.target);
+        if (c.target != AsideName() && (!way.isEmpty() || day.isSymLink() || (day.exists() && !day.isFile()))) {
+            // A day file that is not a file (a link, a pipe), or below a year or month folder
+            // that is not a folder, takes no line: its lines are kept.
             errorLog_.WriteErrorNoDialog(-900, kRoutine, QStringLiteral("投票履歴ファイルに追記できない投票ログ行を保留しました"),
                                          QStringLiteral("ファイル = %1\r\n行 = %2-%3\r\n追記先 = %4\r\n理由 = %5\r\n保存先 = %6")
                                              .arg(claimedName)
                                              .arg(c.first + 1)
                                              .arg(c.end)
-                                             .arg(c.target, RirekiDayFile::Why(RegularFile::Read::NotRegular, QString()),
+                                             .arg(c.target,
+                                                  way.isEmpty() ? RirekiDayFile::Why(RegularFile::Read::NotRegular, QString())
+                                                                : FolderInTheWayWhy(way),
                                                   AsideName()));
             chunk.target = AsideName();
         }
@@ -344,7 +372,8 @@ void TTorikomiTohyoLog::AbandonClaim(const QString &claimedName, const Journal *
         // so that the history holds exactly those lines of the log set aside.
         const QString path = Path(pending->target);
         const QFileInfo target(path);
-        if (!target.isSymLink() && target.isFile() && target.size() > pending->size) {
+        if (FolderInTheWay(folder_, pending->target).isEmpty() && !target.isSymLink() && target.isFile() &&
+            target.size() > pending->size) {
             QFile file(path);
             QString reason;
             if (!file.open(QIODevice::ReadWrite) || !FileWrite::CutBack(file, pending->size, &reason))
@@ -394,6 +423,14 @@ bool TTorikomiTohyoLog::FinishCutMove(const QString &name) {
 
 void TTorikomiTohyoLog::AppendChunk(const QString &claimedName, const Chunk &chunk) {
     const QString path = Path(chunk.target);
+    if (chunk.target == AsideName()) {
+        // A name that holds no regular file (a link of any kind, a pipe, a folder) takes no
+        // line and would refuse every later run's: it is set aside, and a new file is begun.
+        const QFileInfo held(path);
+        if ((held.isSymLink() || (held.exists() && !held.isFile())) &&
+            !SetAside(AsideName(), RirekiDayFile::Why(RegularFile::Read::NotRegular, QString())))
+            Fail(QStringLiteral("%1: %2").arg(AsideName(), report_.LeftInPlace.last().second));
+    }
     const QFileInfo info(path);
     Journal j;
     j.state = QStringLiteral("FOLD");

@@ -23,8 +23,11 @@
 // date, which are not CP932, or any of whose fields is not sound (TohyoRireki::
 // CheckVoteLogFields: counts, ranges, a multi flag on a method without it) are kept aside
 // in "horyu.txt" with an error entry; so are sound lines whose day file is not a regular
-// file (a link, a pipe), and those of an append whose outcome cannot be told (its day file
-// changed since, or cannot be read).
+// file (a link, a pipe) or lies below a year or month folder that is not a folder (a file,
+// a pipe, a link of any kind: a day file is never written through one), and those of an
+// append whose outcome cannot be told (its day file changed since, or cannot be read).
+// A "horyu.txt" that is not a regular file (a link, a pipe, a folder) is set aside as below
+// before a line is kept, and a new one begun.
 //
 // Every file is read as a regular file only (a link is never followed, a pipe never waited
 // on) and never beyond a size no real file of its kind reaches (RirekiDayFile::kFileLimit
@@ -35,7 +38,8 @@
 // its record of how far it was folded: those are set aside too (never folded twice). A log
 // that cannot be moved (the file system refuses, "unreadable" is not a folder) is left where
 // it is, named in an error entry and in the report, and the run goes on; only a journal
-// that cannot be moved stops the run, since the next claim would write over it. A log with
+// that cannot be moved stops the run, since the next claim would write over it, and a
+// "horyu.txt" that cannot be (the lines it was to keep wait in their log). A log with
 // a second name in "unreadable/" (a move cut short between its two names) is never folded:
 // its move is finished.
 #include <QByteArray>

@@ -979,6 +979,334 @@ TEST_F(TorikomiTest, ADayFileThatIsALinkKeepsItsLinesAsideAndTheFoldGoesOn) {
     EXPECT_TRUE(kept.HeldUnreadable.isEmpty());
 }
 
+// A "horyu.txt" that is not a regular file (a link to a file outside, a pipe, a folder) can
+// keep no line: before the first line is kept it is moved as itself into unreadable/ with one
+// entry that names it (a link never followed, a pipe never opened), a new horyu.txt takes the
+// lines, and the other days are folded; the next fold has nothing to say. A regular
+// horyu.txt beside them is appended to as ever. The window's notice counts the new file's
+// lines and names the one moved.
+TEST_F(TorikomiTest, AnAsideFileThatIsNoFileIsSetAsideAndANewOneTakesTheLines) {
+    const QString june1 = Bet("VEDEVADE001", "20240601", 1).Line();
+    const QString june2 = Bet("VEDEVADE001", "20240602", 2).Line();
+    const QString unknown = Bet("UNKNOWN0001", "20240601").Line();
+    const QString earlier = Bet("UNKNOWN0002", "20240531").Line();
+    const QString aside = folder_ + QLatin1Char('/') + TTorikomiTohyoLog::AsideName();
+    const QString outside = home_.AppDir() + QStringLiteral("/elsewhere.txt");
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        std::function<bool(const QString &)> movedIs; // what unreadable/horyu.txt must be; null: nothing moved
+    } cases[] = {
+        {"a link to a file outside",
+         [&] {
+             WriteLog(QStringLiteral("../elsewhere.txt"), {earlier});
+             ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(aside).constData()), 0);
+         },
+         [](const QString &p) { return QFileInfo(p).isSymLink(); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(aside).constData(), 0600), 0); },
+         [](const QString &p) {
+             struct stat st {};
+             return ::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"a folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(aside));
+             WriteLog(QStringLiteral("horyu.txt/kept.txt"), {earlier});
+         },
+         [](const QString &p) { return !QFileInfo(p).isSymLink() && QFileInfo(p).isDir() && QFileInfo::exists(p + "/kept.txt"); }},
+        {"a regular file", [&] { WriteLog(TTorikomiTohyoLog::AsideName(), {earlier}); }, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home_.AppDir()).removeRecursively();
+        QDir().mkpath(folder_);
+        log_->Lines.clear();
+        c.make();
+        WriteLog(QStringLiteral("ipat240601100000.log"), {june1, unknown, june2});
+
+        TTorikomiReport report;
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+        EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt"), QList<QByteArray>{Sjis::Encode(june1)});
+        EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240602.txt"), QList<QByteArray>{Sjis::Encode(june2)});
+        QList<QByteArray> held = {Sjis::Encode(unknown)};
+        if (!c.movedIs)
+            held.prepend(Sjis::Encode(earlier));
+        EXPECT_TRUE(QFileInfo(aside).isFile() && !QFileInfo(aside).isSymLink());
+        EXPECT_EQ(RirekiDayFile::ReadLines(aside), held);
+        EXPECT_TRUE(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System).isEmpty());
+        EXPECT_EQ(report.HeldLines, (QMap<QString, qint64>{{QStringLiteral("不明なタグの投票ログ行"), 1}}));
+        const QStringList told = log_->Lines.filter(QStringLiteral("読めないファイルを取込から外しました"));
+        if (c.movedIs) {
+            EXPECT_TRUE(c.movedIs(folder_ + "/unreadable/horyu.txt"));
+            ASSERT_EQ(report.MovedAside.size(), 1);
+            EXPECT_EQ(report.MovedAside.at(0).first, TTorikomiTohyoLog::AsideName());
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told.at(0).contains(TTorikomiTohyoLog::AsideName()));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(folder_ + "/unreadable"));
+            EXPECT_TRUE(report.MovedAside.isEmpty());
+            EXPECT_TRUE(told.isEmpty());
+        }
+        if (QFileInfo(outside).isFile()) {
+            EXPECT_EQ(RirekiDayFile::ReadLines(outside), QList<QByteArray>{Sjis::Encode(earlier)});
+        }
+
+        // What the window says: the lines the new file holds, and the old one where it went.
+        const TTorikomiKept kept = TTorikomiTohyoLog::Kept(folder_);
+        EXPECT_TRUE(kept.HeldUnreadable.isEmpty());
+        EXPECT_EQ(kept.HeldLines.value(QStringLiteral("不明なタグの投票ログ行")), held.size());
+        EXPECT_EQ(kept.MovedAside, c.movedIs ? QStringList{"horyu.txt"} : QStringList());
+        const QString notice = ShushiKanri::AsideNoticeText(kept, report, folder_, {});
+        EXPECT_TRUE(notice.contains(QStringLiteral("投票ログの%1行は").arg(held.size()))) << notice.toStdString();
+        EXPECT_EQ(notice.contains(QStringLiteral("horyu.txt：通常のファイルではありません")), bool(c.movedIs))
+            << notice.toStdString();
+
+        // Once: the next fold has nothing to say.
+        const int entries = LoggedErrors();
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+        EXPECT_TRUE(report.IsEmpty());
+        EXPECT_EQ(LoggedErrors(), entries);
+    }
+}
+
+// A "horyu.txt" that is not a file and cannot be moved (unreadable/ is a file): the run stops
+// before a line is kept, naming it, and every line waits in its claimed log; the next runs
+// fold nothing twice, and once the folder can be made the fold ends as it would have.
+TEST_F(TorikomiTest, AnAsideFileThatCannotBeSetAsideStopsTheRunAndLosesNothing) {
+    const QString june1 = Bet("VEDEVADE001", "20240601", 1).Line();
+    const QString june2 = Bet("VEDEVADE001", "20240602", 2).Line();
+    const QString unknown = Bet("UNKNOWN0001", "20240601").Line();
+    const QString outside = home_.AppDir() + QStringLiteral("/elsewhere.txt");
+    WriteLog(QStringLiteral("../elsewhere.txt"), {june2});
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(folder_ + "/horyu.txt").constData()), 0);
+    WriteLog(QStringLiteral("unreadable"), {"a file where the folder goes"});
+    WriteLog(QStringLiteral("ipat240601100000.log"), {june1, unknown, june2});
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TTorikomiReport report;
+        QString failure;
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, &failure, &report), -999);
+        EXPECT_TRUE(failure.contains(QStringLiteral("horyu.txt"))) << failure.toStdString();
+        ASSERT_EQ(report.LeftInPlace.size(), 1);
+        EXPECT_EQ(report.LeftInPlace.at(0).first, QStringLiteral("horyu.txt"));
+        EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/ipat240601100000.log.fold"),
+                  QList<QByteArray>({Sjis::Encode(june1), Sjis::Encode(unknown), Sjis::Encode(june2)}));
+        EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt"), QList<QByteArray>{Sjis::Encode(june1)});
+        EXPECT_FALSE(QFileInfo::exists(folder_ + "/2024/06/skjra20240602.txt"));
+        EXPECT_TRUE(QFileInfo(folder_ + "/horyu.txt").isSymLink());
+        EXPECT_EQ(RirekiDayFile::ReadLines(outside), QList<QByteArray>{Sjis::Encode(june2)});
+    }
+    EXPECT_EQ(log_->Lines.filter(QStringLiteral("読めないファイルを取込から外せません")).size(), 2);
+
+    ASSERT_TRUE(QFile::remove(folder_ + "/unreadable"));
+    TTorikomiReport report;
+    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt"), QList<QByteArray>{Sjis::Encode(june1)});
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240602.txt"), QList<QByteArray>{Sjis::Encode(june2)});
+    EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/horyu.txt"), QList<QByteArray>{Sjis::Encode(unknown)});
+    EXPECT_TRUE(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System).isEmpty());
+    ASSERT_EQ(report.MovedAside.size(), 1);
+    EXPECT_EQ(report.MovedAside.at(0).first, QStringLiteral("horyu.txt"));
+    EXPECT_TRUE(QFileInfo(folder_ + "/unreadable/horyu.txt").isSymLink());
+    EXPECT_EQ(RirekiDayFile::ReadLines(outside), QList<QByteArray>{Sjis::Encode(june2)});
+}
+
+// A fold killed before and after each of its file-changing steps while it sets aside a
+// horyu.txt that is a link and keeps a line in a new one, where the file system takes the
+// no-replace flag and where it refuses it: the next folds finish the work, each line in its
+// file once, the link in unreadable/ once, and the file it points to untouched.
+TEST_F(TorikomiTest, KilledAtEveryStepWhileSettingAsideTheAsideFileThenTheNextFoldFinishesOnce) {
+    const QString june1 = Bet("VEDEVADE001", "20240601", 1).Line();
+    const QString june2 = Bet("VEDEVADE001", "20240602", 2).Line();
+    const QString unknown = Bet("UNKNOWN0001", "20240601").Line();
+    const QString outside = home_.AppDir() + QStringLiteral("/elsewhere.txt");
+    const QString counts = home_.AppDir() + "/../steps.txt";
+    const auto make = [&] {
+        QDir(home_.AppDir()).removeRecursively();
+        QDir().mkpath(folder_);
+        WriteLog(QStringLiteral("../elsewhere.txt"), {june2});
+        ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(folder_ + "/horyu.txt").constData()), 0);
+        WriteLog(QStringLiteral("ipat240601100000.log"), {june1, unknown, june2});
+        TestSupport::TChildProcess::CreateFile(home_.AppDir() + "/go");
+    };
+    const auto lines = [](const QString &path) {
+        QStringList out;
+        for (const QByteArray &l : RirekiDayFile::ReadLines(path))
+            out.append(Sjis::Decode(l));
+        return out;
+    };
+    const QString child = QStringLiteral("TorikomiHostileChild.DISABLED_FoldsUnderAMemoryCap");
+    for (const bool refused : {false, true}) {
+        QStringList env = {"HANAREI_TEST_TOHYOLOG=" + folder_};
+        if (refused)
+            env.append(QStringLiteral("HANAREI_TEST_REFUSE_NOREPLACE=1"));
+        make();
+        QFile::remove(counts);
+        {
+            TestSupport::TChildProcess clean(child, env + QStringList{"HANAREI_COUNT_STEPS=" + counts});
+            ASSERT_TRUE(clean.Said("folded 0, set aside 1, told 1"));
+            ASSERT_TRUE(clean.Finish());
+        }
+        QFile countFile(counts);
+        ASSERT_TRUE(countFile.open(QIODevice::ReadOnly));
+        const QByteArray counted = countFile.readAll();
+        const int steps = static_cast<int>(counted.count('\n'));
+        ASSERT_GE(steps, 6);
+        if (refused) {
+            EXPECT_EQ(counted.count(" link "), 1) << counted.toStdString();
+        }
+        for (int step = 1; step <= steps; ++step) {
+            for (const char *when : {"HANAREI_KILL_AT_STEP=", "HANAREI_KILL_AFTER_STEP="}) {
+                SCOPED_TRACE(QStringLiteral("%1%2%3").arg(refused ? "refused, " : "", QLatin1String(when)).arg(step).toStdString());
+                make();
+                {
+                    TestSupport::TChildProcess killed(child, env + QStringList{QLatin1String(when) + QString::number(step)});
+                    ASSERT_TRUE(killed.Finish());
+                }
+                FileWrite::RefuseNoReplaceForTests(refused);
+                EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+                EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+                FileWrite::RefuseNoReplaceForTests(false);
+                EXPECT_EQ(lines(folder_ + "/2024/06/skjra20240601.txt"), QStringList{june1});
+                EXPECT_EQ(lines(folder_ + "/2024/06/skjra20240602.txt"), QStringList{june2});
+                EXPECT_TRUE(QFileInfo(folder_ + "/horyu.txt").isFile() && !QFileInfo(folder_ + "/horyu.txt").isSymLink());
+                EXPECT_EQ(lines(folder_ + "/horyu.txt"), QStringList{unknown});
+                EXPECT_EQ(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System),
+                          QStringList());
+                EXPECT_EQ(QDir(folder_ + "/unreadable").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                          QStringList{"horyu.txt"});
+                EXPECT_TRUE(QFileInfo(folder_ + "/unreadable/horyu.txt").isSymLink());
+                EXPECT_EQ(lines(outside), QStringList{june2});
+            }
+        }
+    }
+}
+
+// A year or month folder of a day file that is not a folder (a file, a link to a folder
+// outside) takes no line below it: the day's lines are kept in horyu.txt with an entry, the
+// blocker and what it points to are left as they were, and the fold goes on with the other
+// days; so too when an append noted in the journal is resumed, or undone for a claimed log
+// that can no longer be read. Each next fold has nothing to say.
+TEST_F(TorikomiTest, ADayFileBelowAYearOrMonthThatIsNoFolderKeepsItsLinesAside) {
+    const QString june1 = Bet("VEDEVADE001", "20240601", 1).Line();
+    const QString june1b = Bet("VEDEVADE001", "20240601", 2).Line();
+    const QString may31 = Bet("VEDEVADE001", "20240531", 3).Line();
+    const QString later = Bet("VEDEVADE001", "20250601", 4).Line();
+    const QString unknown = Bet("UNKNOWN0001", "20240601").Line();
+    const QString outside = home_.AppDir() + QStringLiteral("/elsewhere");
+    const QString planted = outside + QStringLiteral("/skjra20240601.txt");
+    const QByteArray plantedBytes = Sjis::Encode(june1).left(10); // what a cut append through the link would look like
+    const QString journal = folder_ + QLatin1Char('/') + TTorikomiTohyoLog::JournalName();
+    const QString notAppended = QStringLiteral("投票履歴ファイルに追記できなかった投票ログ行");
+    const auto plain = [&](const char *relative) {
+        QDir().mkpath(QFileInfo(folder_ + "/" + relative).absolutePath());
+        WriteLog(QString::fromLatin1(relative), {"not a folder"});
+    };
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        const char *blocker;
+        bool yearBlocked;
+    } cases[] = {
+        {"a year folder that is a file", [&] { plain("2024"); }, "2024", true},
+        {"a month folder that is a file", [&] { plain("2024/06"); }, "2024/06", false},
+        {"a month folder that is a link to a folder outside",
+         [&] {
+             QDir().mkpath(folder_ + "/2024");
+             ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(folder_ + "/2024/06").constData()), 0);
+         },
+         "2024/06", false},
+    };
+    enum Phase { Fresh, Resumed, Abandoned };
+    for (const auto &c : cases) {
+        for (const Phase phase : {Fresh, Resumed, Abandoned}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(c.name)).arg(phase).toStdString());
+            QDir(home_.AppDir()).removeRecursively();
+            QDir().mkpath(folder_);
+            QDir().mkpath(outside);
+            {
+                QFile f(planted);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(plantedBytes);
+            }
+            log_->Lines.clear();
+            c.make();
+            const QFileInfo blocker(folder_ + "/" + c.blocker);
+            const QByteArray blockerBytes = blocker.isSymLink() ? QByteArray() : Bytes(blocker.filePath());
+
+            QList<QByteArray> held;
+            QMap<QString, QStringList> folded = {{"2025/06/skjra20250601.txt", {later}}};
+            if (phase == Fresh) {
+                WriteLog(QStringLiteral("ipat240601100000.log"), {june1, may31, later, unknown});
+                held = {Sjis::Encode(june1), Sjis::Encode(unknown)};
+                if (c.yearBlocked)
+                    held.insert(1, Sjis::Encode(may31));
+                else
+                    folded.insert("2024/05/skjra20240531.txt", {may31});
+            } else if (phase == Resumed) {
+                // Killed mid-append of line 1 to the day file: whether it reached it cannot be told.
+                WriteLog(QStringLiteral("ipat240601090000.log.fold"), {june1, later, june1b});
+                WriteLog(TTorikomiTohyoLog::JournalName(),
+                         {QStringLiteral("FOLD,ipat240601090000.log.fold,0,1,2024/06/skjra20240601.txt,0")});
+                held = {Sjis::Encode(june1), Sjis::Encode(june1b)};
+            } else {
+                // Line 1 folded, line 2 noted, and the claimed log now a pipe: the noted append
+                // is undone only where it could have gone, never through the link.
+                ASSERT_EQ(::mkfifo(QFile::encodeName(folder_ + "/ipat240601090000.log.fold").constData(), 0600), 0);
+                WriteLog(TTorikomiTohyoLog::JournalName(),
+                         {QStringLiteral("FOLD,ipat240601090000.log.fold,1,2,2024/06/skjra20240601.txt,0")});
+                WriteLog(QStringLiteral("ipat240601100000.log"), {later});
+            }
+
+            TTorikomiReport report;
+            QString failure;
+            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, &failure, &report), 0) << failure.toStdString();
+            // The blocker and what it leads to as they were.
+            EXPECT_EQ(QFileInfo(blocker.filePath()).isSymLink(), blocker.isSymLink());
+            if (!blocker.isSymLink()) {
+                EXPECT_EQ(Bytes(blocker.filePath()), blockerBytes);
+            }
+            EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList{"skjra20240601.txt"});
+            EXPECT_EQ(Bytes(planted), plantedBytes);
+            for (auto it = folded.begin(); it != folded.end(); ++it) {
+                QStringList lines;
+                for (const QByteArray &l : RirekiDayFile::ReadLines(folder_ + "/" + it.key()))
+                    lines.append(Sjis::Decode(l));
+                EXPECT_EQ(lines, it.value()) << it.key().toStdString();
+            }
+            EXPECT_EQ(RirekiDayFile::ReadLines(folder_ + "/horyu.txt"), held);
+            EXPECT_TRUE(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System).isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(journal));
+            EXPECT_EQ(TTorikomiTohyoLog::UnfinishedDayFile(folder_), QString());
+            const QStringList kept = log_->Lines.filter(QStringLiteral("投票履歴ファイルに追記できない投票ログ行を保留しました"));
+            const QStringList resumed = log_->Lines.filter(QStringLiteral("追記の途中で止まった行を保留しました"));
+            if (phase == Fresh) {
+                EXPECT_EQ(kept.size(), c.yearBlocked ? 2 : 1);
+                EXPECT_EQ(report.HeldLines.value(notAppended), c.yearBlocked ? 2 : 1);
+            } else if (phase == Resumed) {
+                EXPECT_EQ(resumed.size(), 1);
+                EXPECT_EQ(kept.size(), 1);
+                EXPECT_EQ(report.HeldLines.value(notAppended), 2);
+            } else {
+                ASSERT_EQ(report.MovedAside.size(), 1);
+                EXPECT_EQ(report.MovedAside.at(0).first, QStringLiteral("ipat240601090000.log.fold"));
+            }
+            for (const QString &entry : kept + resumed)
+                EXPECT_TRUE(entry.contains(QStringLiteral("%1 がフォルダではありません").arg(QLatin1String(c.blocker))))
+                    << entry.toStdString();
+            // Counted by why from the file alone, as the run counted them.
+            EXPECT_EQ(TTorikomiTohyoLog::Kept(folder_).HeldLines, report.HeldLines);
+
+            const int entries = LoggedErrors();
+            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+            EXPECT_TRUE(report.IsEmpty());
+            EXPECT_EQ(LoggedErrors(), entries);
+        }
+    }
+}
+
 // A log with a second name in unreadable/ is one whose move there a kill cut between its two
 // names: its move is finished and it is never folded. A log with a second name elsewhere (a
 // hard link the user keeps) is folded as any other.
