@@ -62,6 +62,52 @@ protected:
         for (const QString &l : lines)
             f.write(Sjis::Encode(l) + "\r\n");
     }
+    // A fold in a second process killed before and after each of its file-changing steps,
+    // where the file system takes the no-replace flag and where it refuses it (each move then
+    // a second name, then the first removed): make() lays the ground anew each time; the
+    // child's whole run must say said and, where the flag is refused, make links second
+    // names; after each kill the next two folds here have nothing left to stop them, and
+    // check() judges the folder.
+    void SweepKilledFolds(const std::function<void()> &make, const char *said, int links,
+                          const std::function<void()> &check) {
+        const QString counts = home_.AppDir() + "/../steps.txt";
+        const QString child = QStringLiteral("TorikomiHostileChild.DISABLED_FoldsUnderAMemoryCap");
+        for (const bool refused : {false, true}) {
+            QStringList env = {"HANAREI_TEST_TOHYOLOG=" + folder_};
+            if (refused)
+                env.append(QStringLiteral("HANAREI_TEST_REFUSE_NOREPLACE=1"));
+            make();
+            QFile::remove(counts);
+            {
+                TestSupport::TChildProcess clean(child, env + QStringList{"HANAREI_COUNT_STEPS=" + counts});
+                ASSERT_TRUE(clean.Said(said));
+                ASSERT_TRUE(clean.Finish());
+            }
+            QFile countFile(counts);
+            ASSERT_TRUE(countFile.open(QIODevice::ReadOnly));
+            const QByteArray counted = countFile.readAll();
+            const int steps = static_cast<int>(counted.count('\n'));
+            ASSERT_GE(steps, 6);
+            if (refused) {
+                EXPECT_EQ(counted.count(" link "), links) << counted.toStdString();
+            }
+            for (int step = 1; step <= steps; ++step) {
+                for (const char *when : {"HANAREI_KILL_AT_STEP=", "HANAREI_KILL_AFTER_STEP="}) {
+                    SCOPED_TRACE(QStringLiteral("%1%2%3").arg(refused ? "refused, " : "", QLatin1String(when)).arg(step).toStdString());
+                    make();
+                    {
+                        TestSupport::TChildProcess killed(child, env + QStringList{QLatin1String(when) + QString::number(step)});
+                        ASSERT_TRUE(killed.Finish());
+                    }
+                    FileWrite::RefuseNoReplaceForTests(refused);
+                    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+                    EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
+                    FileWrite::RefuseNoReplaceForTests(false);
+                    check();
+                }
+            }
+        }
+    }
     // Every file below the folder with its lines, one "path: line" a line, by path.
     std::string Files() const {
         QMap<QString, QStringList> out;
@@ -715,7 +761,6 @@ TEST_F(TorikomiTest, AnUnreadableJournalIsSetAsideAndTheFoldGoesOn) {
 // finished, never folded), nothing left to resume.
 TEST_F(TorikomiTest, KilledAtEveryStepWhileSettingAsideThenTheNextFoldFinishesOnce) {
     const QStringList bets = {Bet("VEDEVADE001", "20240601", 1).Line(), Bet("VEDEVADE001", "20240601", 2).Line()};
-    const QString counts = home_.AppDir() + "/../steps.txt";
     const auto make = [&] {
         QDir(home_.AppDir()).removeRecursively();
         QDir().mkpath(folder_);
@@ -727,54 +772,21 @@ TEST_F(TorikomiTest, KilledAtEveryStepWhileSettingAsideThenTheNextFoldFinishesOn
         ASSERT_EQ(::mkfifo(QFile::encodeName(folder_ + "/nar240601100002.log").constData(), 0600), 0);
         TestSupport::TChildProcess::CreateFile(home_.AppDir() + "/go");
     };
-    const QString child = QStringLiteral("TorikomiHostileChild.DISABLED_FoldsUnderAMemoryCap");
-    for (const bool refused : {false, true}) {
-        QStringList env = {"HANAREI_TEST_TOHYOLOG=" + folder_};
-        if (refused)
-            env.append(QStringLiteral("HANAREI_TEST_REFUSE_NOREPLACE=1"));
-        make();
-        QFile::remove(counts);
-        {
-            TestSupport::TChildProcess clean(child, env + QStringList{"HANAREI_COUNT_STEPS=" + counts});
-            ASSERT_TRUE(clean.Said("folded 0, set aside 2, told 2"));
-            ASSERT_TRUE(clean.Finish());
+    SweepKilledFolds(make, "folded 0, set aside 2, told 2", 2, [&] {
+        QStringList day;
+        for (const QByteArray &l : RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt"))
+            day.append(Sjis::Decode(l));
+        EXPECT_EQ(day, bets);
+        EXPECT_EQ(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System),
+                  QStringList());
+        EXPECT_EQ(QDir(folder_ + "/unreadable").entryList(QDir::Files | QDir::System, QDir::Name),
+                  QStringList({"ipat240601090000.log.fold", "nar240601100002.log"}));
+        for (const QString &name : QDir(folder_ + "/unreadable").entryList(QDir::Files | QDir::System)) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(folder_ + "/unreadable/" + name).constData(), &st), 0);
+            EXPECT_EQ(st.st_nlink, 1u) << name.toStdString();
         }
-        QFile countFile(counts);
-        ASSERT_TRUE(countFile.open(QIODevice::ReadOnly));
-        const QByteArray counted = countFile.readAll();
-        const int steps = static_cast<int>(counted.count('\n'));
-        ASSERT_GE(steps, 6);
-        if (refused) {
-            EXPECT_EQ(counted.count(" link "), 2) << counted.toStdString();
-        }
-        for (int step = 1; step <= steps; ++step) {
-            for (const char *when : {"HANAREI_KILL_AT_STEP=", "HANAREI_KILL_AFTER_STEP="}) {
-                SCOPED_TRACE(QStringLiteral("%1%2%3").arg(refused ? "refused, " : "", QLatin1String(when)).arg(step).toStdString());
-                make();
-                {
-                    TestSupport::TChildProcess killed(child, env + QStringList{QLatin1String(when) + QString::number(step)});
-                    ASSERT_TRUE(killed.Finish());
-                }
-                FileWrite::RefuseNoReplaceForTests(refused);
-                EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
-                EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
-                FileWrite::RefuseNoReplaceForTests(false);
-                QStringList day;
-                for (const QByteArray &l : RirekiDayFile::ReadLines(folder_ + "/2024/06/skjra20240601.txt"))
-                    day.append(Sjis::Decode(l));
-                EXPECT_EQ(day, bets);
-                EXPECT_EQ(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System),
-                          QStringList());
-                EXPECT_EQ(QDir(folder_ + "/unreadable").entryList(QDir::Files | QDir::System, QDir::Name),
-                          QStringList({"ipat240601090000.log.fold", "nar240601100002.log"}));
-                for (const QString &name : QDir(folder_ + "/unreadable").entryList(QDir::Files | QDir::System)) {
-                    struct stat st {};
-                    ASSERT_EQ(::lstat(QFile::encodeName(folder_ + "/unreadable/" + name).constData(), &st), 0);
-                    EXPECT_EQ(st.st_nlink, 1u) << name.toStdString();
-                }
-            }
-        }
-    }
+    });
 }
 
 // A claimed log that can no longer be read half-way through its fold (replaced by a pipe):
@@ -1121,7 +1133,6 @@ TEST_F(TorikomiTest, KilledAtEveryStepWhileSettingAsideTheAsideFileThenTheNextFo
     const QString june2 = Bet("VEDEVADE001", "20240602", 2).Line();
     const QString unknown = Bet("UNKNOWN0001", "20240601").Line();
     const QString outside = home_.AppDir() + QStringLiteral("/elsewhere.txt");
-    const QString counts = home_.AppDir() + "/../steps.txt";
     const auto make = [&] {
         QDir(home_.AppDir()).removeRecursively();
         QDir().mkpath(folder_);
@@ -1136,51 +1147,18 @@ TEST_F(TorikomiTest, KilledAtEveryStepWhileSettingAsideTheAsideFileThenTheNextFo
             out.append(Sjis::Decode(l));
         return out;
     };
-    const QString child = QStringLiteral("TorikomiHostileChild.DISABLED_FoldsUnderAMemoryCap");
-    for (const bool refused : {false, true}) {
-        QStringList env = {"HANAREI_TEST_TOHYOLOG=" + folder_};
-        if (refused)
-            env.append(QStringLiteral("HANAREI_TEST_REFUSE_NOREPLACE=1"));
-        make();
-        QFile::remove(counts);
-        {
-            TestSupport::TChildProcess clean(child, env + QStringList{"HANAREI_COUNT_STEPS=" + counts});
-            ASSERT_TRUE(clean.Said("folded 0, set aside 1, told 1"));
-            ASSERT_TRUE(clean.Finish());
-        }
-        QFile countFile(counts);
-        ASSERT_TRUE(countFile.open(QIODevice::ReadOnly));
-        const QByteArray counted = countFile.readAll();
-        const int steps = static_cast<int>(counted.count('\n'));
-        ASSERT_GE(steps, 6);
-        if (refused) {
-            EXPECT_EQ(counted.count(" link "), 1) << counted.toStdString();
-        }
-        for (int step = 1; step <= steps; ++step) {
-            for (const char *when : {"HANAREI_KILL_AT_STEP=", "HANAREI_KILL_AFTER_STEP="}) {
-                SCOPED_TRACE(QStringLiteral("%1%2%3").arg(refused ? "refused, " : "", QLatin1String(when)).arg(step).toStdString());
-                make();
-                {
-                    TestSupport::TChildProcess killed(child, env + QStringList{QLatin1String(when) + QString::number(step)});
-                    ASSERT_TRUE(killed.Finish());
-                }
-                FileWrite::RefuseNoReplaceForTests(refused);
-                EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
-                EXPECT_EQ(TorikomiTohyoLog(folder_, *log_), 0);
-                FileWrite::RefuseNoReplaceForTests(false);
-                EXPECT_EQ(lines(folder_ + "/2024/06/skjra20240601.txt"), QStringList{june1});
-                EXPECT_EQ(lines(folder_ + "/2024/06/skjra20240602.txt"), QStringList{june2});
-                EXPECT_TRUE(QFileInfo(folder_ + "/horyu.txt").isFile() && !QFileInfo(folder_ + "/horyu.txt").isSymLink());
-                EXPECT_EQ(lines(folder_ + "/horyu.txt"), QStringList{unknown});
-                EXPECT_EQ(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System),
-                          QStringList());
-                EXPECT_EQ(QDir(folder_ + "/unreadable").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-                          QStringList{"horyu.txt"});
-                EXPECT_TRUE(QFileInfo(folder_ + "/unreadable/horyu.txt").isSymLink());
-                EXPECT_EQ(lines(outside), QStringList{june2});
-            }
-        }
-    }
+    SweepKilledFolds(make, "folded 0, set aside 1, told 1", 1, [&] {
+        EXPECT_EQ(lines(folder_ + "/2024/06/skjra20240601.txt"), QStringList{june1});
+        EXPECT_EQ(lines(folder_ + "/2024/06/skjra20240602.txt"), QStringList{june2});
+        EXPECT_TRUE(QFileInfo(folder_ + "/horyu.txt").isFile() && !QFileInfo(folder_ + "/horyu.txt").isSymLink());
+        EXPECT_EQ(lines(folder_ + "/horyu.txt"), QStringList{unknown});
+        EXPECT_EQ(QDir(folder_).entryList({"*.log", "*.fold", "torikomi.jnl"}, QDir::Files | QDir::System),
+                  QStringList());
+        EXPECT_EQ(QDir(folder_ + "/unreadable").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"horyu.txt"});
+        EXPECT_TRUE(QFileInfo(folder_ + "/unreadable/horyu.txt").isSymLink());
+        EXPECT_EQ(lines(outside), QStringList{june2});
+    });
 }
 
 // A year or month folder of a day file that is not a folder (a file, a link to a folder
