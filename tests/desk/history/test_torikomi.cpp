@@ -137,6 +137,20 @@ protected:
         ASSERT_TRUE(search.Shukei());
     }
     int LoggedErrors() const { return static_cast<int>(log_->Lines.filter(QStringLiteral("投票ログ取込")).size()); }
+    // An empty vote-log folder and error log, for the next case of a table.
+    void FreshGround() {
+        QDir(home_.AppDir()).removeRecursively();
+        QDir().mkpath(folder_);
+        log_->Lines.clear();
+    }
+    // The next fold has nothing to say: no line kept, nothing moved, no error entry.
+    void ExpectTheNextFoldQuiet() {
+        const int entries = LoggedErrors();
+        TTorikomiReport report;
+        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
+        EXPECT_TRUE(report.IsEmpty());
+        EXPECT_EQ(LoggedErrors(), entries);
+    }
 
     TestSupport::TTempHome home_;
     std::unique_ptr<TErrorLog> log_;
@@ -1030,9 +1044,7 @@ TEST_F(TorikomiTest, AnAsideFileThatIsNoFileIsSetAsideAndANewOneTakesTheLines) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(home_.AppDir()).removeRecursively();
-        QDir().mkpath(folder_);
-        log_->Lines.clear();
+        FreshGround();
         c.make();
         WriteLog(QStringLiteral("ipat240601100000.log"), {june1, unknown, june2});
 
@@ -1074,10 +1086,7 @@ TEST_F(TorikomiTest, AnAsideFileThatIsNoFileIsSetAsideAndANewOneTakesTheLines) {
             << notice.toStdString();
 
         // Once: the next fold has nothing to say.
-        const int entries = LoggedErrors();
-        EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
-        EXPECT_TRUE(report.IsEmpty());
-        EXPECT_EQ(LoggedErrors(), entries);
+        ExpectTheNextFoldQuiet();
     }
 }
 
@@ -1277,10 +1286,7 @@ TEST_F(TorikomiTest, ADayFileBelowAYearOrMonthThatIsNoFolderKeepsItsLinesAside) 
             // Counted by why from the file alone, as the run counted them.
             EXPECT_EQ(TTorikomiTohyoLog::Kept(folder_).HeldLines, report.HeldLines);
 
-            const int entries = LoggedErrors();
-            EXPECT_EQ(TorikomiTohyoLog(folder_, *log_, nullptr, &report), 0);
-            EXPECT_TRUE(report.IsEmpty());
-            EXPECT_EQ(LoggedErrors(), entries);
+            ExpectTheNextFoldQuiet();
         }
     }
 }
@@ -1380,9 +1386,7 @@ TEST_F(TorikomiTest, HostileFilesAreSetAsideOnceAndTheFoldGoesOn) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(home_.AppDir()).removeRecursively();
-        QDir().mkpath(folder_);
-        log_->Lines.clear();
+        FreshGround();
         c.make();
         WriteLog(QStringLiteral("ipat240601100000.log"), {bet});
         ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(folder_ + "/ipat240601100001.log").constData()), 0);
