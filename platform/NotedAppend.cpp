@@ -50,17 +50,6 @@ bool ParseUnsigned(const QByteArray &field, quint64 *value) {
     return ok && !field.startsWith('+') && !field.startsWith(' ');
 }
 
-// Hands each note file that can be read (as a regular file only, capped) to each, whole;
-// the others are passed over.
-template <typename Each>
-void ReadNoteFiles(const QStringList &noteFiles, const Each &each) {
-    QByteArray data;
-    for (const QString &path : noteFiles) {
-        if (RegularFile::ReadAll(path, RegularFile::kNoteFileLimit, &data) == RegularFile::Read::Ok)
-            each(data);
-    }
-}
-
 bool SameFile(const TNote &a, const TNote &b) {
     return a.device == b.device && a.inode == b.inode && a.born == b.born;
 }
@@ -393,13 +382,17 @@ Outcome Resolve(const QString &folder, const TNote &note, const Noter &noter, QS
 
 QSet<QString> NamedLogs(const QStringList &noteFiles) {
     QSet<QString> named;
-    ReadNoteFiles(noteFiles, [&](const QByteArray &data) {
+    QByteArray data;
+    for (const QString &path : noteFiles) {
+        // Read as regular files only, capped; the others are passed over.
+        if (RegularFile::ReadAll(path, RegularFile::kNoteFileLimit, &data) != RegularFile::Read::Ok)
+            continue;
         TNote note;
         if (FindBlock(data, &note))
             named.insert(note.file);
         else if (const QString older = OlderFormLog(data); !older.isEmpty())
             named.insert(older);
-    });
+    }
     return named;
 }
 

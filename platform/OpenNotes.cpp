@@ -10,7 +10,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <optional>
 #include <vector>
 
 #include <sys/inotify.h>
@@ -67,9 +66,9 @@ struct TFolder {
     int watch = -1;       // -1: not watched; read whole at every ask
     quint64 device = 0;   // the folder watched
     quint64 inode = 0;
-    bool whole = false;   // notes holds every note file of the folder, but for dirty
+    bool whole = false;   // started holds every started note of the folder, but for dirty
     QSet<QString> dirty;  // names to read again: reported changed, or unreadable last time
-    QHash<QString, std::optional<NotedAppend::TNote>> notes; // by file name: its first block
+    QHash<QString, NotedAppend::TNote> started; // by file name: its first block, when started
 };
 
 struct TShelf {
@@ -175,30 +174,19 @@ struct TShelf {
         }
     }
 
-    // Reads one note file of the folder into notes (or takes it out): a file that is not
+    // Reads one note file of the folder into started (or takes it out): a file that is not
     // there now, not a regular file or too large holds no note; one that cannot be read
     // now (no free descriptor) is read again at the next ask.
     static void ReadOne(TFolder &folder, const QString &name) {
+        folder.started.remove(name);
         QByteArray data;
-        switch (RegularFile::ReadAll(folder.path + QLatin1Char('/') + name, RegularFile::kNoteFileLimit, &data)) {
-        case RegularFile::Read::Ok: {
-            NotedAppend::TNote note;
-            if (NotedAppend::FindBlock(data, &note))
-                folder.notes.insert(name, note);
-            else
-                folder.notes.insert(name, std::nullopt);
-            return;
-        }
-        case RegularFile::Read::Failed:
-            folder.notes.remove(name);
+        const RegularFile::Read read =
+            RegularFile::ReadAll(folder.path + QLatin1Char('/') + name, RegularFile::kNoteFileLimit, &data);
+        NotedAppend::TNote note;
+        if (read == RegularFile::Read::Ok && NotedAppend::FindBlock(data, &note) && note.Started())
+            folder.started.insert(name, note);
+        else if (read == RegularFile::Read::Failed)
             folder.dirty.insert(name);
-            return;
-        case RegularFile::Read::Missing:
-        case RegularFile::Read::NotRegular:
-        case RegularFile::Read::TooLarge:
-            folder.notes.remove(name);
-            return;
-        }
     }
 
     void Read(TFolder &folder) {
@@ -211,7 +199,7 @@ struct TShelf {
         // Read whole (after the watch began, so that a change after a file's read is
         // reported); whole only when watched and listed: a folder not there now, or that
         // cannot be listed now, is read whole at the next ask.
-        folder.notes.clear();
+        folder.started.clear();
         folder.dirty.clear();
         bool listed = false;
         for (const QString &name : RegularFile::Names(folder.path, folder.pattern, &listed))
@@ -248,10 +236,8 @@ QList<NotedAppend::TNote> Started(const QString &appDir) {
             folder.whole = false;
         }
         shelf.Read(folder);
-        for (const auto &note : std::as_const(folder.notes)) {
-            if (note && note->Started())
-                started.append(*note);
-        }
+        for (const NotedAppend::TNote &note : std::as_const(folder.started))
+            started.append(note);
     }
     return started;
 }
