@@ -53,6 +53,32 @@ TNote NoteAt(const QString &folder, qint64 offset) {
     return note;
 }
 
+// An application folder with the vote-log folder and the library's records' folder, the
+// vote log's path, and two pages' records.
+struct TVoteFolders {
+    QTemporaryDir dir;
+    QString tohyo = VoteLogNames::Folder(dir.path());
+    QString ipat = VoteLogNames::InFlightFolder(dir.path());
+    QString log = tohyo + "/" + kLog;
+    QString page1 = ipat + "/sending-20260607101500000-11-1.jnl";
+    QString page2 = ipat + "/sending-20260607101500000-12-1.jnl";
+
+    bool MakeFolders() const { return QDir().mkpath(tohyo) && QDir().mkpath(ipat); }
+};
+
+// The noter of a page's record, which holds its note after its own lines, as the library's
+// records do.
+NotedAppend::Noter Record(const QString &path) {
+    return [path](const TNote &note) { return AtomicSave::Write(path, "a record\r\n" + NotedAppend::Block(note)); };
+}
+
+// The note the record at path holds.
+TNote NoteIn(const QString &path) {
+    TNote note;
+    EXPECT_TRUE(NotedAppend::FindBlock(ReadAll(path), &note)) << path.toStdString();
+    return note;
+}
+
 } // namespace
 
 TEST(NotedAppendChild, DISABLED_HoldsTheVoteLogFolder) {
@@ -151,43 +177,28 @@ TEST(NotedAppend, ATornAppendIsLoggedOnceAfterItsWholeLines) {
 // Page 1 resolved then logs its lines once more: two bookings, two lines, each note whole.
 // A writer alone, or resolving its own note at the end, puts nothing before its lines.
 TEST(NotedAppend, TwoNotesNeverClaimTheSameBytes) {
-    QTemporaryDir dir;
-    const QString tohyo = VoteLogNames::Folder(dir.path());
-    const QString ipat = VoteLogNames::InFlightFolder(dir.path());
-    ASSERT_TRUE(QDir().mkpath(tohyo));
-    ASSERT_TRUE(QDir().mkpath(ipat));
-    const QString log = tohyo + "/" + kLog;
-    ASSERT_TRUE(AtomicSave::Write(log, "x\r\n"));
-    // Each page's record holds its note after its own lines, as the library's do.
-    const auto record = [](const QString &path) {
-        return [path](const TNote &note) { return AtomicSave::Write(path, "a record\r\n" + NotedAppend::Block(note)); };
-    };
-    const auto noteIn = [](const QString &path) {
-        TNote note;
-        EXPECT_TRUE(NotedAppend::FindBlock(ReadAll(path), &note)) << path.toStdString();
-        return note;
-    };
-    const QString page1 = ipat + "/sending-20260607101500000-11-1.jnl";
-    const QString page2 = ipat + "/sending-20260607101500000-12-1.jnl";
+    const TVoteFolders g;
+    ASSERT_TRUE(g.MakeFolders());
+    ASSERT_TRUE(AtomicSave::Write(g.log, "x\r\n"));
 
-    ASSERT_TRUE(record(page1)(NoteAt(tohyo, 3))); // noted, then killed
-    ASSERT_EQ(NotedAppend::Append(tohyo, kLog, kMine, record(page2)), DurableAppend::Result::Written);
-    EXPECT_EQ(ReadAll(log), "x\r\n\r\n" + kMine);
-    EXPECT_EQ(noteIn(page2).offset, 5);
-    EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page1)), Found::Absent);
-    EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page2)), Found::Whole);
-    EXPECT_EQ(NotedAppend::Resolve(tohyo, noteIn(page1), record(page1)), NotedAppend::Outcome::Logged);
-    EXPECT_EQ(ReadAll(log), "x\r\n\r\n" + kMine + kMine);
-    EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page1)), Found::Whole);
-    EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page2)), Found::Whole);
+    ASSERT_TRUE(Record(g.page1)(NoteAt(g.tohyo, 3))); // noted, then killed
+    ASSERT_EQ(NotedAppend::Append(g.tohyo, kLog, kMine, Record(g.page2)), DurableAppend::Result::Written);
+    EXPECT_EQ(ReadAll(g.log), "x\r\n\r\n" + kMine);
+    EXPECT_EQ(NoteIn(g.page2).offset, 5);
+    EXPECT_EQ(NotedAppend::Check(g.tohyo, NoteIn(g.page1)), Found::Absent);
+    EXPECT_EQ(NotedAppend::Check(g.tohyo, NoteIn(g.page2)), Found::Whole);
+    EXPECT_EQ(NotedAppend::Resolve(g.tohyo, NoteIn(g.page1), Record(g.page1)), NotedAppend::Outcome::Logged);
+    EXPECT_EQ(ReadAll(g.log), "x\r\n\r\n" + kMine + kMine);
+    EXPECT_EQ(NotedAppend::Check(g.tohyo, NoteIn(g.page1)), Found::Whole);
+    EXPECT_EQ(NotedAppend::Check(g.tohyo, NoteIn(g.page2)), Found::Whole);
 
     // Page 1 logged and closed; page 2's record stays open but claims no end.
-    ASSERT_TRUE(QFile::remove(page1));
-    const qint64 end = QFileInfo(log).size();
-    ASSERT_TRUE(record(page1)(NoteAt(tohyo, end))); // its own note at the end, killed
-    EXPECT_EQ(NotedAppend::Resolve(tohyo, noteIn(page1), record(page1)), NotedAppend::Outcome::Logged);
-    ASSERT_EQ(NotedAppend::Append(tohyo, kLog, "VEDEVADE001,c\r\n", {}), DurableAppend::Result::Written);
-    EXPECT_EQ(ReadAll(log), "x\r\n\r\n" + kMine + kMine + kMine + "VEDEVADE001,c\r\n");
+    ASSERT_TRUE(QFile::remove(g.page1));
+    const qint64 end = QFileInfo(g.log).size();
+    ASSERT_TRUE(Record(g.page1)(NoteAt(g.tohyo, end))); // its own note at the end, killed
+    EXPECT_EQ(NotedAppend::Resolve(g.tohyo, NoteIn(g.page1), Record(g.page1)), NotedAppend::Outcome::Logged);
+    ASSERT_EQ(NotedAppend::Append(g.tohyo, kLog, "VEDEVADE001,c\r\n", {}), DurableAppend::Result::Written);
+    EXPECT_EQ(ReadAll(g.log), "x\r\n\r\n" + kMine + kMine + kMine + "VEDEVADE001,c\r\n");
 }
 
 // A crash cuts a three-line append (page 1) right after one of its lines, or before its
@@ -206,27 +217,13 @@ TEST(NotedAppend, ATearAtALineEndIsNeverContinuedByAnotherWritersSameLines) {
         for (const Next next : {Next::Nobody, Next::NextLine, Next::TheRest}) {
             SCOPED_TRACE(cut);
             SCOPED_TRACE(int(next));
-            QTemporaryDir dir;
-            const QString tohyo = VoteLogNames::Folder(dir.path());
-            const QString ipat = VoteLogNames::InFlightFolder(dir.path());
-            ASSERT_TRUE(QDir().mkpath(tohyo));
-            ASSERT_TRUE(QDir().mkpath(ipat));
-            const QString log = tohyo + "/" + kLog;
-            const QString page1 = ipat + "/sending-20260607101500000-11-1.jnl";
-            const QString page2 = ipat + "/sending-20260607101500000-12-1.jnl";
-            const auto record = [](const QString &path) {
-                return [path](const TNote &note) { return AtomicSave::Write(path, "a record\r\n" + NotedAppend::Block(note)); };
-            };
-            const auto noteIn = [](const QString &path) {
-                TNote note;
-                EXPECT_TRUE(NotedAppend::FindBlock(ReadAll(path), &note)) << path.toStdString();
-                return note;
-            };
-            ASSERT_TRUE(AtomicSave::Write(log, "x\r\n"));
-            TNote torn = NoteAt(tohyo, 3);
+            const TVoteFolders g;
+            ASSERT_TRUE(g.MakeFolders());
+            ASSERT_TRUE(AtomicSave::Write(g.log, "x\r\n"));
+            TNote torn = NoteAt(g.tohyo, 3);
             torn.bytes = three;
-            ASSERT_TRUE(record(page1)(torn));
-            QFile crashed(log);
+            ASSERT_TRUE(Record(g.page1)(torn));
+            QFile crashed(g.log);
             ASSERT_TRUE(crashed.open(QIODevice::Append));
             ASSERT_EQ(crashed.write(three.left(cut)), cut);
             crashed.close();
@@ -236,23 +233,23 @@ TEST(NotedAppend, ATearAtALineEndIsNeverContinuedByAnotherWritersSameLines) {
                 other = cut == three.size() ? three.left(kLine) : next == Next::NextLine ? three.mid(cut, kLine) : three.mid(cut);
             const QByteArray blank = next != Next::Nobody && cut < three.size() ? "\r\n" : "";
             if (next != Next::Nobody) {
-                ASSERT_EQ(NotedAppend::Append(tohyo, kLog, other, record(page2)), DurableAppend::Result::Written);
-                EXPECT_EQ(ReadAll(log), "x\r\n" + three.left(cut) + blank + other);
-                EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page2)), Found::Whole);
+                ASSERT_EQ(NotedAppend::Append(g.tohyo, kLog, other, Record(g.page2)), DurableAppend::Result::Written);
+                EXPECT_EQ(ReadAll(g.log), "x\r\n" + three.left(cut) + blank + other);
+                EXPECT_EQ(NotedAppend::Check(g.tohyo, NoteIn(g.page2)), Found::Whole);
                 qsizetype whole = -1;
-                EXPECT_EQ(NotedAppend::Check(tohyo, torn, nullptr, nullptr, 1000, &whole),
+                EXPECT_EQ(NotedAppend::Check(g.tohyo, torn, nullptr, nullptr, 1000, &whole),
                           cut == three.size() ? Found::Whole : cut == 0 ? Found::Absent : Found::Part);
                 if (cut > 0 && cut < three.size()) {
                     EXPECT_EQ(whole, cut);
                 }
             }
-            EXPECT_EQ(NotedAppend::Resolve(tohyo, torn, record(page1)), NotedAppend::Outcome::Logged);
+            EXPECT_EQ(NotedAppend::Resolve(g.tohyo, torn, Record(g.page1)), NotedAppend::Outcome::Logged);
             const QByteArray after = "x\r\n" + three.left(cut) + blank + other + (cut < three.size() ? three.mid(cut) : "");
-            EXPECT_EQ(ReadAll(log), after);
+            EXPECT_EQ(ReadAll(g.log), after);
             EXPECT_EQ(lines(after), 3 + lines(other)); // one line for each line booked
-            EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page1)), Found::Whole);
+            EXPECT_EQ(NotedAppend::Check(g.tohyo, NoteIn(g.page1)), Found::Whole);
             if (next != Next::Nobody) {
-                EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page2)), Found::Whole);
+                EXPECT_EQ(NotedAppend::Check(g.tohyo, NoteIn(g.page2)), Found::Whole);
             }
         }
     }
@@ -265,41 +262,27 @@ TEST(NotedAppend, ATearAtALineEndIsNeverContinuedByAnotherWritersSameLines) {
 TEST(NotedAppend, SeveralTornNotesEachKeepTheirOwnLines) {
     const QByteArray three = "VEDEVADE001,????,a\r\nVEDEVADE001,????,b\r\nVEDEVADE001,????,c\r\n";
     constexpr qsizetype kLine = 20;
-    QTemporaryDir dir;
-    const QString tohyo = VoteLogNames::Folder(dir.path());
-    const QString ipat = VoteLogNames::InFlightFolder(dir.path());
-    ASSERT_TRUE(QDir().mkpath(tohyo));
-    ASSERT_TRUE(QDir().mkpath(ipat));
-    const QString log = tohyo + "/" + kLog;
-    const auto record = [](const QString &path) {
-        return [path](const TNote &note) { return AtomicSave::Write(path, "a record\r\n" + NotedAppend::Block(note)); };
-    };
-    const auto noteIn = [](const QString &path) {
-        TNote note;
-        EXPECT_TRUE(NotedAppend::FindBlock(ReadAll(path), &note)) << path.toStdString();
-        return note;
-    };
+    const TVoteFolders g;
+    ASSERT_TRUE(g.MakeFolders());
     // The crash after a line: what the write left, cut back to the note's offset and kLine.
     const auto tearAfterFirstLine = [&](const QString &page) {
-        ASSERT_TRUE(QFile::resize(log, noteIn(page).offset + kLine));
+        ASSERT_TRUE(QFile::resize(g.log, NoteIn(page).offset + kLine));
     };
-    const QString page1 = ipat + "/sending-20260607101500000-11-1.jnl";
-    const QString page2 = ipat + "/sending-20260607101500000-12-1.jnl";
-    const QString page3 = tohyo + "/pending-260607101500-3.jnl";
-    ASSERT_TRUE(AtomicSave::Write(log, "x\r\n"));
-    ASSERT_EQ(NotedAppend::Append(tohyo, kLog, three, record(page1)), DurableAppend::Result::Written);
-    tearAfterFirstLine(page1);
-    ASSERT_EQ(NotedAppend::Append(tohyo, kLog, three, record(page3)), DurableAppend::Result::Written);
-    EXPECT_EQ(noteIn(page3).offset, 3 + kLine + 2);
+    const QString page3 = g.tohyo + "/pending-260607101500-3.jnl";
+    ASSERT_TRUE(AtomicSave::Write(g.log, "x\r\n"));
+    ASSERT_EQ(NotedAppend::Append(g.tohyo, kLog, three, Record(g.page1)), DurableAppend::Result::Written);
+    tearAfterFirstLine(g.page1);
+    ASSERT_EQ(NotedAppend::Append(g.tohyo, kLog, three, Record(page3)), DurableAppend::Result::Written);
+    EXPECT_EQ(NoteIn(page3).offset, 3 + kLine + 2);
     tearAfterFirstLine(page3);
-    ASSERT_EQ(NotedAppend::Append(tohyo, kLog, three.mid(kLine, kLine), record(page2)), DurableAppend::Result::Written);
+    ASSERT_EQ(NotedAppend::Append(g.tohyo, kLog, three.mid(kLine, kLine), Record(g.page2)), DurableAppend::Result::Written);
     const QByteArray l1 = three.left(kLine), l2 = three.mid(kLine, kLine), rest = three.mid(kLine);
-    EXPECT_EQ(ReadAll(log), "x\r\n" + l1 + "\r\n" + l1 + "\r\n" + l2);
-    EXPECT_EQ(NotedAppend::Resolve(tohyo, noteIn(page1), record(page1)), NotedAppend::Outcome::Logged);
-    EXPECT_EQ(NotedAppend::Resolve(tohyo, noteIn(page3), record(page3)), NotedAppend::Outcome::Logged);
-    EXPECT_EQ(ReadAll(log), "x\r\n" + l1 + "\r\n" + l1 + "\r\n" + l2 + rest + rest);
-    for (const QString &page : {page1, page2, page3})
-        EXPECT_EQ(NotedAppend::Check(tohyo, noteIn(page)), Found::Whole) << page.toStdString();
+    EXPECT_EQ(ReadAll(g.log), "x\r\n" + l1 + "\r\n" + l1 + "\r\n" + l2);
+    EXPECT_EQ(NotedAppend::Resolve(g.tohyo, NoteIn(g.page1), Record(g.page1)), NotedAppend::Outcome::Logged);
+    EXPECT_EQ(NotedAppend::Resolve(g.tohyo, NoteIn(page3), Record(page3)), NotedAppend::Outcome::Logged);
+    EXPECT_EQ(ReadAll(g.log), "x\r\n" + l1 + "\r\n" + l1 + "\r\n" + l2 + rest + rest);
+    for (const QString &page : {g.page1, g.page2, page3})
+        EXPECT_EQ(NotedAppend::Check(g.tohyo, NoteIn(page)), Found::Whole) << page.toStdString();
 }
 
 // After a fold, a new log of the same name (a fixed clock, the same second) holds other

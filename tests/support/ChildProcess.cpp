@@ -40,7 +40,7 @@ bool TChildProcess::Said(const QByteArray &word) {
     return false;
 }
 
-bool TChildProcess::Finish() { return process_.state() == QProcess::NotRunning || process_.waitForFinished(60000); }
+bool TChildProcess::Finish(int ms) { return process_.state() == QProcess::NotRunning || process_.waitForFinished(ms); }
 
 void TChildProcess::Say(const char *word) {
     std::printf("child: %s\n", word);

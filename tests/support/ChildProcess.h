@@ -20,8 +20,10 @@ public:
 
     // Waits (up to a minute) for the child to say word; false when it ended without.
     bool Said(const QByteArray &word);
-    // Waits (up to a minute) for the child to end; true when it ended.
-    bool Finish();
+    // Waits (up to a minute, or ms) for the child to end; true when it ended.
+    bool Finish(int ms = 60000);
+    // Whether the child ended by a signal (a kill point it was given, or a crash).
+    bool Killed() const { return process_.exitStatus() == QProcess::CrashExit; }
     QProcess &Process() { return process_; }
 
     // In the child: says word to the test.

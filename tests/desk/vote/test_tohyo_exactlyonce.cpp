@@ -5,10 +5,8 @@
 // journal cannot take the marks, and a settled journal that cannot be moved to settled/.
 #include "tests/desk/vote/support/VoteFixture.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -83,6 +81,45 @@ QStringList BetsOf(const QStringList &lines) {
     return bets;
 }
 
+// The program's next start, a second after the vote, the user giving answer to a question.
+void StartASecondLater(QMessageBox::StandardButton answer = QMessageBox::NoButton) {
+    Clock::SetNow(kVoteNow.addSecs(1));
+    ResetDialogs();
+    if (answer != QMessageBox::NoButton)
+        Dialogs().answer = answer;
+    TohyoSettle::SettleAtStart(*Config, *ErrorLog);
+    Clock::SetNow(kVoteNow);
+}
+
+// The stake fields of the bets the fold put in the history's day file of the race day.
+QStringList FoldedBets(const QString &folder) {
+    QStringList bets;
+    for (const QByteArray &line : RirekiDayFile::ReadLines(folder + "/2024/06/sknar20240602.txt")) {
+        const QStringList fields = CommaText::Split(QString::fromLatin1(line));
+        bets << fields.value(10) + "/" + fields.value(12);
+    }
+    bets.sort();
+    return bets;
+}
+
+// A writer of the vote log killed part-way through its append: the note whole in the
+// journal, then only the first cut bytes of the append on the disk.
+TTohyoLogWriter::AppendFunction TornAfter(qsizetype cut) {
+    return [cut](const QString &folder, const QString &file, const QByteArray &written, QString *,
+                 const NotedAppend::Noter &note, const TFolderLock *) {
+        QFile f(folder + "/" + file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+        NotedAppend::TNote n;
+        n.file = file;
+        n.offset = f.size();
+        n.bytes = written;
+        EXPECT_TRUE(FileWrite::Identity(f.handle(), &n.device, &n.inode, &n.born));
+        EXPECT_TRUE(note(n));
+        f.write(written.left(cut));
+        return DurableAppend::Result::Torn;
+    };
+}
+
 // A noted append, then a crash at one point of it: recovery reads the outcome from the vote
 // log itself, whatever another writer did to the file meanwhile.
 TEST_F(TohyoExactlyOnceTest, ANotedAppendIsResolvedFromTheVoteLog) {
@@ -132,11 +169,7 @@ TEST_F(TohyoExactlyOnceTest, ANotedAppendIsResolvedFromTheVoteLog) {
         }
 
         // The next start, a second later.
-        Clock::SetNow(kVoteNow.addSecs(1));
-        ResetDialogs();
-        Dialogs().answer = c.answer;
-        TohyoSettle::SettleAtStart(*Config, *ErrorLog);
-        Clock::SetNow(kVoteNow);
+        StartASecondLater(c.answer);
         ASSERT_EQ(Dialogs().messages.size(), c.questions);
         if (QByteArray(c.afterwards) == "gone") {
             const QString told = Dialogs().messages.first().text;
@@ -181,37 +214,16 @@ TEST_F(TohyoExactlyOnceTest, AnAppendTornByACrashIsLoggedOnceAtTheNextStart) {
         QDir(TohyoDir()).removeRecursively();
         TTohyoJournalEntry e = TwoBetJournal(TohyoDir(), "00");
         // The note whole in the journal, then a crash cuts the write after cut bytes.
-        TTohyoLogWriter torn(TohyoDir(), [&](const QString &folder, const QString &file, const QByteArray &written,
-                                             QString *, const NotedAppend::Noter &note, const TFolderLock *) {
-            QFile f(folder + "/" + file);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
-            NotedAppend::TNote n;
-            n.file = file;
-            n.offset = f.size();
-            n.bytes = written;
-            EXPECT_TRUE(FileWrite::Identity(f.handle(), &n.device, &n.inode, &n.born));
-            EXPECT_TRUE(note(n));
-            f.write(written.left(cut));
-            return DurableAppend::Result::Torn;
-        });
+        TTohyoLogWriter torn(TohyoDir(), TornAfter(cut));
         EXPECT_FALSE(TohyoJournal::Log(e, "LL", records, torn, kVoteNow));
         ASSERT_EQ(NotedAppend::Append(TohyoDir(), "nar240602143005.log", other, {}), DurableAppend::Result::Written);
 
-        Clock::SetNow(kVoteNow.addSecs(1));
-        ResetDialogs();
-        TohyoSettle::SettleAtStart(*Config, *ErrorLog);
-        Clock::SetNow(kVoteNow);
+        StartASecondLater();
         EXPECT_TRUE(Dialogs().messages.isEmpty());
         EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
 
         ASSERT_EQ(TorikomiTohyoLog(TohyoDir(), *ErrorLog), 0);
-        QStringList bets;
-        for (const QByteArray &line : RirekiDayFile::ReadLines(TohyoDir() + "/2024/06/sknar20240602.txt")) {
-            const QStringList fields = CommaText::Split(QString::fromLatin1(line));
-            bets << fields.value(10) + "/" + fields.value(12);
-        }
-        bets.sort();
-        EXPECT_EQ(bets, BetsOf(kTwo + QStringList{NarLine(9, 1, 2)}));
+        EXPECT_EQ(FoldedBets(TohyoDir()), BetsOf(kTwo + QStringList{NarLine(9, 1, 2)}));
         const bool fragment = cut != 0 && cut != first;
         EXPECT_EQ(RirekiDayFile::ReadLines(TohyoDir() + "/" + TTorikomiTohyoLog::AsideName()).size(), fragment ? 1 : 0);
     }
@@ -232,37 +244,16 @@ TEST_F(TohyoExactlyOnceTest, AVoteTornAtARecordsEndAndAnotherWritersSameRecordAr
         SCOPED_TRACE(torn);
         QDir(TohyoDir()).removeRecursively();
         TTohyoJournalEntry e = TwoBetJournal(TohyoDir(), "000", three);
-        TTohyoLogWriter killed(TohyoDir(), [&](const QString &folder, const QString &file, const QByteArray &written,
-                                               QString *, const NotedAppend::Noter &note, const TFolderLock *) {
-            QFile f(folder + "/" + file);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
-            NotedAppend::TNote n;
-            n.file = file;
-            n.offset = f.size();
-            n.bytes = written;
-            EXPECT_TRUE(FileWrite::Identity(f.handle(), &n.device, &n.inode, &n.born));
-            EXPECT_TRUE(note(n));
-            f.write(written.left(cut));
-            return DurableAppend::Result::Torn;
-        });
+        TTohyoLogWriter killed(TohyoDir(), TornAfter(cut));
         EXPECT_FALSE(TohyoJournal::Log(e, "LLL", records, killed, kVoteNow));
         ASSERT_EQ(NotedAppend::Append(TohyoDir(), "nar240602143005.log", records.at(torn).toLatin1() + "\r\n", {}),
                   DurableAppend::Result::Written);
 
-        Clock::SetNow(kVoteNow.addSecs(1));
-        ResetDialogs();
-        TohyoSettle::SettleAtStart(*Config, *ErrorLog);
-        Clock::SetNow(kVoteNow);
+        StartASecondLater();
         EXPECT_TRUE(Dialogs().messages.isEmpty());
         EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
         ASSERT_EQ(TorikomiTohyoLog(TohyoDir(), *ErrorLog), 0);
-        QStringList bets;
-        for (const QByteArray &line : RirekiDayFile::ReadLines(TohyoDir() + "/2024/06/sknar20240602.txt")) {
-            const QStringList fields = CommaText::Split(QString::fromLatin1(line));
-            bets << fields.value(10) + "/" + fields.value(12);
-        }
-        bets.sort();
-        EXPECT_EQ(bets, BetsOf(three + QStringList{three.at(torn)}));
+        EXPECT_EQ(FoldedBets(TohyoDir()), BetsOf(three + QStringList{three.at(torn)}));
         cut += records.at(torn).size() + 2;
     }
 }
@@ -271,10 +262,7 @@ TEST_F(TohyoExactlyOnceTest, AVoteTornAtARecordsEndAndAnotherWritersSameRecordAr
 TEST_F(TohyoExactlyOnceTest, DISABLED_HoldTheVoteLogs) {
     if (qEnvironmentVariableIsEmpty("HANAREI_VOTE_PARENT_HOME"))
         GTEST_SKIP();
-    TFolderLock lock(TohyoDir());
-    ASSERT_TRUE(lock.Locked());
-    TChildProcess::Say("held");
-    TChildProcess::WaitForFile(Config->AppDir + "/release");
+    HoldTheVoteLogsUntilReleased();
 }
 
 // A vote killed right after its append; a start while another writer holds the vote logs
@@ -409,15 +397,7 @@ TEST_F(TohyoExactlyOnceTest, TheStartKilledAtEveryStepLogsEachBetOnce) {
     ExpectMessages();
     QTemporaryDir scratch;
     const auto child = [&](const QString &variable, const QString &value) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HANAREI_VOTE_PARENT_HOME", Config->AppDir);
-        env.insert(variable, value);
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=TohyoExactlyOnceTest.DISABLED_StartChild", "--gtest_also_run_disabled_tests"});
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return p.exitStatus() == QProcess::CrashExit;
+        return StartKilled("TohyoExactlyOnceTest.DISABLED_StartChild", variable, value);
     };
     struct Case {
         const char *name;
@@ -441,11 +421,8 @@ TEST_F(TohyoExactlyOnceTest, TheStartKilledAtEveryStepLogsEachBetOnce) {
             }
         };
         prepare();
-        const QString counted = scratch.filePath(QString::fromLatin1(c.name) + ".steps");
-        EXPECT_FALSE(child("HANAREI_COUNT_STEPS", counted));
-        QFile stepsFile(counted);
-        ASSERT_TRUE(stepsFile.open(QIODevice::ReadOnly));
-        const QList<QByteArray> steps = stepsFile.readAll().trimmed().split('\n');
+        const QList<QByteArray> steps =
+            StartSteps("TohyoExactlyOnceTest.DISABLED_StartChild", scratch.filePath(QString::fromLatin1(c.name) + ".steps"));
         ASSERT_GE(steps.size(), 3) << "no file-changing step counted";
         EXPECT_EQ(LoggedBets(TohyoDir()), BetsOf(kTwo));
 
@@ -455,11 +432,7 @@ TEST_F(TohyoExactlyOnceTest, TheStartKilledAtEveryStepLogsEachBetOnce) {
                 prepare();
                 EXPECT_TRUE(child(when, QString::number(n)));
                 // The next start, a second later, settled as the service's record says.
-                Clock::SetNow(kVoteNow.addSecs(1));
-                ResetDialogs();
-                Dialogs().answer = QMessageBox::Yes;
-                TohyoSettle::SettleAtStart(*Config, *ErrorLog);
-                Clock::SetNow(kVoteNow);
+                StartASecondLater(QMessageBox::Yes);
                 EXPECT_EQ(LoggedBets(TohyoDir()), BetsOf(kTwo));
                 EXPECT_TRUE(Files("pending-*.jnl").isEmpty());
             }

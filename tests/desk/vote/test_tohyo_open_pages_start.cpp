@@ -7,10 +7,8 @@
 // everything for the next start.
 #include "tests/desk/vote/support/VoteFixture.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -123,15 +121,7 @@ TEST_F(TohyoOpenPagesStartTest, AStartKilledAtEveryStepOfSettlingAPageIsFinished
     const TPages pages(Config->AppDir);
     QTemporaryDir scratch;
     const auto child = [&](const QString &variable, const QString &value) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HANAREI_VOTE_PARENT_HOME", Config->AppDir);
-        env.insert(variable, value);
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=TohyoOpenPagesStartTest.DISABLED_StartChild", "--gtest_also_run_disabled_tests"});
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return p.exitStatus() == QProcess::CrashExit;
+        return StartKilled("TohyoOpenPagesStartTest.DISABLED_StartChild", variable, value);
     };
     const struct {
         const char *name;
@@ -145,11 +135,8 @@ TEST_F(TohyoOpenPagesStartTest, AStartKilledAtEveryStepOfSettlingAPageIsFinished
             pages.Lay(c.left, 1);
         };
         prepare();
-        const QString counted = scratch.filePath(QString::fromLatin1(c.name) + ".steps");
-        EXPECT_FALSE(child("HANAREI_COUNT_STEPS", counted));
-        QFile stepsFile(counted);
-        ASSERT_TRUE(stepsFile.open(QIODevice::ReadOnly));
-        const QList<QByteArray> steps = stepsFile.readAll().trimmed().split('\n');
+        const QList<QByteArray> steps =
+            StartSteps("TohyoOpenPagesStartTest.DISABLED_StartChild", scratch.filePath(QString::fromLatin1(c.name) + ".steps"));
         ASSERT_GE(steps.size(), 3) << "no file-changing step counted";
         // The sweep crosses the note's rename into the record and the vote log's write.
         const QByteArray all = steps.join('\n');
@@ -224,11 +211,7 @@ TEST_F(TohyoOpenPagesStartTest, PagesKnownBoughtThatCannotBeLoggedNowAreSaidOnce
 TEST_F(TohyoOpenPagesStartTest, DISABLED_HoldTheVoteLogs) {
     if (qEnvironmentVariableIsEmpty("HANAREI_VOTE_PARENT_HOME"))
         GTEST_SKIP();
-    QDir().mkpath(TohyoDir());
-    TFolderLock lock(TohyoDir());
-    ASSERT_TRUE(lock.Locked());
-    TChildProcess::Say("held");
-    TChildProcess::WaitForFile(Config->AppDir + "/release");
+    HoldTheVoteLogsUntilReleased();
 }
 
 // Two journals with placed bets and three pages known bought, while another program holds

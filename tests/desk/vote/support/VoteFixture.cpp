@@ -8,6 +8,7 @@
 #include "platform/FolderLock.h"
 #include "platform/Sjis.h"
 #include "platform/datalink/NVLink.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DialogRecorder.h"
 
 #include <QDir>
@@ -120,6 +121,26 @@ void TVoteTest::TearDown() {
 }
 
 QString TVoteTest::TohyoDir() const { return TohyoLog::Folder(Config->AppDir); }
+
+bool TVoteTest::StartKilled(const QString &testName, const QString &variable, const QString &value) const {
+    TChildProcess start(testName, {"HANAREI_VOTE_PARENT_HOME=" + Config->AppDir, variable + "=" + value});
+    EXPECT_TRUE(start.Finish(120000));
+    return start.Killed();
+}
+
+QList<QByteArray> TVoteTest::StartSteps(const QString &testName, const QString &file) const {
+    EXPECT_FALSE(StartKilled(testName, "HANAREI_COUNT_STEPS", file));
+    QFile steps(file);
+    return steps.open(QIODevice::ReadOnly) ? steps.readAll().trimmed().split('\n') : QList<QByteArray>();
+}
+
+void TVoteTest::HoldTheVoteLogsUntilReleased() const {
+    QDir().mkpath(TohyoDir());
+    TFolderLock lock(TohyoDir());
+    ASSERT_TRUE(lock.Locked());
+    TChildProcess::Say("held");
+    TChildProcess::WaitForFile(Config->AppDir + "/release");
+}
 
 QStringList TVoteTest::Files(const QString &pattern) const {
     return QDir(TohyoDir()).entryList({pattern}, QDir::Files, QDir::Name);

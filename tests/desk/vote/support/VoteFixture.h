@@ -92,6 +92,15 @@ protected:
     // The lines of a CP932 CR LF file; fails the test when a line is not ended by CR LF.
     static QStringList FileLines(const QString &path);
     QString LogText() const;
+    // The body of a child that is another writer of the vote logs: holds their folder (made
+    // when missing), says "held", and lets it go once the test creates <data folder>/release.
+    void HoldTheVoteLogsUntilReleased() const;
+    // Runs the start child testName of this program in a process of its own with variable
+    // set to value (a kill point, or the count of steps); whether a kill point ended it.
+    bool StartKilled(const QString &testName, const QString &variable, const QString &value) const;
+    // The file-changing steps of the start child testName, run once whole with its steps
+    // counted into file (a line "<n> <what> <path>" each); empty when the file cannot be read.
+    QList<QByteArray> StartSteps(const QString &testName, const QString &file) const;
 
     TTempHome home_;
     TFakeLink fake_;
